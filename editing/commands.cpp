@@ -382,7 +382,9 @@ bool RunSetNoteSeparator(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*f
 
 bool RunFormatShapes(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     const auto& shapes = Required<std::vector<TShape*>>(data, "There are no shapes to format");
-    if (value == kFormatShapesProps)
+    if (value == kFormatShapesMove || value == kFormatShapesAnchor)
+        MoveShapes(doc, shapes, Required<TShapeAnchorMove>(arg, "The new anchor is missing"));
+    else if (value == kFormatShapesProps)
         FormatShapes(doc, shapes, int32_t(value),
                      &Required<std::vector<TShapeProps>>(arg, "The shapes' properties are missing"), 0);
     else

@@ -274,4 +274,45 @@ void FormatShapes(TDoc& doc, std::span<TShape* const> shapes, int32_t mode, cons
     doc.StateFlags[kStateKeepSelectedShapes] = 1;
 }
 
+void MoveShapes(TDoc& doc, std::span<TShape* const> shapes, const TShapeAnchorMove& anchor) {
+    for (const TShape* s : shapes)
+        if (!s || s->Doc != &doc || !doc.Shapes.Contains(s) || (s->Flags & kShapeRemoved) ||
+            s->Props.WrapType == kWrapInLine)
+            throw EEditRefused("The shape is not a floating shape of the document");
+    const bool reanchor = anchor.Par >= 0;
+    if (reanchor && (anchor.Par >= doc.Pars.Count || anchor.Offset < 0 || anchor.Offset >= doc.Par(anchor.Par)->Length))
+        throw EEditRefused("The anchor is not in the text");
+
+    RecordShapeSelection(doc);
+    TDocPos caret;
+    MakeDocPos(INT32_MAX, 0, caret);
+    for (TShape* shape : shapes) {
+        TDocRange field;
+        if (!AnchorFieldRange(doc, *shape, field)) continue;
+        // The properties as they are: laying the page out works the
+        // position out from the requested rectangle, and undo puts these
+        // back.
+        auto step = std::make_unique<TFormatShapeOperation>(doc, shape->Handle, field.Start.Par);
+        step->Props.Assign(shape->Props);
+        step->Layer = shape->Layer;
+        TSubOperation::Do(std::move(step));
+        TDocPos at = field.Start;
+        if (reanchor && doc.StoryOfPar(anchor.Par) == doc.StoryOfPar(field.Start.Par) && shape->AnchorField) {
+            MakeDocPos(anchor.Par, anchor.Offset, at);
+            if (!SameDocPos(field.Start, at)) {
+                TField& f = *shape->AnchorField;
+                RemoveAnchorField(doc, f, field);
+                InsertAnchorField(doc, f, at);
+                shape->AnchorPar = doc.Par(at.Par);
+                shape->AnchorOffset = at.Offset;
+            }
+        }
+        if (at.Par < caret.Par) MakeDocPos(at.Par, 0, caret);
+    }
+    doc.StoreSelectionInPostActions();
+    if (caret.Par != INT32_MAX) doc.CurrentPostActions().Caret = caret;
+    RecordShapeSelection(doc);
+    doc.StateFlags[kStateKeepSelectedShapes] = 1;
+}
+
 }  // namespace vlx

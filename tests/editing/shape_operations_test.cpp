@@ -252,6 +252,34 @@ TEST(ShapeOperations, ResizingAndMovingAnAnchorUndoAndRedo) {
     EXPECT_EQ(d.Doc.Par(2)->Length, len);
 }
 
+// The mouse's moves: the shape's anchor field goes to the new anchor and
+// the shape stays where its requested rectangle says; in-line shapes and
+// anchors outside the text are refused with nothing recorded.
+TEST(ShapeOperations, AShapeMovedToAnotherAnchorStaysOnThePageAndUndoes) {
+    TShapesDoc d;
+    TShape* a = d.Named(u"A");
+    ASSERT_NE(a, nullptr);
+    const TRect place = a->Rect;
+    TShapeAnchorMove anchor{2, 2};
+    d.UndoesAndRedoes([&] {
+        a->RequestedRect = a->Rect;
+        d.Format({a}, kFormatShapesAnchor, reinterpret_cast<intptr_t>(&anchor));
+    });
+    EXPECT_EQ(a->AnchorPar, d.Doc.Par(2));
+    EXPECT_EQ(a->AnchorOffset, 2);
+    EXPECT_EQ(a->Rect, place);
+
+    const std::string before = d.Dump();
+    const int32_t operations = d.Doc.Operations.Count;
+    TShapeAnchorMove outside{d.Doc.Pars.Count, 0}, negative{1, -1};
+    EXPECT_THROW(d.Format({a}, kFormatShapesMove, reinterpret_cast<intptr_t>(&outside)), EEditRefused);
+    EXPECT_THROW(d.Format({a}, kFormatShapesMove, reinterpret_cast<intptr_t>(&negative)), EEditRefused);
+    EXPECT_THROW(d.Format({d.InLine(0)}, kFormatShapesMove, reinterpret_cast<intptr_t>(&anchor)), EEditRefused);
+    EXPECT_THROW(d.Format({a}, kFormatShapesMove, 0), EEditRefused);
+    EXPECT_EQ(d.Dump(), before);
+    EXPECT_EQ(d.Doc.Operations.Count, operations);
+}
+
 TEST(ShapeOperations, AnInLinePictureFloatsInFrontAndComesBackWithTheSelection) {
     TShapesDoc d;
     TShape* picture = d.InLine(0);

@@ -149,8 +149,17 @@ void TDocForm::WMLButtonDown(TMessage& m) {
         SetMouseCapture(true);
         return;
     }
+    if (hit.VertexIndex >= 0) {
+        DeleteWrapVertex(*this, hit.VertexIndex);
+        SetMouseCapture(false);
+        return;
+    }
     if (hit.VertexIndex < 0 && hit.SegmentNumber >= 1) {
         ArmVertexDrag(*this, -hit.SegmentNumber, hit.ShapePoint);
+        SetMouseCapture(true);
+        return;
+    }
+    if (hit.OnShapeAnchor && ArmAnchorDrag(*this)) {
         SetMouseCapture(true);
         return;
     }
@@ -507,7 +516,7 @@ void TDocForm::WMLButtonUp(TMessage& m) {
     HitTest(x, y, hit);
     const uint32_t state = StateBits;
     // An object drag ends in its change.
-    if (state & (dsInlineResize | dsTableDrag | dsShapeMove | dsShapeResize | dsVertexDrag)) {
+    if (state & (dsInlineResize | dsTableDrag | dsShapeMove | dsShapeResize | dsAnchorDrag | dsVertexDrag)) {
         EndMouseOperations();
         if (state & dsInlineResize)
             EndInlineResize(*this);
@@ -517,6 +526,8 @@ void TDocForm::WMLButtonUp(TMessage& m) {
             EndShapeMove(*this);
         else if (state & dsShapeResize)
             EndShapeResize(*this);
+        else if (state & dsAnchorDrag)
+            EndAnchorDrag(*this);
         else
             EndVertexDrag(*this);
         return;
@@ -577,6 +588,7 @@ void TDocForm::EndMouseOperations() {
     Mouse.AutoScrollRunning = false;
     if (state & dsPanning) PlayEventSound(kSoundDuraVuzaRelease);
     if (state & dsMiddleScroll) HideScrollOriginMark();
+    if (state & (dsShapeMove | dsAnchorDrag)) ForgetDraggedAnchor(*this);
     if (Doc && (state & dsMouseSelect)) Doc->SnapAnchor();
     // The drop caret goes with the drag.
     if (state & dsDropCaretShown) {

@@ -216,9 +216,10 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
         } else if (StateBits & dsVertexDrag) {
             VertexDragStep(*this, x, y);
             cursor = 1;
+        } else if (StateBits & dsAnchorDrag) {
+            AnchorDragStep(*this, x, y);
+            cursor = 60;
         } else if (running) {
-            // The anchor drag is not built: the view still follows the
-            // pointer to the edge.
             CheckAutoScroll(x, y, ctrl);
             cursor = 11;
         } else {

@@ -404,6 +404,10 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
                     hit.FloatingHandleShape = shape;
                 }
         }
+        // The anchor mark of the selected shapes.
+        const TRect& mark = doc.AnchorMark;
+        hit.OnShapeAnchor = doc.AnchorMarkPage == pageIndex && rel.X >= mark.Left && rel.X < mark.Right &&
+                            rel.Y >= mark.Top && rel.Y < mark.Bottom;
         if (hit.FloatingShape && (hit.FloatingShape->Flags & kShapeSelected) && hit.Pos.Par != kUndefined32) {
             hit.CharPos = hit.Pos;
             hit.OnSelection = true;
@@ -486,7 +490,7 @@ void TDocForm::CellsAndTablesAt(TPage& page, TPoint p, TDocHit& hit) {
     }
     if ((table->Flags & kBoxTableLastPart) && onHandle(part.SizeHandle)) {
         hit.OnTableResizeHandle = true;
-        hit.GrabOffset = {Saturate(int64_t(p.X) - o.X - cells.Right), Saturate(int64_t(p.Y) - o.Y - cells.Bottom)};
+        hit.GrabOffset = {Saturate(int64_t(o.X) + cells.Right - p.X), Saturate(int64_t(o.Y) + cells.Bottom - p.Y)};
     }
     FindInsertMarker(*table, p, hit);
 }

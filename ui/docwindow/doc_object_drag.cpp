@@ -9,14 +9,17 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
+#include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/shape_operations.h"
 #include "editing/table_editing.h"
 #include "foundation/format.h"
 #include "foundation/unicode.h"
@@ -287,10 +290,9 @@ bool ArmTableHandle(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y) {
     const TRect& cells = part.DeviceCellBounds;
     d.TableRect = {o.X + cells.Left, o.Y + cells.Top, o.X + cells.Right, o.Y + cells.Bottom};
     const TPoint p = form.ClientToDoc(x, y);
-    // The grabbed point: the table's left edge, or its bottom-right corner.
-    d.Grab = d.Kind == 0 ? TPoint{d.TableRect.Left - p.X, d.TableRect.Top - p.Y}
-                         : TPoint{d.TableRect.Right - p.X, d.TableRect.Bottom - p.Y};
-    d.Start = {p.X + d.Grab.X, p.Y + d.Grab.Y};
+    // The grabbed point: the table's top-left, or its bottom-right corner.
+    d.Grab = hit.GrabOffset;
+    d.Start = {Clamp64(int64_t(p.X) + d.Grab.X), Clamp64(int64_t(p.Y) + d.Grab.Y)};
     d.MinX = d.MaxX = d.Start.X;
     d.MinY = d.MaxY = d.Start.Y;
     d.Left0 = INT32_MAX;
@@ -351,11 +353,26 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     for (int32_t i = 0; i < list.Count; ++i)
         if (TTableRow* row = list.ItemAs<TTableRow>(i)) all.push_back(row);
     if (d.BorderKind == 7) {
-        // The bottom border of a cell that does not span rows.
-        if (cellBox.MergeLastRow > cellBox.Row->RowIndex) return false;
-        d.Rows = {cellBox.Row->Handle};
-        const TPoint o = cellBox.DocOrigin();
-        d.MinY = std::min(o.Y, d.Start.Y);
+        // The row that ends at the border: for a cell merged over rows that
+        // of its last part, above rows made only of merged continuations.
+        TTableRow* row = cellBox.Row;
+        while (row->Next && row->RowIndex < cellBox.MergeLastRow) row = row->Next;
+        auto allContinued = [](const TTableRow& r) {
+            bool all = CellCountOf(r) > 0;
+            for (int32_t k = 0; k < CellCountOf(r); ++k) all = all && r.Cells[k].Merged;
+            return all;
+        };
+        while (row->Previous && allContinued(*row)) row = row->Previous;
+        d.Rows = {row->Handle};
+        // Its top: the top of its cells' boxes.
+        int32_t top = INT32_MAX;
+        if (const TBox* table = cellBox.Parent)
+            for (int32_t i = 0; i < table->ChildCount(); ++i)
+                if (const TBox* child = table->Child(i);
+                    child && child->Kind == kKindCellBox && static_cast<const TCellBox*>(child)->Row == row)
+                    top = std::min(top, child->DocOrigin().Y);
+        if (top == INT32_MAX) return false;
+        d.MinY = std::min(top, d.Start.Y);
         int32_t room = 31680;
         if (const TSection* section = doc.SectionOfPar(d.TablePar))
             room = std::max(kMinCellWidth, section->PageParams[kPageHeight] - section->PageParams[kMarginTop] -
@@ -473,49 +490,136 @@ void TrackTableDrag(TDocForm& form, int32_t x, int32_t y) {
 
 namespace {
 
+// The cells of each row that the cell selection holds.
+std::vector<std::vector<bool>> SelectedCellsOf(const TDoc& doc, const std::vector<TTableRow*>& rows) {
+    std::vector<std::vector<bool>> selected;
+    for (const TTableRow* row : rows) {
+        std::vector<bool> cells(size_t(std::max(0, CellCountOf(*row))), false);
+        for (int32_t i = 0; i < doc.Selection->Count(); ++i) {
+            const TDocRange& r = *doc.Selection->GetRange(i);
+            int32_t last = r.End.Par;
+            if (r.End.Offset == 0 && last > r.Start.Par) --last;
+            const int32_t from = std::max(r.Start.Par, row->Range.Start.Par);
+            const int32_t to = std::min(last, row->Range.End.Par);
+            for (int32_t p = from; p <= to; ++p) {
+                if (doc.IsRowEndPar(p)) continue;
+                const int32_t k = doc.CellIndexOfPar(p);
+                if (k >= 0 && size_t(k) < cells.size()) cells[size_t(k)] = true;
+            }
+        }
+        selected.push_back(std::move(cells));
+    }
+    return selected;
+}
+
+// The left and right edges of each run of selected cells of a row.
+std::vector<TPoint> SpansOf(const TTableRow& row, const std::vector<bool>& selected) {
+    std::vector<TPoint> spans;
+    for (int32_t k = 0; k < CellCountOf(row); ++k) {
+        if (!selected[size_t(k)]) continue;
+        if (k > 0 && selected[size_t(k) - 1])
+            spans.back().Y = EdgeOf(row, k + 1);
+        else
+            spans.push_back({EdgeOf(row, k), EdgeOf(row, k + 1)});
+    }
+    return spans;
+}
+
+bool SameSpans(const std::vector<TPoint>& a, const std::vector<TPoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!AlmostEqual(a[k].X, b[k].X) || !AlmostEqual(a[k].Y, b[k].Y)) return false;
+    return true;
+}
+
 // The rows' new column edges for a border moved by delta twips; false when
 // the keys' mode cannot apply (the caller falls back to the plain move).
-bool MoveColumnBorder(std::vector<TTableRow*>& rows, const TTableDrag& d, int32_t delta, int mode,
+bool MoveColumnBorder(const TDoc& doc, std::vector<TTableRow*>& rows, const TTableDrag& d, int32_t delta, int mode,
                       const std::vector<TTableRow*>& affected) {
     if (mode == 2) {
-        // Ctrl: every row starts and ends at the same x; the narrowest cell of
-        // the shrinking side keeps 180 twips.
+        // Ctrl: every row starts and ends at the same x; the cells of each
+        // side change in proportion, the narrowest cell of the shrinking
+        // side keeping 180 twips. In a cell selection whose column spans
+        // agree in every row only the selected cells of a side take part
+        // (all of them when none of that side is selected).
         for (const TTableRow* row : rows)
             if (!AlmostEqual(row->LeftEdge, rows[0]->LeftEdge) ||
                 !AlmostEqual(RowRightEdge(*row), RowRightEdge(*rows[0])))
                 return false;
-        for (const TTableRow* row : rows) {
-            int32_t l = -1, r = -1;
-            if (!CellsBesideBorder(*row, d.BorderX, l, r) || l < 0 || r < 0) return false;
-            const int32_t tl = d.BorderX - row->LeftEdge;
-            const int32_t tr = RowRightEdge(*row) - d.BorderX;
-            if (tl <= 0 || tr <= 0) return false;
-            const int32_t first = delta > 0 ? r : 0, last = delta > 0 ? CellCountOf(*row) - 1 : l;
-            int32_t narrowest = INT32_MAX;
-            for (int32_t k = first; k <= last; ++k)
-                narrowest = std::min(narrowest, EdgeOf(*row, k + 1) - EdgeOf(*row, k));
-            if (narrowest <= 0) return false;
-            const int32_t total = delta > 0 ? tr : tl;
-            const int32_t room = std::max(0, total - MulDiv(total, kMinCellWidth, narrowest));
-            delta = std::clamp(delta, -room, room);
-            if (!MergedGroupsInside(*row, first, last, affected)) return false;
+        std::vector<std::vector<bool>> chosen;
+        if (doc.IsCellSelection()) {
+            chosen = SelectedCellsOf(doc, affected);
+            const std::vector<TPoint> spans = SpansOf(*affected[0], chosen[0]);
+            bool same = !spans.empty();
+            for (size_t i = 1; i < affected.size() && same; ++i)
+                same = SameSpans(SpansOf(*affected[i], chosen[i]), spans);
+            if (!same) chosen.clear();
         }
-        for (TTableRow* row : rows) {
+        // Per row: whether each cell takes part.
+        std::vector<std::vector<bool>> taking;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TTableRow& row = *rows[i];
             int32_t l = -1, r = -1;
-            CellsBesideBorder(*row, d.BorderX, l, r);
-            const int64_t left = row->LeftEdge, tl = d.BorderX - left;
-            const int64_t right = RowRightEdge(*row), tr = right - d.BorderX;
-            const int64_t border = int64_t(d.BorderX) + delta;
-            for (int32_t k = 0; k <= l; ++k) {
-                int32_t& e = row->Cells[k].RightEdge;
-                e = Clamp64(left + (int64_t(e) - left) * (tl + delta) / tl);
+            if (!CellsBesideBorder(row, d.BorderX, l, r) || l < 0 || r < 0) return false;
+            const int32_t n = CellCountOf(row);
+            std::vector<bool> takes(size_t(n), true);
+            if (!chosen.empty() && chosen[i].size() == size_t(n)) {
+                auto side = [&](int32_t from, int32_t to) {
+                    bool any = false;
+                    for (int32_t k = from; k <= to; ++k) any = any || chosen[i][size_t(k)];
+                    if (any)
+                        for (int32_t k = from; k <= to; ++k) takes[size_t(k)] = chosen[i][size_t(k)];
+                };
+                side(0, l);
+                side(r, n - 1);
             }
-            const int32_t n = CellCountOf(*row);
-            for (int32_t k = r; k < n - 1; ++k) {
-                int32_t& e = row->Cells[k].RightEdge;
-                e = Clamp64(border + (int64_t(e) - d.BorderX) * (tr - delta) / tr);
+            const int32_t first = delta > 0 ? r : 0, last = delta > 0 ? n - 1 : l;
+            int64_t total = 0;
+            int32_t narrowest = INT32_MAX;
+            for (int32_t k = first; k <= last; ++k) {
+                if (!takes[size_t(k)]) continue;
+                const int32_t w = EdgeOf(row, k + 1) - EdgeOf(row, k);
+                total += w;
+                narrowest = std::min(narrowest, w);
             }
-            row->Changed = 1;
+            if (narrowest <= 0 || total <= 0) return false;
+            const int32_t room = std::max(0, Clamp64(total - MulDiv(Clamp64(total), kMinCellWidth, narrowest)));
+            delta = std::clamp(delta, -room, room);
+            for (int32_t k = first; k <= last; ++k)
+                if (takes[size_t(k)] && !MergedGroupsInside(row, k, k, affected)) return false;
+            taking.push_back(std::move(takes));
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            TTableRow& row = *rows[i];
+            int32_t l = -1, r = -1;
+            CellsBesideBorder(row, d.BorderX, l, r);
+            const int32_t n = CellCountOf(row);
+            std::vector<int64_t> widths;
+            for (int32_t k = 0; k < n; ++k) widths.push_back(int64_t(EdgeOf(row, k + 1)) - EdgeOf(row, k));
+            // A side's taking part cells share the change in proportion;
+            // the last of them takes what rounding left.
+            auto scale = [&](int32_t from, int32_t to, int64_t change) {
+                int64_t total = 0;
+                int32_t lastTaking = -1;
+                for (int32_t k = from; k <= to; ++k)
+                    if (taking[i][size_t(k)]) total += widths[size_t(k)], lastTaking = k;
+                if (total <= 0) return;
+                int64_t given = 0;
+                for (int32_t k = from; k <= to; ++k) {
+                    if (!taking[i][size_t(k)]) continue;
+                    const int64_t part = k == lastTaking ? change - given : widths[size_t(k)] * change / total;
+                    widths[size_t(k)] += part;
+                    given += part;
+                }
+            };
+            scale(0, l, delta);
+            scale(r, n - 1, -int64_t(delta));
+            int64_t edge = row.LeftEdge;
+            for (int32_t k = 0; k < n; ++k) {
+                edge += widths[size_t(k)];
+                row.Cells[k].RightEdge = Clamp64(edge);
+            }
+            row.Changed = 1;
         }
         return true;
     }
@@ -620,7 +724,7 @@ void EndTableDrag(TDocForm& form) {
         const int32_t delta = d.SnappedX - d.BorderX;
         if (delta == 0) return;
         const int mode = d.Ctrl ? 2 : d.Shift ? 1 : 0;
-        if (mode == 0 || !MoveColumnBorder(copies, d, delta, mode, rows)) {
+        if (mode == 0 || !MoveColumnBorder(doc, copies, d, delta, mode, rows)) {
             // The plain move, within the room that keeps both neighbours.
             copyRows();
             int64_t leftRoom = INT32_MAX, rightRoom = INT32_MAX;
@@ -636,7 +740,7 @@ void EndTableDrag(TDocForm& form) {
             const int32_t plain = Clamp64(
                     std::clamp<int64_t>(delta, -std::max<int64_t>(0, leftRoom), std::max<int64_t>(0, rightRoom)));
             if (plain == 0) return;
-            MoveColumnBorder(copies, d, plain, 0, rows);
+            MoveColumnBorder(doc, copies, d, plain, 0, rows);
         }
     }
     TFormatRowsParams params;
@@ -683,17 +787,12 @@ void DrawFrame(HDC dc, const TRect& r) {
 
 }  // namespace
 
-bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
-    if (!shape.Page) return false;
-    TShapeDrag& d = ObjectDragsOf(form).Shape;
-    d = TShapeDrag{};
-    d.Shape = shape.Handle;
-    d.Page = shape.Page->Index;
-    const TPoint origin = shape.Page->DocOrigin();
-    const TPoint p = form.ClientToDoc(x, y);
-    const TRect r = shape.DeviceRect();
-    d.Grab = {Clamp64(int64_t(p.X) - origin.X - r.Left), Clamp64(int64_t(p.Y) - origin.Y - r.Top)};
-    // The guide edges of the page's boxes, for the shape's near and far edges.
+namespace {
+
+// The guide edges of the page's boxes, for the shape's near and far edges.
+void CollectGuides(TShapeDrag& d, const TPage& page, const TShape& shape) {
+    d.GuidesX.clear();
+    d.GuidesY.clear();
     const int32_t width = shape.Rect.Width(), height = shape.Rect.Height();
     auto visit = [&](auto&& self, const TBox& box) -> void {
         const TPoint o = box.PointToPage({0, 0});
@@ -710,11 +809,102 @@ bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
         for (int32_t i = 0; i < box.ChildCount(); ++i)
             if (const TBox* child = box.Child(i)) self(self, *child);
     };
-    visit(visit, *shape.Page);
+    visit(visit, page);
     for (auto* guides : {&d.GuidesX, &d.GuidesY}) {
         std::sort(guides->begin(), guides->end());
         guides->erase(std::unique(guides->begin(), guides->end()), guides->end());
     }
+}
+
+// The paragraph and offset the shape is anchored at; -1 when none.
+TDocPos CurrentAnchor(const TShape& shape) {
+    TDocPos pos{-1, 0, 0, 0};
+    if (shape.AnchorPar) pos = {shape.AnchorPar->Index(), shape.AnchorOffset, 0, 0};
+    return pos;
+}
+
+bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && doc.IsRowEndPar(line.Par->Index()); }
+
+// The first page in view (print layout: containing the point, document
+// pixels) that holds a main-text line outside row ends; -1 none.
+int32_t PageUnderPoint(TDoc& doc, TPoint p) {
+    const int32_t last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
+    for (int32_t i = std::max(0, doc.FirstVisiblePage()); i <= last; ++i) {
+        TPage* page = doc.PageAt(i);
+        if (!page) continue;
+        const TRect& r = page->DeviceBounds;
+        if (p.X < r.Left || p.X >= r.Right || p.Y < r.Top || p.Y >= r.Bottom) continue;
+        TList lines;
+        page->CollectLines(StoryBit(kStoryMain), lines);
+        for (int32_t k = 0; k < lines.Count; ++k)
+            if (const TLine* line = lines.ItemAs<TLine>(k); line && !InRowEnd(doc, *line)) return i;
+    }
+    return -1;
+}
+
+// Whether the distance v from the point down to a line beats the best b:
+// a line above the point (v < 0) beats one below it, the nearer one of two
+// on the same side wins; a line level with the point and one above it keep
+// whichever came first, except that with aboveWins the one above wins.
+bool Nearer(int64_t v, int64_t b, bool aboveWins) {
+    if (v < 0) return b > 0 || (aboveWins && b == 0) || (b < 0 && v > b);
+    return v < b;
+}
+
+// The anchor offset of a line found: in print layout its start when the
+// paragraph begins on another page; in the draft views the shape's own
+// offset when the paragraph stays.
+int32_t AnchorOffsetOf(const TDoc& doc, const TPage& page, const TLine& line, const TShape& shape) {
+    if (!line.Par) return 0;
+    if (doc.ViewMode != kViewPrintLayout) return line.Par == shape.AnchorPar ? shape.AnchorOffset : 0;
+    const TLine* first = line.Par->LineAt(0);
+    const auto* box = first ? static_cast<const TBox*>(first->Box) : nullptr;
+    return box && box->Page == &page ? 0 : line.First;
+}
+
+}  // namespace
+
+const TLine* FindAnchorLine(TDoc& doc, TPage& page, uint8_t story, TPoint at, bool aboveWins) {
+    auto search = [&](const TList& lines) -> const TLine* {
+        const TLine* best = nullptr;
+        int64_t bestDy = 0x3FFFFFFF, bestDx = 0x3FFFFFFF;
+        for (int32_t k = lines.Count - 1; k >= 0; --k) {
+            const TLine* line = lines.ItemAs<TLine>(k);
+            const auto* box = line ? static_cast<const TBox*>(line->Box) : nullptr;
+            if (!box || InRowEnd(doc, *line)) continue;
+            const TPoint ref = box->DeviceOffsetToAncestor(
+                    {box->DeviceBounds.Width() - box->DeviceInsets.Right,
+                     Clamp64(int64_t(doc.TwipsToPixelsY(line->Top)) + box->DeviceInsets.Top)},
+                    &page);
+            const int64_t dy = int64_t(ref.Y) - at.Y, dx = int64_t(ref.X) - at.X;
+            if (Nearer(dy, bestDy, aboveWins) || (dy == bestDy && Nearer(dx, bestDx, aboveWins))) {
+                best = line;
+                bestDy = dy;
+                bestDx = dx;
+            }
+        }
+        return best;
+    };
+    const TStorySet stories = StoryBit(story);
+    TList lines;
+    if (TBox* box = page.BoxAtPoint(at.X, at.Y, stories, false)) box->CollectLines(stories, lines);
+    if (const TLine* line = search(lines)) return line;
+    lines.Clear();
+    page.CollectLines(stories, lines);
+    return search(lines);
+}
+
+bool ArmShapeMove(TDocForm& form, TShape& shape, int32_t x, int32_t y) {
+    if (!shape.Page) return false;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    d = TShapeDrag{};
+    d.Shape = shape.Handle;
+    d.Page = shape.Page->Index;
+    const TPoint origin = shape.Page->DocOrigin();
+    const TPoint p = form.ClientToDoc(x, y);
+    const TRect r = shape.DeviceRect();
+    d.Grab = {Clamp64(int64_t(p.X) - origin.X - r.Left), Clamp64(int64_t(p.Y) - origin.Y - r.Top)};
+    CollectGuides(d, *shape.Page, shape);
     form.Mouse.DragStartPoint = form.Mouse.MouseDownPoint;
     form.StateBits = (form.StateBits & ~dsDragSoundPlayed) | dsShapeMove;
     return true;
@@ -773,29 +963,100 @@ void ToggleShapeResizeFrames(TDocForm& form) {
     d.FeedbackShown = !d.FeedbackShown;
 }
 
+namespace {
+
+// The draft views place a moved shape left (1), centred (2) or right (3) in
+// the text column of its new anchor paragraph's first line, whichever edge
+// or centre is nearest, at the top of that line.
+void AlignInDraftColumn(TDoc& doc, TPage& page, const TPar& par, const TShape& shape, int32_t& left, int32_t& top,
+                        uint8_t& align) {
+    const TLine* first = par.LineAt(0);
+    const auto* box = first ? static_cast<const TBox*>(first->Box) : nullptr;
+    if (!box || box->Page != &page) return;
+    const TPoint column = box->DeviceOffsetToAncestor(
+            {box->DeviceInsets.Left, Clamp64(int64_t(doc.TwipsToPixelsY(first->Top)) + box->DeviceInsets.Top)}, &page);
+    const int64_t width = std::max(0, box->DeviceBounds.Width() - box->DeviceInsets.Left - box->DeviceInsets.Right);
+    const int64_t extent = shape.DeviceRect().Width();
+    const int64_t at = doc.TwipsToPixelsX(left);
+    const int64_t toLeft = std::abs(at - column.X);
+    const int64_t toCentre = std::abs(at + extent / 2 - (column.X + width / 2));
+    const int64_t toRight = std::abs(at + extent - (column.X + width));
+    int64_t x = column.X;
+    if (toRight < toLeft && toRight < toCentre) {
+        align = 3;
+        x += width - extent;
+    } else if (toCentre < toLeft) {
+        align = 2;
+        x += std::max<int64_t>(0, width - extent) / 2;
+    } else {
+        align = 1;
+    }
+    left = doc.PixelsToTwipsX(Clamp64(x));
+    top = doc.PixelsToTwipsY(column.Y);
+}
+
+}  // namespace
+
 void ShapeMoveStep(TDocForm& form, int32_t x, int32_t y) {
     TDoc& doc = *form.Doc;
     TShapeDrag& d = ObjectDragsOf(form).Shape;
     TShape* shape = PressedShape(form);
-    const TPage* page = doc.PageAt(d.Page);
-    if (!shape || !page) return;
+    if (!shape || !doc.PageAt(d.Page)) return;
     if (d.NewLeft == kUndefined32) {
         if (!MovedPastDragDistance(form.Mouse.DragStartPoint, ScreenPointOf(form.WindowHandle, x, y))) return;
         d.NewLeft = shape->Rect.Left;
         d.NewTop = shape->Rect.Top;
+        // The anchor mark stays until the search finds another anchor.
+        const TDocPos anchor = CurrentAnchor(*shape);
+        d.AnchorPar = anchor.Par;
+        d.AnchorOffset = anchor.Offset;
     } else {
         form.CheckAutoScroll(x, y, false);
+        if (!form.Doc) return;
     }
     const TPoint p = form.ClientToDoc(x, y);
-    const TPoint o = page->DocOrigin();
-    const int32_t left = SnapToRulerGrid(doc.PixelsToTwipsX(Clamp64(int64_t(p.X) - o.X - d.Grab.X)), shape->Rect.Left,
-                                         d.GuidesX.data(), int32_t(d.GuidesX.size()), true);
-    const int32_t top = SnapToRulerGrid(doc.PixelsToTwipsY(Clamp64(int64_t(p.Y) - o.Y - d.Grab.Y)), shape->Rect.Top,
-                                        d.GuidesY.data(), int32_t(d.GuidesY.size()), true);
-    if (left == d.NewLeft && top == d.NewTop && d.FeedbackShown) return;
+    // The page under the pointer that holds text takes the shape.
+    if (!doc.HeaderFooterText)
+        if (const int32_t page = PageUnderPoint(doc, p); page >= 0 && page != d.Page) {
+            form.ClearFeedback();
+            d.Page = page;
+            CollectGuides(d, *doc.PageAt(page), *shape);
+        }
+    TPage& page = *doc.PageAt(d.Page);
+    const TPoint o = page.DocOrigin();
+    int32_t left = SnapToRulerGrid(doc.PixelsToTwipsX(Clamp64(int64_t(p.X) - o.X - d.Grab.X)), shape->Rect.Left,
+                                   d.GuidesX.data(), int32_t(d.GuidesX.size()), true);
+    int32_t top = SnapToRulerGrid(doc.PixelsToTwipsY(Clamp64(int64_t(p.Y) - o.Y - d.Grab.Y)), shape->Rect.Top,
+                                  d.GuidesY.data(), int32_t(d.GuidesY.size()), true);
+    // The anchor: the line nearest the shape's new top-left.
+    int32_t anchorPar = d.AnchorPar, anchorOffset = d.AnchorOffset;
+    uint8_t align = d.DraftAlign;
+    const int32_t storyPar = shape->AnchorPar ? shape->AnchorPar->Index() : -1;
+    const TLine* line = storyPar >= 0 ? FindAnchorLine(doc, page, uint8_t(doc.StoryOfPar(storyPar)),
+                                                       {doc.TwipsToPixelsX(left), doc.TwipsToPixelsY(top)}, false)
+                                      : nullptr;
+    if (line && line->Par) {
+        anchorPar = line->Par->Index();
+        anchorOffset = AnchorOffsetOf(doc, page, *line, *shape);
+        if (doc.ViewMode != kViewPrintLayout) {
+            AlignInDraftColumn(doc, page, *line->Par, *shape, left, top, align);
+            // Its own paragraph keeps the shape's height.
+            if (anchorPar == storyPar) top = shape->Rect.Top;
+        }
+    }
+    const bool anchorMoved = anchorPar != d.AnchorPar || anchorOffset != d.AnchorOffset;
+    if (left == d.NewLeft && top == d.NewTop && !anchorMoved && align == d.DraftAlign && d.FeedbackShown) return;
     if (d.FeedbackShown) ToggleShapeMoveOutlines(form);
     d.NewLeft = left;
     d.NewTop = top;
+    d.AnchorPar = anchorPar;
+    d.AnchorOffset = anchorOffset;
+    d.DraftAlign = align;
+    if (anchorMoved && anchorPar >= 0) {
+        // The anchor mark moves with it.
+        form.DragShapeAnchorPar = anchorPar;
+        doc.Repaint();
+    }
     ToggleShapeMoveOutlines(form);
 }
 
@@ -834,31 +1095,45 @@ void ShapeResizeStep(TDocForm& form, int32_t x, int32_t y) {
     ToggleShapeResizeFrames(form);
 }
 
+namespace {
+
+// The selected floating shapes go to their requested rectangles (page
+// coordinates), anchored at the drag's anchor when given, in one step.
+void PerformShapeMove(TDoc& doc, const std::vector<TShape*>& shapes, int32_t mode, int32_t anchorPar,
+                      int32_t anchorOffset) {
+    if (shapes.empty()) return;
+    TShapeAnchorMove anchor{anchorPar, anchorOffset};
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&anchor), mode);
+    // A request the layout did not take (the page was not laid out) is
+    // dropped: the next layout would move the shape again.
+    for (TShape* s : shapes)
+        if (doc.Shapes.Contains(s)) s->RequestedRect = {};
+}
+
+}  // namespace
+
 void EndShapeMove(TDocForm& form) {
     TDoc& doc = *form.Doc;
     TShapeDrag& d = ObjectDragsOf(form).Shape;
     if (d.FeedbackShown) ToggleShapeMoveOutlines(form);
+    ForgetDraggedAnchor(form);
     TShape* pressed = PressedShape(form);
-    if (!pressed || d.NewLeft == kUndefined32) return;
+    if (!pressed || d.NewLeft == kUndefined32 || !pressed->Page) return;
+    const TDocPos anchor = CurrentAnchor(*pressed);
+    const bool reanchor = d.AnchorPar >= 0 && (d.AnchorPar != anchor.Par || d.AnchorOffset != anchor.Offset);
+    const bool samePage = d.Page == pressed->Page->Index;
     const int32_t dx = Clamp64(int64_t(d.NewLeft) - pressed->Rect.Left);
     const int32_t dy = Clamp64(int64_t(d.NewTop) - pressed->Rect.Top);
-    if ((dx == 0 && dy == 0) || doc.RefuseIfReadOnly()) return;
-    std::vector<TShape*> shapes;
-    std::vector<TShapeProps> props;
-    for (TShape* s : SelectedFloatingShapes(doc)) {
-        TShapeProps copy = s->Props;
-        TRect& b = copy.Bounds;
-        b = {Clamp64(int64_t(b.Left) + dx), Clamp64(int64_t(b.Top) + dy), Clamp64(int64_t(b.Right) + dx),
-             Clamp64(int64_t(b.Bottom) + dy)};
-        // A moved axis is placed by its offset from now on.
-        if (dx != 0) copy.SetValue(kSpPosH, 0);
-        if (dy != 0) copy.SetValue(kSpPosV, 0);
-        shapes.push_back(s);
-        props.push_back(std::move(copy));
+    // Dropped where it was, the shape keeps its anchor too, whatever line
+    // the search found.
+    if ((dx == 0 && dy == 0 && samePage) || doc.RefuseIfReadOnly()) return;
+    const std::vector<TShape*> shapes = SelectedFloatingShapes(doc);
+    for (TShape* s : shapes) {
+        const TRect& r = s->Rect;
+        s->RequestedRect = {Clamp64(int64_t(r.Left) + dx), Clamp64(int64_t(r.Top) + dy), Clamp64(int64_t(r.Right) + dx),
+                            Clamp64(int64_t(r.Bottom) + dy)};
     }
-    if (shapes.empty()) return;
-    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
-                kFormatShapesProps);
+    PerformShapeMove(doc, shapes, kFormatShapesMove, reanchor ? d.AnchorPar : -1, d.AnchorOffset);
 }
 
 void EndShapeResize(TDocForm& form) {
@@ -884,6 +1159,73 @@ void EndShapeResize(TDocForm& form) {
     if (shapes.empty()) return;
     doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
                 kFormatShapesProps);
+}
+
+// ---------------------------------------------------------------- the anchor
+
+bool ArmAnchorDrag(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShape* first = doc.SelectedShapes.Count > 0 ? doc.SelectedShapes.Item(0) : nullptr;
+    if (!first || !first->AnchorPar) return false;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    d = TShapeDrag{};
+    d.Shape = first->Handle;
+    d.Page = first->Page ? first->Page->Index : -1;
+    form.Mouse.DragStartPoint = form.Mouse.MouseDownPoint;
+    form.StateBits |= dsAnchorDrag;
+    return true;
+}
+
+void AnchorDragStep(TDocForm& form, int32_t x, int32_t y) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    TShape* shape = PressedShape(form);
+    if (!shape || !shape->AnchorPar) return;
+    if (d.AnchorPar < 0) {
+        if (!MovedPastDragDistance(form.Mouse.DragStartPoint, ScreenPointOf(form.WindowHandle, x, y))) return;
+        d.AnchorPar = shape->AnchorPar->Index();
+        d.AnchorOffset = shape->AnchorOffset;
+    } else {
+        form.CheckAutoScroll(x, y, false);
+        if (!form.Doc) return;
+    }
+    const TPoint p = form.ClientToDoc(x, y);
+    const int32_t pageIndex = doc.HeaderFooterText ? doc.HeaderFooterPage : PageUnderPoint(doc, p);
+    TPage* page = doc.PageAt(pageIndex);
+    if (!page) return;
+    const TPoint o = page->DocOrigin();
+    const TLine* line = FindAnchorLine(doc, *page, uint8_t(doc.StoryOfPar(shape->AnchorPar->Index())),
+                                       {Clamp64(int64_t(p.X) - o.X), Clamp64(int64_t(p.Y) - o.Y)}, true);
+    if (!line || !line->Par) return;
+    const int32_t par = line->Par->Index();
+    const int32_t offset = AnchorOffsetOf(doc, *page, *line, *shape);
+    if (pageIndex == d.Page && par == d.AnchorPar && offset == d.AnchorOffset && form.DragShapeAnchorPar >= 0) return;
+    d.Page = pageIndex;
+    d.AnchorPar = par;
+    d.AnchorOffset = offset;
+    form.DragShapeAnchorPar = par;
+    doc.Repaint();
+}
+
+void EndAnchorDrag(TDocForm& form) {
+    TDoc& doc = *form.Doc;
+    TShapeDrag& d = ObjectDragsOf(form).Shape;
+    ForgetDraggedAnchor(form);
+    TShape* shape = PressedShape(form);
+    if (!shape || d.AnchorPar < 0) return;
+    const TDocPos anchor = CurrentAnchor(*shape);
+    if ((d.AnchorPar == anchor.Par && d.AnchorOffset == anchor.Offset) || doc.RefuseIfReadOnly()) return;
+    const std::vector<TShape*> shapes = SelectedFloatingShapes(doc);
+    // In print layout the shapes stay where they are on the page.
+    if (doc.ViewMode == kViewPrintLayout)
+        for (TShape* s : shapes) s->RequestedRect = s->Rect;
+    PerformShapeMove(doc, shapes, kFormatShapesAnchor, d.AnchorPar, d.AnchorOffset);
+}
+
+void ForgetDraggedAnchor(TDocForm& form) {
+    if (form.DragShapeAnchorPar < 0) return;
+    form.DragShapeAnchorPar = -1;
+    if (form.Doc) form.Doc->Repaint();
 }
 
 // ---------------------------------------------------------------- wrap points
@@ -917,6 +1259,22 @@ void EndVertexDrag(TDocForm& form) {
     else
         return;
     if (copy.Equals(shape->Props)) return;
+    std::vector<TShape*> shapes{shape};
+    std::vector<TShapeProps> props{std::move(copy)};
+    doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),
+                kFormatShapesProps);
+}
+
+void DeleteWrapVertex(TDocForm& form, int32_t index) {
+    TDoc& doc = *form.Doc;
+    TShape* shape = doc.ActiveShape;
+    if (!shape || index < 0 || doc.RefuseIfReadOnly()) return;
+    TShapeProps copy = shape->Props;
+    if (!copy.HasWrapPolygon()) copy.WrapPolygon = DefaultWrapSquare();
+    std::vector<TWrapPoint>& polygon = copy.WrapPolygon;
+    // At least three points stay.
+    if (polygon.size() < 4 || size_t(index) >= polygon.size()) return;
+    polygon.erase(polygon.begin() + index);
     std::vector<TShape*> shapes{shape};
     std::vector<TShapeProps> props{std::move(copy)};
     doc.Perform(kCmdFormatShapes, reinterpret_cast<intptr_t>(&shapes), 0, 0, reinterpret_cast<intptr_t>(&props),

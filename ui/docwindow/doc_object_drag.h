@@ -15,7 +15,10 @@
 
 namespace vlx {
 
+class TDoc;
 class TDocForm;
+class TLine;
+class TPage;
 class TShape;
 class TTableRow;
 struct TDocHit;
@@ -86,6 +89,12 @@ struct TShapeDrag {
     // left and top, and less its extent for its right and bottom.
     std::vector<int32_t> GuidesX;
     std::vector<int32_t> GuidesY;
+    // The anchor a move or an anchor drag found (-1 until one is found),
+    // and in the draft views the shape's place in the text column: 1 left,
+    // 2 centred, 3 right.
+    int32_t AnchorPar = -1;
+    int32_t AnchorOffset = 0;
+    uint8_t DraftAlign = 0;
 };
 
 struct TObjectDrags {
@@ -146,6 +155,28 @@ void ToggleShapeResizeFrames(TDocForm& form);
 void EndShapeMove(TDocForm& form);
 void EndShapeResize(TDocForm& form);
 
+// ---- the anchor of the selected shapes
+// Arms the drag of the anchor mark (dsAnchorDrag).
+bool ArmAnchorDrag(TDocForm& form);
+// One step: nothing until the pointer leaves the drag distance; then the
+// anchor goes to the line nearest the pointer, lines above it first, and
+// the mark shows there.
+void AnchorDragStep(TDocForm& form, int32_t x, int32_t y);
+// The button up: the selected shapes anchored there in one step, staying
+// where they are on the page (none when the anchor did not change).
+void EndAnchorDrag(TDocForm& form);
+// The mark of a move or anchor drag that ended goes back to the shapes'
+// own anchor.
+void ForgetDraggedAnchor(TDocForm& form);
+// The line of the page (story given) whose right end at its top is the
+// nearest to the point (page pixels), first among the lines of the box at
+// the point: the nearest whose top is at or above the point, else the
+// nearest below; a line level with the point and one above it do not
+// displace each other (the lower one stays), except that with aboveWins
+// the line above wins. Lines of row ends are skipped. None when the page
+// has no such line.
+const TLine* FindAnchorLine(TDoc& doc, TPage& page, uint8_t story, TPoint at, bool aboveWins);
+
 // ---- wrap points of the edited shape
 // Arms the move of vertex index (>= 0) or the insertion of a point on
 // segment -index, at point in the shape's 0..21600 square.
@@ -154,6 +185,10 @@ void VertexDragStep(TDocForm& form, int32_t x, int32_t y);
 // The button up: the wrap polygon with the point moved or inserted (a
 // shape without a polygon first takes the default outline), one step.
 void EndVertexDrag(TDocForm& form);
+
+// Ctrl+click on vertex index: the vertex goes (a shape without a polygon
+// first takes the default outline), one step; at least three points stay.
+void DeleteWrapVertex(TDocForm& form, int32_t index);
 
 // What the document window's ClearFeedback erases of these drags.
 void ClearObjectFeedback(TDocForm& form);

@@ -1660,3 +1660,54 @@ TEST_F(GtkDisplayProgram, TheMainWindowShowsThePixelsOfAHeadlessRun) {
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
+
+// A table's column border dragged half an inch right with the mouse
+// (button down on the border, moves, button up), Ctrl+S: the saved file's
+// first cell ends half an inch further right, the second where it did.
+TEST_F(GtkDisplayProgram, AColumnBorderDraggedWithTheMouseMovesTheCellEdgeInTheSavedFile) {
+    const fs::path source = folder / "source.rtf";
+    std::ofstream(source) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 "
+                             "\\trowd\\trgaph0\\trleft0\\cellx2880\\cellx5760\\pard\\intbl a\\cell b\\cell\\row "
+                             "\\pard Below\\par}";
+    const fs::path rtf = folder / "table.rtf";
+    Shell(std::string(VLX_TOOL) + " convert '" + source.string() + "' '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_NE(ReadAll(rtf).find("\\cellx2880"), std::string::npos);
+    // The rulers shown: the trace gives the pixels of an inch.
+    std::ofstream(settings) << "[View]\nCtrls=16974081\n[General]\nMeasurements=1\n";
+
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix ruler: ", 30)) << ReadAll(folder / "run.log");
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix view: ", 30));
+    const std::string log = ReadAll(folder / "run.log");
+    // The ruler's left-indent marker stands at the first cell's left edge;
+    // the view gives the caret's line in the row.
+    int rulerX = 0, rulerY = 0, inch = 0, viewX = 0, viewY = 0, width = 0, viewHeight = 0, caretX = 0, caretY = 0,
+        height = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix ruler: "), "vellumix ruler: %d %d %d", &rulerX, &rulerY,
+                          &inch),
+              3);
+    ASSERT_EQ(std::sscanf(log.c_str() + log.rfind("vellumix view: "),
+                          "vellumix view: %d %d %d %d zoom %*d mode %*d origin %*d %*d ui %*d caret %d %d %d", &viewX,
+                          &viewY, &width, &viewHeight, &caretX, &caretY, &height),
+              7);
+    ASSERT_GT(inch, 20);
+    const auto num = [](int v) { return std::to_string(v); };
+    // The border two inches right of the row's left edge, halfway down the
+    // row.
+    const int borderX = rulerX + 2 * inch, borderY = viewY + caretY + height / 2, toX = borderX + inch / 2;
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool mousemove " + num(borderX) + " " +
+          num(borderY) + "; sleep 0.4; xdotool mousedown 1; sleep 0.2; xdotool mousemove " + num(borderX + inch / 6) +
+          " " + num(borderY) + "; sleep 0.2; xdotool mousemove " + num(borderX + inch / 3) + " " + num(borderY) +
+          "; sleep 0.2; xdotool mousemove " + num(toX) + " " + num(borderY) +
+          "; sleep 0.3; xdotool mouseup 1; sleep 0.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = ReadAll(rtf);
+    EXPECT_EQ(saved.find("\\cellx2880"), std::string::npos) << saved;
+    const size_t first = saved.find("\\cellx");
+    ASSERT_NE(first, std::string::npos) << saved;
+    // Snapped to the ruler's grid: within a tenth of an inch.
+    EXPECT_NEAR(std::atoi(saved.c_str() + first + 6), 2880 + 720, 144) << saved;
+    EXPECT_NE(saved.find("\\cellx5760"), std::string::npos) << saved;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "ui/docwindow/doc_form_mouse.h"
 #include "ui/docwindow/key_commands.h"
 #include "ui/docwindow/split_view.h"
+#include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
 
@@ -120,8 +122,14 @@ TEST_F(DocDragTest, AWordDraggedToAnotherParagraphMovesAsOneStepAndCtrlCopies) {
     TDoc& doc = Open(kText);
     SelectBeta(doc);  // "beta "
     const int32_t undoBefore = doc.UndoIndex;
+    PlayedEventSounds().clear();
     DragFrom(doc, 0, 8, At(doc, 1, 7));  // "Second |paragraph"
     TDocForm& form = Form(doc);
+    // The start of the drag sounds once.
+    const auto played = [](int32_t sound) {
+        return std::count(PlayedEventSounds().begin(), PlayedEventSounds().end(), sound);
+    };
+    EXPECT_EQ(played(10000), 1);
     EXPECT_TRUE(form.StateBits & dsDropCaretShown);
     EXPECT_EQ(form.Mouse.CursorId, 11);
     EXPECT_EQ(Status, u"Move to where?   Hold the Ctrl key down to copy.");
@@ -136,6 +144,8 @@ TEST_F(DocDragTest, AWordDraggedToAnotherParagraphMovesAsOneStepAndCtrlCopies) {
     EXPECT_FALSE(form.StateBits & dsDragCopy);
     hl::MouseUp();
     EXPECT_FALSE(form.StateBits & dsDropCaretShown);
+    EXPECT_EQ(played(10000), 1);
+    EXPECT_EQ(played(10020), 1);  // the drop
     EXPECT_EQ(Par(doc, 0), u"Alpha gamma\r\n");
     EXPECT_EQ(Par(doc, 1), u"Second beta paragraph here\r\n");
     EXPECT_EQ(doc.UndoIndex, undoBefore + 1);

@@ -277,8 +277,9 @@ TEST_F(DocHitTest, TableHandlesAndInsertionMarkers) {
     EXPECT_EQ(hit.GrabOffset.X, part.DeviceCellBounds.Left - part.MoveHandle.Left - 3);
     hit = hitAt(o.X + part.SizeHandle.Left + 2, o.Y + part.SizeHandle.Top + 1);
     EXPECT_TRUE(hit.OnTableResizeHandle);
-    EXPECT_EQ(hit.GrabOffset.X, part.SizeHandle.Left + 2 - part.DeviceCellBounds.Right);
-    EXPECT_EQ(hit.GrabOffset.Y, part.SizeHandle.Top + 1 - part.DeviceCellBounds.Bottom);
+    // Each handle's offset leads from the point to the corner it grabs.
+    EXPECT_EQ(hit.GrabOffset.X, part.DeviceCellBounds.Right - part.SizeHandle.Left - 2);
+    EXPECT_EQ(hit.GrabOffset.Y, part.DeviceCellBounds.Bottom - part.SizeHandle.Top - 1);
 
     const TRect a2 = DocRect(*cells[2]);
     hit = hitAt(a2.Left - 1, a2.Top);

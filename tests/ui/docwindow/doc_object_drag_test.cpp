@@ -24,6 +24,7 @@
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_drag.h"
 #include "ui/docwindow/doc_form.h"
+#include "ui/docwindow/doc_form_mouse.h"
 #include "ui/docwindow/doc_object_drag.h"
 
 namespace vlx::testing {
@@ -286,6 +287,74 @@ TEST_F(DocObjectDragTest, TheBorderLineIsDrawnOverTheWindowWithoutARepaintAndEra
     EXPECT_EQ(differences, 0);
 }
 
+// With Ctrl in a cell selection whose column spans agree in every row,
+// only the selected cells of a side share the change; spans that differ
+// between rows give the Ctrl drag over all the cells.
+TEST_F(DocObjectDragTest, ACtrlDragInACellSelectionChangesOnlyTheSelectedCellsOfASide) {
+    struct TCase {
+        const char* Name;
+        int32_t SecondRowCell;  // the paragraph of the second row's selected cell
+        bool OnlySelected;
+    };
+    const TCase cases[] = {{"the same column in both rows", 6, true}, {"different columns", 5, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(TableRtf());
+        TDocForm& form = Form(doc);
+        doc.SelectRange(2, 0, 0, doc.Par(2)->Length, 2);
+        TDocRange second;
+        MakeParRange(c.SecondRowCell, 0, doc.Par(c.SecondRowCell)->Length, second);
+        doc.Selection->Add(second);
+        ASSERT_TRUE(doc.IsCellSelection());
+        const TPoint at = ColumnBorderPoint(form, doc, 0);
+        hl::Key(VK_CONTROL, true);
+        Drag(doc, at, doc.TwipsToPixelsX(600), 0);
+        hl::Key(VK_CONTROL, false);
+        for (int32_t par : {0, 4}) {
+            const std::vector<int32_t> e = EdgesOfRow(doc, par);
+            EXPECT_GT(e[1], 2400);
+            EXPECT_EQ(e[3], 6000);
+            if (c.OnlySelected)
+                EXPECT_EQ(e[2] - e[1], 2000) << "the unselected cell of the side keeps its width";
+            else
+                EXPECT_NEAR(e[2] - e[1], e[3] - e[2], 2);
+        }
+    }
+}
+
+// The bottom border of a cell merged over two rows drags the height of
+// the last row it covers.
+TEST_F(DocObjectDragTest, TheBottomBorderOfACellMergedOverRowsChangesItsLastRow) {
+    const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+            "\\trowd\\trleft0\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row "
+            "\\trowd\\trleft0\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl \\cell d\\cell\\row "
+            "\\pard Below\\par}";
+    TDoc& doc = Open(rtf);
+    TDocForm& form = Form(doc);
+    const TBox* box = static_cast<const TBox*>(doc.Par(0)->LineAt(0)->Box);
+    while (box && box->Kind != kKindCellBox) box = box->Parent;
+    ASSERT_NE(box, nullptr);
+    const TPoint o = box->DocOrigin();
+    TPoint at{};
+    TDocHit hit;
+    for (int32_t y = o.Y + 2; y < o.Y + box->DeviceBounds.Height() + 8; ++y) {
+        const TPoint client = form.DocToClient(o.X + 20, y);
+        form.HitTest(client.X, client.Y, hit);
+        if (hit.CellBorder == 7) {
+            at = client;
+            break;
+        }
+    }
+    ASSERT_EQ(hit.CellBorder, 7);
+    ASSERT_EQ(hit.BorderCell, box);
+    const int32_t undo = doc.UndoIndex;
+    Drag(doc, at, 0, 30);
+    EXPECT_EQ(doc.UndoIndex, undo + 1);
+    EXPECT_EQ(doc.TableRowOf(0)->HeightRule, 0);
+    EXPECT_GT(doc.TableRowOf(3)->HeightRule, 300);
+}
+
 // The client point of the table's move (0) or resize (1) handle, shown
 // once the pointer is over the table.
 TPoint TableHandlePoint(TDoc& doc, int kind) {
@@ -337,6 +406,20 @@ TEST_F(DocObjectDragTest, TheTableHandlesMoveAndResizeItWithinThePage) {
         doc.Undo();
         EXPECT_EQ(EdgesOfRow(doc, 0), (std::vector<int32_t>{0, 2000, 4000, 6000}));
     }
+    // Each handle grabs its corner of the table: the top-left, the
+    // bottom-right.
+    for (const int kind : {0, 1}) {
+        TDoc& doc = Open(TableRtf());
+        TDocForm& form = Form(doc);
+        MoveTo(doc, TableHandlePoint(doc, kind));
+        hl::MouseDown();
+        const TTableDrag& d = ObjectDragsOf(form).Table;
+        ASSERT_TRUE(form.StateBits & dsTableDrag);
+        EXPECT_EQ(d.Start.X, kind == 0 ? d.TableRect.Left : d.TableRect.Right);
+        EXPECT_EQ(d.Start.Y, kind == 0 ? d.TableRect.Top : d.TableRect.Bottom);
+        hl::MouseUp();
+        hl::PumpUntilIdle();
+    }
     // A resize handle dragged down makes the rows higher.
     TDoc& doc = Open(TableRtf());
     Drag(doc, TableHandlePoint(doc, 1), 0, 40);
@@ -384,17 +467,20 @@ TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
     }
 }
 
-// A floating picture of 1440 x 720 twips at the start of a paragraph.
-std::string ShapeRtf() {
+// A floating picture of 1440 x 720 twips at the start of a paragraph,
+// followed by more paragraphs when asked.
+std::string ShapeRtf(int32_t more = 0) {
     std::ifstream in(std::string(VLX_TEST_DATA) + "/pictures/corpus_poi_drawing.png", std::ios::binary);
     std::string hex;
     for (const unsigned char c : std::string(std::istreambuf_iterator<char>(in), {})) {
         hex += "0123456789abcdef"[c >> 4];
         hex += "0123456789abcdef"[c & 15];
     }
+    std::string pars;
+    for (int32_t k = 0; k < more; ++k) pars += "Paragraph " + std::to_string(k + 2) + "\\par ";
     return R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 Anchor{\shp{\*\shpinst\shpleft1440\shptop1440\shpright2880)"
            R"(\shpbottom2160\shpwr3\shpz0{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib}{\sv {\pict\pngblip )" +
-           hex + "}}}}} text\\par Second\\par}";
+           hex + "}}}}} text\\par Second\\par " + pars + "}";
 }
 
 // The client point of the shape's centre, or of one of its handles.
@@ -431,6 +517,7 @@ TEST_F(DocObjectDragTest, AShapeMovedSnapsToItsOldPlaceAndBoxEdgesUnlessAltIsHel
         TShape& shape = *doc.Shapes.First();
         TDocForm& form = Form(doc);
         const TRect start = shape.Props.Bounds;
+        const TRect startRect = shape.Rect;
         const int32_t undo = doc.UndoIndex;
         const TPoint at = ShapePoint(form, shape);
         MoveTo(doc, at);
@@ -451,12 +538,14 @@ TEST_F(DocObjectDragTest, AShapeMovedSnapsToItsOldPlaceAndBoxEdgesUnlessAltIsHel
             continue;
         }
         EXPECT_EQ(doc.UndoIndex, undo + 1);
-        const int32_t moved = shape.Props.Bounds.Left - start.Left;
+        // On the page: its properties now place it against the anchor the
+        // move found.
+        const int32_t moved = shape.Rect.Left - startRect.Left;
         if (c.Alt)
             EXPECT_EQ(moved, doc.PixelsToTwipsX(c.Dx));
         else
             EXPECT_NEAR(moved, doc.PixelsToTwipsX(c.Dx), 96);
-        EXPECT_EQ(shape.Props.Bounds.Top, start.Top);
+        EXPECT_EQ(shape.Rect.Top, startRect.Top);
         doc.Undo();
         EXPECT_EQ(shape.Props.Bounds, start);
     }
@@ -541,6 +630,238 @@ TEST_F(DocObjectDragTest, AWrapPointMovedOrAddedGivesTheShapeTheDefaultOutlineFi
         EXPECT_FALSE(shape.Props.HasWrapPolygon());
         doc.ActiveShape = nullptr;
         doc.SelectedShapes.Clear();
+    }
+}
+
+// Losing the focus in the middle of a shape move erases the outlines and
+// ends the move; in the middle of a middle-button scroll it takes the
+// origin mark away.
+TEST_F(DocObjectDragTest, LosingTheFocusMidMoveErasesTheOutlinesAndTheScrollOriginMark) {
+    TDoc& doc = Open(ShapeRtf(20));
+    TDocForm& form = Form(doc);
+    TShape& shape = *doc.Shapes.First();
+    const TPoint at = ShapePoint(form, shape);
+    auto pixels = [&] {
+        form.HideCaretIfShown();
+        std::vector<COLORREF> all;
+        for (int32_t y = form.ClientRect.Top; y < form.ClientRect.Bottom; y += 2)
+            for (int32_t x = form.ClientRect.Left; x < form.ClientRect.Right; x += 2)
+                all.push_back(hl::ClientPixel(form.WindowHandle, x, y));
+        return all;
+    };
+    const int32_t undo = doc.UndoIndex;
+    MoveTo(doc, at);
+    hl::MouseDown();
+    hl::PumpUntilIdle();
+    const std::vector<COLORREF> before = pixels();
+    for (int i = 1; i <= 4; ++i) MoveTo(doc, {at.X + 10 * i, at.Y + 8 * i});
+    ASSERT_TRUE(ObjectDragsOf(form).Shape.FeedbackShown);
+    SendMessageW(form.WindowHandle, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(ObjectDragsOf(form).Shape.FeedbackShown);
+    EXPECT_FALSE(form.StateBits & dsShapeMove);
+    hl::MouseUp();
+    hl::PumpUntilIdle();
+    EXPECT_EQ(doc.UndoIndex, undo);
+    EXPECT_EQ(pixels(), before);
+
+    SendMessageW(form.WindowHandle, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(120, 90));
+    ASSERT_TRUE(form.StateBits & dsScrollOriginShown);
+    SendMessageW(form.WindowHandle, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(form.StateBits & dsScrollOriginShown);
+    EXPECT_FALSE(form.StateBits & dsMiddleScroll);
+}
+
+// Ctrl+click on a wrap point takes it out in one step, the default
+// outline first when the shape has no polygon; three points always stay.
+TEST_F(DocObjectDragTest, ACtrlClickOnAWrapPointDeletesItWhileThreeStay) {
+    struct TCase {
+        const char* Name;
+        std::vector<TWrapPoint> Polygon;  // empty: none of its own
+        size_t After;                     // points afterwards
+    };
+    const TCase cases[] = {{"the default outline", {}, DefaultWrapSquare().size() - 1},
+                           {"five points", {{0, 0}, {10800, 0}, {21600, 0}, {21600, 21600}, {0, 21600}}, 4},
+                           {"three points stay", {{0, 0}, {21600, 0}, {21600, 21600}}, 3}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(ShapeRtf());
+        TShape& shape = *doc.Shapes.First();
+        shape.Props.WrapType = kWrapTight;
+        shape.Props.WrapPolygon = c.Polygon;
+        shape.Flags |= kShapeSelected;
+        doc.SelectedShapes.Add(&shape);
+        doc.ActiveShape = &shape;
+        const std::vector<TPoint> points = shape.WrapPointsToView();
+        ASSERT_GE(points.size(), 4u);
+        const std::vector<TWrapPoint> before =
+                shape.Props.HasWrapPolygon() ? shape.Props.WrapPolygon : DefaultWrapSquare();
+        const int32_t undo = doc.UndoIndex;
+        MoveTo(doc, points[1]);
+        hl::Key(VK_CONTROL, true);
+        hl::MouseDown();
+        hl::MouseUp();
+        hl::Key(VK_CONTROL, false);
+        hl::PumpUntilIdle();
+        EXPECT_FALSE(Form(doc).StateBits & dsVertexDrag);
+        ASSERT_EQ(shape.Props.HasWrapPolygon() ? shape.Props.WrapPolygon.size() : before.size(), c.After);
+        if (c.After == before.size()) {
+            EXPECT_EQ(doc.UndoIndex, undo);
+        } else {
+            EXPECT_EQ(doc.UndoIndex, undo + 1);
+            EXPECT_EQ(shape.Props.WrapPolygon[1], before[2]);  // vertex 1 went
+        }
+        doc.ActiveShape = nullptr;
+        doc.SelectedShapes.Clear();
+    }
+}
+
+// The reference point of a line for the anchor search: its box's right
+// text edge at the line's top (page pixels).
+TPoint AnchorPointOf(TDoc& doc, const TPage& page, const TLine& line) {
+    const auto& box = *static_cast<const TBox*>(line.Box);
+    return box.DeviceOffsetToAncestor(
+            {box.DeviceBounds.Width() - box.DeviceInsets.Right, doc.TwipsToPixelsY(line.Top) + box.DeviceInsets.Top},
+            &page);
+}
+
+// The anchor search takes the nearest line whose top is at or above the
+// point, else the nearest below; the anchor drag prefers a line above to
+// one level with the point.
+TEST_F(DocObjectDragTest, TheAnchorSearchTakesTheNearestLineAndTheAnchorDragPrefersLinesAbove) {
+    std::string words;
+    for (int k = 0; k < 80; ++k) words += "word ";
+    TDoc& doc = Open("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + words + "\\par}");
+    TPage& page = *doc.PageAt(0);
+    const TPar& par = *doc.Par(0);
+    ASSERT_GE(par.LineCount(), 3);
+    const TPoint at = AnchorPointOf(doc, page, *par.LineAt(1));
+    struct TCase {
+        const char* Name;
+        int32_t Dy;  // from the second line's reference point
+        bool AboveWins;
+        int32_t Line;
+    };
+    const TCase cases[] = {{"level with a line: that line", 0, false, 1},
+                           {"level with a line, for an anchor drag: the one above", 0, true, 0},
+                           {"just below a line's top: that line", 1, false, 1},
+                           {"just above a line's top: the one above", -1, false, 0},
+                           {"above the first line: the first", -4000, false, 0},
+                           {"below the last line: the last", 4000, false, par.LineCount() - 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FindAnchorLine(doc, page, kStoryMain, {at.X, at.Y + c.Dy}, c.AboveWins), par.LineAt(c.Line));
+    }
+}
+
+// A shape moved down next to a later paragraph is anchored there and stays
+// where it was dropped; the anchor mark dragged to another paragraph
+// anchors the shape there and leaves it in its place. One step each.
+TEST_F(DocObjectDragTest, AMovedShapeOrADraggedAnchorMarkTakesTheParagraphNearby) {
+    for (const bool markDrag : {false, true}) {
+        SCOPED_TRACE(markDrag ? "anchor mark" : "shape move");
+        TDoc& doc = Open(ShapeRtf(12));
+        TDocForm& form = Form(doc);
+        TShape& shape = *doc.Shapes.First();
+        ASSERT_EQ(shape.AnchorPar->Index(), 0);
+        TPage& page = *doc.PageAt(0);
+        const TPoint pageOrigin = page.DocOrigin();
+        const TPoint centre = ShapePoint(form, shape);
+        if (markDrag) {
+            // Selected by a click: the anchor mark shows.
+            MoveTo(doc, centre);
+            hl::MouseDown();
+            hl::MouseUp();
+            hl::AdvanceTime(2000);
+            hl::PumpUntilIdle();
+            ASSERT_EQ(doc.AnchorMarkPage, 0);
+        }
+        const TRect startRect = shape.Rect;
+        const int32_t undo = doc.UndoIndex;
+        // The target: the line of the eleventh paragraph, well below the shape.
+        const TPoint target = AnchorPointOf(doc, page, *doc.Par(10)->LineAt(0));
+        if (markDrag) {
+            const TRect& mark = doc.AnchorMark;
+            const TPoint from = form.DocToClient(pageOrigin.X + (mark.Left + mark.Right) / 2,
+                                                 pageOrigin.Y + (mark.Top + mark.Bottom) / 2);
+            TDocHit hit;
+            form.HitTest(from.X, from.Y, hit);
+            ASSERT_TRUE(hit.OnShapeAnchor);
+            const TPoint to = form.DocToClient(pageOrigin.X + target.X - 40, pageOrigin.Y + target.Y + 2);
+            Drag(doc, from, to.X - from.X, to.Y - from.Y, false);
+            EXPECT_TRUE(form.StateBits & dsAnchorDrag);
+            EXPECT_EQ(form.DragShapeAnchorPar, 10);
+        } else {
+            // The shape's top-left just below the target line's top.
+            const TRect r = shape.DeviceRect();
+            const int32_t dy = target.Y + 1 - r.Top;
+            MoveTo(doc, centre);
+            hl::MouseDown();
+            hl::Key(VK_MENU, true);
+            for (int i = 1; i <= 4; ++i) MoveTo(doc, {centre.X, centre.Y + dy * i / 4});
+            ASSERT_TRUE(form.StateBits & dsShapeMove);
+            EXPECT_EQ(ObjectDragsOf(form).Shape.AnchorPar, 10);
+            EXPECT_EQ(form.DragShapeAnchorPar, 10);
+        }
+        hl::MouseUp();
+        hl::Key(VK_MENU, false);
+        hl::PumpUntilIdle();
+        EXPECT_EQ(form.DragShapeAnchorPar, -1);
+        EXPECT_EQ(doc.UndoIndex, undo + 1);
+        ASSERT_NE(shape.AnchorPar, nullptr);
+        EXPECT_EQ(shape.AnchorPar->Index(), 10);
+        EXPECT_EQ(shape.Rect.Left, startRect.Left);
+        if (markDrag)
+            EXPECT_EQ(shape.Rect, startRect);
+        else
+            EXPECT_NEAR(shape.Rect.Top, doc.PixelsToTwipsY(target.Y + 1), 20);
+        doc.Undo();
+        hl::PumpUntilIdle();
+        ASSERT_NE(shape.AnchorPar, nullptr);
+        EXPECT_EQ(shape.AnchorPar->Index(), 0);
+        EXPECT_EQ(shape.Rect, startRect);
+    }
+}
+
+// In the draft view a moved shape goes to the left, the centre or the
+// right of the text column, whichever its place is nearest.
+TEST_F(DocObjectDragTest, InTheDraftViewAMovedShapeTakesTheNearestPlaceInTheColumn) {
+    struct TCase {
+        const char* Name;
+        int32_t Where;  // the shape's left (0), centre (1) or right (2) near the column's
+        uint8_t Align;
+    };
+    const TCase cases[] = {{"left", 0, 1}, {"centre", 1, 2}, {"right", 2, 3}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc& doc = Open(ShapeRtf(3));
+        doc.SetViewMode(kViewDraft);
+        hl::PumpUntilIdle();
+        TDocForm& form = Form(doc);
+        TShape& shape = *doc.Shapes.First();
+        ASSERT_NE(shape.Page, nullptr);
+        const TLine& line = *doc.Par(1)->LineAt(0);
+        const auto& box = *static_cast<const TBox*>(line.Box);
+        const int32_t columnLeft = box.DeviceOffsetToAncestor({box.DeviceInsets.Left, 0}, shape.Page).X;
+        const int32_t columnWidth = box.DeviceBounds.Width() - box.DeviceInsets.Left - box.DeviceInsets.Right;
+        const TRect r = shape.DeviceRect();
+        const int32_t goal = c.Where == 0   ? columnLeft + 6
+                             : c.Where == 1 ? columnLeft + (columnWidth - r.Width()) / 2 + 6
+                                            : columnLeft + columnWidth - r.Width() - 6;
+        const TPoint at = ShapePoint(form, shape);
+        hl::Key(VK_MENU, true);
+        Drag(doc, at, goal - r.Left, 0, false);
+        hl::Key(VK_MENU, false);
+        const TShapeDrag& d = ObjectDragsOf(form).Shape;
+        ASSERT_TRUE(form.StateBits & dsShapeMove);
+        EXPECT_EQ(d.DraftAlign, c.Align);
+        const int32_t left = doc.TwipsToPixelsX(d.NewLeft);
+        const int32_t expected = c.Where == 0   ? columnLeft
+                                 : c.Where == 1 ? columnLeft + (columnWidth - r.Width()) / 2
+                                                : columnLeft + columnWidth - r.Width();
+        EXPECT_NEAR(left, expected, 1);
+        SendMessageW(form.WindowHandle, WM_CANCELMODE, 0, 0);
+        hl::MouseUp();
+        hl::PumpUntilIdle();
     }
 }
 
