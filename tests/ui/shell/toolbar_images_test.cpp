@@ -20,6 +20,8 @@
 #include "graphics/pictures/bitmaps.h"
 #include "graphics/pictures/png_image.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/toolbar_settings.h"
 
 namespace vlx::test {
 namespace {
@@ -43,6 +45,16 @@ TEST(ToolbarImages, EveryCommandOfTheTableHasItsCell) {
     EXPECT_GT(IconIndexOf(7410), 0);
     EXPECT_EQ(IconIndexOf(291), IconIndexOf(7410));
     EXPECT_EQ(IconIndexOf(123456), -1);
+}
+
+// Every button of the default bars, in both layouts, has a picture: none
+// is a blank cell.
+TEST(ToolbarImages, EveryButtonOfTheDefaultBarsHasAPicture) {
+    for (const bool classic : {false, true})
+        for (int32_t bar = 0; bar < kCommandBarCount; ++bar)
+            for (const int32_t id : DefaultBarList(bar, classic))
+                if (id > 0 && id < kCmdToolbarSeparator && !IsBarComboId(id))
+                    EXPECT_GT(IconIndexOf(id), 0) << "bar " << bar << " command " << id;
 }
 
 TEST(ToolbarImages, MetricsFollowSizeSpacingAndResolution) {
