@@ -1706,3 +1706,38 @@ TEST_F(GtkDisplayProgram, TheTableBarAppearsWhenTheCaretEntersATableAndItsButton
     ASSERT_NE(flags, std::string::npos);
     EXPECT_EQ(std::stoi(written.substr(flags + 7)), 0xA326 & ~0x4);
 }
+
+// A double-clicked word that the text holds many times: the status bar's
+// context panel appears at its left with the report on its light yellow.
+TEST_F(GtkDisplayProgram, ADoubleClickedWordsInstancesAreReportedInTheStatusBar) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix status panel: 0 ", 30)) << ReadAll(folder / "run.log");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(TracedRect("vellumix status panel: 0 ", x, y, w, h));
+    const auto yellowPixels = [&] {
+        Display* display = XOpenDisplay(nullptr);
+        XImage* image = XGetImage(display, Window(std::stoul(id)), 0, y, 300, unsigned(h), AllPlanes, ZPixmap);
+        int yellow = 0;
+        for (int row = 0; image && row < h; ++row)
+            for (int col = 0; col < 300; ++col)
+                if ((XGetPixel(image, col, row) & 0xFFFFFF) == 0xFFFFC0) ++yellow;
+        if (image) XDestroyImage(image);
+        XCloseDisplay(display);
+        return yellow;
+    };
+    EXPECT_EQ(yellowPixels(), 0);
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3;"
+          " xdotool click --repeat 2 --delay 80 1; sleep 2");
+    EXPECT_GT(yellowPixels(), 300 * h / 4);
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+}
