@@ -103,9 +103,11 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
         UpdateCaretShape();
         ComputeCaretPos();
         ScrollCaretIntoView(0);
+        // The bars and the status bar follow the caret.
         if (Form && Form->HasFocus) {
             SetSystemCaretPos();
             Form->ShowSystemCaret(true);
+            RequestUiRefresh();
         }
     }
     StateFlags[kStateUntouched] = 0;

@@ -651,6 +651,18 @@ void TDoc::PushLinkHistory(TField& field) {
     LinkHistory.push_back(field.Handle);
 }
 
+bool CanGoBackInLinkHistory(TDoc& doc) {
+    for (int32_t i = std::min(doc.LinkHistoryIndex, int32_t(doc.LinkHistory.size()) - 1); i >= 0; --i)
+        if (LiveHistoryEntry(doc, i)) return true;
+    return false;
+}
+
+bool CanGoForwardInLinkHistory(TDoc& doc) {
+    for (int32_t i = std::max(doc.LinkHistoryIndex + 1, 0); i < int32_t(doc.LinkHistory.size()); ++i)
+        if (LiveHistoryEntry(doc, i)) return true;
+    return false;
+}
+
 void TDoc::LinkHistoryBack() {
     int32_t i = std::min(LinkHistoryIndex, int32_t(LinkHistory.size()) - 1);
     while (i >= 0 && !LiveHistoryEntry(*this, i)) --i;

@@ -56,6 +56,9 @@ bool IsProgramFile(std::u16string_view path);
 // The hyperlinks the selection meets (at the caret without one), in
 // document order.
 std::vector<TField*> SelectedHyperlinks(TDoc& doc);
+// A hyperlink-history location is left to go back (forward) to.
+bool CanGoBackInLinkHistory(TDoc& doc);
+bool CanGoForwardInLinkHistory(TDoc& doc);
 // Refuses (EEditRefused) an instruction that is not a HYPERLINK one, holds a
 // control character, or names neither an address nor a bookmark.
 void CheckHyperlinkInstruction(std::u16string_view instruction);

@@ -568,6 +568,8 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     d.Doc.FollowHyperlink(*links[1]);
     EXPECT_TRUE(caretAt(2, 0));
     EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);
+    EXPECT_TRUE(CanGoBackInLinkHistory(d.Doc));
+    EXPECT_FALSE(CanGoForwardInLinkHistory(d.Doc));
 
     d.Doc.LinkHistoryBack();  // to the second link
     EXPECT_TRUE(caretAt(0, 4));
@@ -575,6 +577,8 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     EXPECT_TRUE(caretAt(0, 0));
     d.Doc.LinkHistoryBack();  // nothing further back
     EXPECT_TRUE(caretAt(0, 0));
+    EXPECT_FALSE(CanGoBackInLinkHistory(d.Doc));
+    EXPECT_TRUE(CanGoForwardInLinkHistory(d.Doc));
     d.Doc.LinkHistoryForward();  // follows the first link again, adding nothing
     EXPECT_TRUE(caretAt(1, 0));
     EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);

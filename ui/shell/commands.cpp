@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "document/document.h"
+#include "document/hyperlinks.h"
 #include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -399,6 +400,8 @@ bool TCommandManager::EditBlock(int32_t id, TDoc* doc) {
     }
     if (Between(id, 4530, 4538)) return doc->BookmarkList().Count > 0 || Fail(60);
     if (id == 4540) return NeedFactFalse(kFactSeveralNotes, kReasonSeveralNotes);
+    if (id == 4546) return CanGoBackInLinkHistory(*doc) || Fail(28);
+    if (id == 4547) return CanGoForwardInLinkHistory(*doc) || Fail(28);
     return NeedNoShapes(doc);
 }
 

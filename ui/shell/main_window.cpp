@@ -12,6 +12,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/statistics.h"
+#include "document/view_preview.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
 #include "formats/save.h"
@@ -48,6 +49,7 @@
 #include "ui/shell/main_window_timers.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/proofing_commands.h"
+#include "ui/shell/reference_commands.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/writing_target.h"
 
@@ -277,6 +279,7 @@ void TMainForm2::UpdateStatusBarTexts() {
     if (!doc) {
         for (int32_t p = 0; p < kStatusPanelCount; ++p) bar->SetPanelText(p, {});
         bar->FitPanels();
+        bar->SetContextText({});
         return;
     }
     s.ReadOnly = doc->IsReadOnly();
@@ -362,6 +365,14 @@ void TMainForm2::UpdateStatusBarTexts() {
     bar->SetPanelText(kSbZoom, FormatW(u"%d%%", {s.Zoom}));
     bar->FitPanels();
     bar->Invalidate();
+    // The report about the instances of the selected text.
+    const TViewPreviewState& view = ViewPreviewState(*doc);
+    const bool running = view.InstancesPar >= 0;
+    const bool finished = view.InstancesPar == -2;
+    bar->SetContextText(running || finished ? InstanceReportText(view.Instances->Count(), running,
+                                                                 view.InstancesCounter, doc->HeaderFooterMode(),
+                                                                 (EditOptions.Flags & kEditEnterSelectsInstances) != 0)
+                                            : std::u16string());
 }
 
 void TMainForm2::ArrangeChildren() {

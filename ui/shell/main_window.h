@@ -265,6 +265,8 @@ std::u16string ReplaceExtensionForFilter(std::u16string_view shownName, int32_t 
 // Called once, when the message loop first finds its queue empty (every
 // window of the start-up painted).
 extern std::function<void()> FirstIdleHook;
+// Called after the band placed a changed set of visible bars.
+extern std::function<void()> BandChangedHook;
 
 // Runs the message loop until the quit message; returns its exit code. An
 // exception raised while a message is handled is shown and the loop goes on.

@@ -4,10 +4,14 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/field_index.h"
+#include "document/lists.h"
+#include "document/selection_formats.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_bar.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/docwindow/doc_form.h"
 #include "ui/shell/band.h"
 #include "ui/shell/command_bar.h"
 #include "ui/shell/commands.h"
@@ -18,6 +22,50 @@
 
 namespace vlx {
 
+std::function<void()> BandChangedHook;
+
+namespace {
+
+// The context bars (10 to 29) whose context the target document is in.
+uint32_t ContextBarsOf(TDoc& doc, TCommandManager& manager) {
+    uint32_t mask = 0;
+    const auto show = [&mask](int32_t bar, bool shown) {
+        if (shown) mask |= 1u << bar;
+    };
+    show(10, manager.IsCommandEnabled(4546) || manager.IsCommandEnabled(4547));
+    // The objects the selection touches, kept by the document until the
+    // selection or the text changes.
+    doc.CollectSelectionFields(kAnyFieldKind);
+    const TSelectionFields& touched = doc.FieldIndex().Selection;
+    show(11, touched.Hyperlinks.Count > 0);
+    show(12, touched.Tocs.Count > 0);
+    show(13, touched.Indexes.Count > 0);
+    show(15, doc.HeaderFooterMode() || manager.GetSelectionFact(kFactInNote));
+    const int32_t handle = doc.CurParFormat.List;
+    const TAutoList* list = handle != 0 && handle != kUndefined32 ? HandleTo<TAutoList>(THandle(handle)) : nullptr;
+    if (list && doc.AutoLists.Contains(const_cast<TAutoList*>(list))) {
+        const bool bullet = list->IsBulletLevel(doc.CurParFormat.ListLevel);
+        show(bullet ? 16 : 17, true);
+    }
+    show(18, DocDispatcher()->SideBySide);
+    show(19, manager.GetSelectionFact(kFactSelectionInTable));
+    show(20, doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0);
+    show(21, doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesRules) > 0);
+    const bool footnotes = touched.Footnotes.Count > 0, endnotes = touched.Endnotes.Count > 0;
+    show(22, footnotes && !endnotes);
+    show(23, endnotes && !footnotes);
+    show(24, footnotes && endnotes);
+    show(25, manager.IsCommandEnabled(15640));
+    show(26, doc.IsSpotlightOn());
+    const auto* form = dynamic_cast<const TDocForm*>(doc.Form);
+    show(27, form && form->Split.On);
+    show(28, touched.DropCaps.Count > 0);
+    show(29, doc.PrintPreview != 0);
+    return mask;
+}
+
+}  // namespace
+
 uint32_t TMainForm2::CommandBarMask() const {
     const TToolbarSettings& settings = ActiveToolbarSettings();
     const bool classic = ClassicToolbarsChosen();
@@ -27,12 +75,7 @@ uint32_t TMainForm2::CommandBarMask() const {
     if (!(customizing && settings.ShowContextBarsWhileCustomizing)) mask &= ~0x3FFFFC00u;
     if (!customizing) {
         if (manager.Environment.ProjectOpen) mask |= 1u << 14;
-        if (manager.CommandTargetDocument()) {
-            // The context bars whose context the command system can tell.
-            if (manager.IsCommandEnabled(4546) || manager.IsCommandEnabled(4547)) mask |= 1u << 10;
-            if (manager.GetSelectionFact(kFactSelectionInTable)) mask |= 1u << 19;
-            if (manager.IsCommandEnabled(15640)) mask |= 1u << 25;
-        }
+        if (TDoc* doc = manager.CommandTargetDocument()) mask |= ContextBarsOf(*doc, manager);
     }
     // Bar 31 hosts the document bar when it stands inside the band.
     if (ViewOptions.DocBar[0] && DocBarPosition() == kDocBarEmbedded &&
@@ -84,7 +127,15 @@ void TMainForm2::LayoutCommandBars() {
         BandRelayoutNeeded = true;
     }
     const uint32_t mask = CommandBarMask();
-    if (mask != band->VisibleMask) {
+    const bool maskChanged = mask != band->VisibleMask;
+    if (maskChanged) {
+        // The newest context bar that appears is scrolled into view.
+        if (!CommandManager().ToolbarCustomizing)
+            for (int32_t id = kCommandBarCount - 1; id >= kFirstContextBar; --id)
+                if ((mask & ~band->VisibleMask) >> id & 1u) {
+                    band->BringIntoView = id;
+                    break;
+                }
         band->VisibleMask = mask;
         BandRelayoutNeeded = true;
     }
@@ -110,6 +161,7 @@ void TMainForm2::LayoutCommandBars() {
     }
     if (TFloatingToolbar* toolbar = FloatingToolbar(false); toolbar && toolbar->Visible)
         RefreshCommandBarState(toolbar->Bar);
+    if (maskChanged && BandChangedHook) BandChangedHook();
 }
 
 void TMainForm2::DestroyCommandBars() {

@@ -227,7 +227,11 @@ void Housekeeping(HWND window) {
     // instances of its selection goes on.
     const TViewPreviewState& view = ViewPreviewState(*active);
     if (view.PreviewState != 0 && GetTickCount() - view.StepTime >= 501) AdvanceLocationPreview(*active);
-    SearchInstancesStep(*active, 2000);
+    // The status bar reports the search's progress and result.
+    if (view.InstancesPar >= 0) {
+        SearchInstancesStep(*active, 2000);
+        RequestUiRefresh();
+    }
     std::vector<TDoc*> docs{active};
     if (DocDispatcher()->SideBySide)
         for (TDoc* other : DocDispatcher()->SideBySidePair)

@@ -319,6 +319,25 @@ void TraceStartup(std::string_view what) {
     std::fprintf(stderr, "vellumix startup: %.1f ms %.*s\n", ms, int(what.size()), what.data());
 }
 
+// The band's shown controls, from the top left of the shown window (its
+// menu bar first): "vellumix band control: id x y width height".
+void TraceBandControls() {
+    TMainForm2* form = MainForm();
+    if (!form || !form->CommandBand || !form->Band.Visible) return;
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    const int32_t menu = GetMenu(form->Handle()) ? GetSystemMetrics(SM_CYMENU) : 0;
+    for (TCommandBar* bar : form->CommandBand->Bars) {
+        if (!bar || !bar->Visible) continue;
+        for (TControl* item : bar->Items()) {
+            if (!item->Visible) continue;
+            const POINT p = item->ClientToScreen(POINT{0, 0});
+            std::fprintf(stderr, "vellumix band control: %d %d %d %d %d\n", int(item->Tag), int(p.x - origin.x),
+                         int(p.y - origin.y + menu), int(item->Width), int(item->Height));
+        }
+    }
+}
+
 // The per-user channel between instances: on a real screen only, and not
 // for a start with its own settings ("dls", "sfn").
 bool InstanceChannelUsed() {
@@ -438,24 +457,11 @@ void StartUp(TRun& run) {
                              Utf16ToUtf8(DocumentCaption(*doc)).c_str(), int(doc->ViewMode), int(child),
                              int(doc == ActiveDocument()));
             }
-            // The band's shown controls, from the top left of the shown
-            // window (its menu bar first), once the first pass placed them.
+            // The band's shown controls, once the first pass placed them,
+            // and again whenever its shown bars change.
             RefreshUiNow();
-            if (TMainForm2* form = MainForm(); form && form->CommandBand && form->Band.Visible) {
-                POINT origin{0, 0};
-                ClientToScreen(form->Handle(), &origin);
-                const int32_t menu = GetMenu(form->Handle()) ? GetSystemMetrics(SM_CYMENU) : 0;
-                for (TCommandBar* bar : form->CommandBand->Bars) {
-                    if (!bar || !bar->Visible) continue;
-                    for (TControl* item : bar->Items()) {
-                        if (!item->Visible) continue;
-                        const POINT p = item->ClientToScreen(POINT{0, 0});
-                        std::fprintf(stderr, "vellumix band control: %d %d %d %d %d\n", int(item->Tag),
-                                     int(p.x - origin.x), int(p.y - origin.y + menu), int(item->Width),
-                                     int(item->Height));
-                    }
-                }
-            }
+            TraceBandControls();
+            BandChangedHook = TraceBandControls;
             // The status bar's shown panels, the same way.
             if (TMainForm2* form = MainForm(); form && form->StatusBarControl && form->StatusBar.Visible) {
                 POINT origin{0, 0};

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "document/document.h"
+#include "document/view_preview.h"
 #include "foundation/format.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"
+#include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "graphics/back_buffer.h"
 #include "platform/gdi/gdi.h"
@@ -16,9 +19,13 @@
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/framework/app.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/hyper_box.h"
 #include "ui/framework/menus.h"
+#include "ui/framework/std_dialogs.h"
+#include "ui/shell/command_names.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/reference_commands.h"
 
 namespace vlx {
 
@@ -132,6 +139,55 @@ std::u16string WritingTargetText(int32_t amount, uint8_t unit, int32_t progress)
     if (amount <= 0) return {};
     const int32_t shown = progress == kTargetReached ? amount : std::max(progress, 0);
     return FormatW(unit == 2 ? u"   %d of %d words   " : u"   %d of %d chars   ", {shown, amount});
+}
+
+namespace {
+
+constexpr char16_t kMarkBold = 12, kMarkColour = 14;
+
+// A link of the context panel: its hint, then its text (markup allowed).
+std::u16string ContextLink(int32_t link, std::u16string_view hint, std::u16string_view text) {
+    std::u16string out{kMarkupLink, kMarkupLinkId};
+    out += Utf8ToUtf16(std::to_string(link));
+    out += kMarkupLinkText;
+    if (!hint.empty()) {
+        out += kMarkupHint;
+        out += MarkupSafeText(hint);
+        out += kMarkupHint;
+    }
+    out += text;
+    out += kMarkupLink;
+    return out;
+}
+
+std::u16string Bold(std::u16string_view text) { return kMarkBold + std::u16string(text) + kMarkBold; }
+
+}  // namespace
+
+std::u16string InstanceReportText(int32_t found, bool running, int32_t counter, bool headerFooter, bool enterSelects) {
+    if (running ? counter <= 2 : found < 2) return {};
+    const std::u16string_view where = headerFooter ? u"The active header/footer contains " : u"The document contains ";
+    std::u16string out(where);
+    const std::u16string count = GroupedNumber(found);
+    std::u16string hint = u"Click to select all the highlighted instances.";
+    if (enterSelects) hint += u"\r\rAlternatively, press the Enter key.";
+    if (found == 1) {
+        out += ContextLink(kContextSelectAll, hint, count) + u" instance of the selected text.";
+    } else {
+        out += running ? count : ContextLink(kContextSelectAll, hint, count);
+        out += u" instances";
+        if (running) {
+            static constexpr std::u16string_view kDots[4] = {u"...  ", u" ... ", u"  ...", u" ... "};
+            out += kMarkColour + std::u16string(u"255") + kMarkColour;
+            out += kDots[size_t(std::max(counter, 0) % 4)];
+            out += std::u16string{kMarkColour, kMarkColour};
+        }
+        out += u" of the selected text.";
+    }
+    out += u" " + ContextLink(kContextOptions, u"Options", Bold(u"[...]"));
+    out += u" " + ContextLink(kContextHelp, Utf8ToUtf16(GetCommandName(100000)), Bold(u"[?]"));
+    out += u" " + ContextLink(kContextClose, u"Close", Bold(u"[X]"));
+    return out;
 }
 
 int64_t SumCounts(const int64_t* values, size_t count) {
@@ -1006,6 +1062,122 @@ void TStatusBar::PaintZoomSlider(HDC dc, const RECT&) {
     (void)mx;
     // The thumb.
     Fill(dc, RECT{thumb.left, thumb.top + 2, thumb.right, thumb.bottom - 2}, colorOf(kZoomThumb));
+}
+
+// ---- the context panel ----
+
+TContextPanel::TContextPanel(TComponent* owner) : TCustomControl(owner) {
+    NoEraseBackground = true;
+    Visible = false;
+}
+
+const TClassInfo& TContextPanel::ClassInfo() {
+    static const TClassInfo info{"TContextPanel", &TCustomControl::ClassInfo(), {}, {}, {}};
+    return info;
+}
+
+void TContextPanel::Paint() {
+    HDC dc = Canvas->GetHandle();
+    const RECT r = GetClientRect();
+    const int32_t lw = UILineWidth;
+    const COLORREF frame = 0x8080D0;
+    Fill(dc, RECT{r.left, r.top, r.right, r.top + lw}, frame);
+    Fill(dc, RECT{r.left, r.bottom - lw, r.right, r.bottom}, frame);
+    Fill(dc, RECT{r.left, r.top, r.left + lw, r.bottom}, frame);
+    Fill(dc, RECT{r.right - lw, r.top, r.right, r.bottom}, frame);
+    if (Box) Fill(dc, RECT{r.left + lw, r.top + lw, r.right - lw, r.bottom - lw}, Box->BackColor);
+}
+
+bool TStatusBar::ContextShown() const { return Context && Context->Visible; }
+
+void TStatusBar::SetContextText(std::u16string_view markup) {
+    if (markup.empty()) {
+        if (Context && Context->Visible) Context->SetVisible(false);
+        return;
+    }
+    if (!Context) {
+        Context = CreateChildControl<TContextPanel>(this);
+        THyperBox* box = CreateChildControl<THyperBox>(Context);
+        box->BackColor = 0xC0FFFF;
+        box->ShowBorder = false;
+        box->HandCursor = true;
+        box->SetFont(Font);
+        box->OnLinkClick = {static_cast<THyperLinkClickEvent::TCode>(&TStatusBar::ContextLinkClicked), this};
+        box->OnHotChange = {static_cast<TNotifyMethod::TCode>(&TStatusBar::ContextHotChanged), this};
+        Context->Box = box;
+    }
+    THyperBox* box = Context->Box;
+    const int32_t lw = UILineWidth;
+    if (box->HyperText != markup || !Context->Visible) {
+        box->SetHyperText(std::u16string(markup));
+        // The narrowest width that holds the report on one line.
+        const int32_t gap = std::max(1, Scaled(2));
+        const int32_t widest = std::max(Width, Scaled(128));
+        int32_t width = Scaled(128);
+        box->Reflow(width, nullptr);
+        while (box->LineCount() > 1 && width < widest) {
+            width += gap;
+            box->Reflow(width, nullptr);
+        }
+        width += lw;
+        const int32_t height = std::min<int32_t>(box->GetLineHeight() * std::max(1, box->LineCount()), Height);
+        // The room from the bar's left end up to the first right-hand panel
+        // (view modes, zoom ...), else the whole bar. (Every narrower room
+        // the left-hand panels leave lies inside that one.)
+        RECT rects[kStatusPanelCount];
+        Layout(rects);
+        int32_t right = Width;
+        for (int32_t p = kSbDraft; p < kStatusPanelCount; ++p)
+            if (PanelShown(p)) {
+                right = int32_t(rects[p].left);
+                break;
+            }
+        const int32_t left = AtParentLeft ? 0 : BorderWidth();
+        const int32_t room = right - left >= width + 2 * lw ? right - left : Width - left;
+        Context->SetBounds(left, BorderWidth(), room, std::max(0, Height - BorderWidth()));
+        box->SetBounds(lw, std::max(lw, (Context->Height - height) / 2), std::max(0, room - 2 * lw), height);
+        box->Reflow(0, nullptr);
+    }
+    Context->SetVisible(true);
+    Context->Invalidate();
+    box->Invalidate();
+}
+
+void TStatusBar::ContextLinkClicked(const THyperBoxHLink& link, POINT point, bool) {
+    TDoc* doc = DocDispatcher() ? DocDispatcher()->Active : nullptr;
+    switch (link.Id) {
+        case kContextSelectAll:
+            if (doc) SelectAllInstances(*doc);
+            break;
+        case kContextOptions: {
+            POINT at = Context->Box->ClientToScreen(point);
+            const POINT top = ClientToScreen(POINT{0, 0});
+            PopupNamedMenu("SELINSTANCES", POINT{at.x - 10, top.y});
+            return;
+        }
+        case kContextHelp: THelpManager::ShowTopic(234000); return;
+        case kContextClose:
+            if (doc) {
+                StopSelectionInstances(*doc);
+                doc->Repaint();
+            }
+            break;
+        default: return;
+    }
+    RequestUiRefresh();
+}
+
+void TStatusBar::ContextHotChanged(TObject*) {
+    TDoc* doc = DocDispatcher() ? DocDispatcher()->Active : nullptr;
+    if (!doc || !Context) return;
+    const THyperBox* box = Context->Box;
+    const bool onFirst = box->HotLink >= 0 && size_t(box->HotLink) < box->Links.size() &&
+                         box->Links[size_t(box->HotLink)].Id == kContextSelectAll;
+    const TViewPreviewState& view = ViewPreviewState(*doc);
+    if (onFirst && AppActive && !(EditOptions.Flags & kEditNoInstancePreviews) && view.Instances->Count() > 0)
+        PreviewLocation(*doc, *view.Instances, false);
+    else if (!onFirst && view.PreviewState != 0)
+        EndLocationPreview(*doc);
 }
 
 }  // namespace vlx

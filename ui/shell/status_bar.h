@@ -19,8 +19,9 @@
 
 namespace vlx {
 
+class THyperBox;
 class TPopupMenu;
-class TContextPanel;
+struct THyperBoxHLink;
 
 inline constexpr int32_t kStatusPanelCount = 21;
 // Panels by index (the index is also the bit of the panel masks).
@@ -146,6 +147,32 @@ int32_t ZoomAtTrack(int32_t x, int32_t trackLeft, int32_t trackRight, int32_t li
 // One step of the minus (plus false) or plus button.
 int32_t ZoomStep(int32_t zoom, bool plus);
 
+// The context panel's report about the instances of the selected text that
+// the active document highlights: found instances so far; running while the
+// search goes on (counter animates its dots); headerFooter while a header or
+// footer is edited; enterSelects: the Enter key selects the instances too
+// (the first link's hint says so). Empty when there is nothing to report
+// (a finished search with fewer than two, a running one not past two).
+std::u16string InstanceReportText(int32_t found, bool running, int32_t counter, bool headerFooter, bool enterSelects);
+// The links of the report.
+enum TContextLink : int32_t {
+    kContextSelectAll = 1,
+    kContextOptions = 2,
+    kContextHelp = 3,
+    kContextClose = 4,
+};
+
+// The panel at the bar's left that holds the report: a framed hyper-text
+// box.
+class TContextPanel : public TCustomControl {
+public:
+    explicit TContextPanel(TComponent* owner);
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
+    void Paint() override;
+    THyperBox* Box = nullptr;
+};
+
 struct TStatusBarPanel {
     std::u16string Text;
     int32_t TextWidth = 0;
@@ -226,7 +253,14 @@ public:
     std::u16string Message;
     int32_t ProgressMin = 0, ProgressMax = 0, ProgressPos = 0;
     int32_t Repaints = 0;  // counted for tests and benchmarks
+    // The context panel, made on first use: shown with a report, hidden
+    // without one.
     TContextPanel* Context = nullptr;
+    void SetContextText(std::u16string_view markup);
+    bool ContextShown() const;
+    // What the report's links do, on the active document.
+    void ContextLinkClicked(const THyperBoxHLink& link, POINT point, bool doubleClick);
+    void ContextHotChanged(TObject* sender);
 
     // What clicks run. By default commands go to the command manager,
     // menus pop up through the main window; tests replace them.

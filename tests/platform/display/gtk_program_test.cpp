@@ -1711,3 +1711,84 @@ TEST_F(GtkDisplayProgram, AColumnBorderDraggedWithTheMouseMovesTheCellEdgeInTheS
     EXPECT_NEAR(std::atoi(saved.c_str() + first + 6), 2880 + 720, 144) << saved;
     EXPECT_NE(saved.find("\\cellx5760"), std::string::npos) << saved;
 }
+
+// The caret entering a table brings up the Table bar, with its accent strip
+// and its buttons drawn; its Gridlines button switches the gridlines off,
+// as the settings written at the end show.
+TEST_F(GtkDisplayProgram, TheTableBarAppearsWhenTheCaretEntersATableAndItsButtonsWork) {
+    std::ofstream(settings) << "[View]\nFlags=" << 0xA326 << "\n";
+    const fs::path rtf = folder / "table.rtf";
+    std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Start\\par"
+                          "\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell two\\cell\\row\\pard End\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string gridlines = "vellumix band control: 16100 ";
+    EXPECT_EQ(ReadAll(folder / "run.log").find(gridlines), std::string::npos) << "the bar shows outside the table";
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key Down");
+    ASSERT_TRUE(LogHas(folder / "run.log", gridlines, 10)) << ReadAll(folder / "run.log");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(TracedRect("vellumix band control: 16000 ", x, y, w, h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The accent strip above the first button, and the button's picture.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XImage* image =
+            XGetImage(display, Window(std::stoul(id)), x, y - 1, unsigned(w), unsigned(h + 1), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, w / 2, 0) & 0xFFFFFF, 0xFF8090u);
+    int drawn = 0;
+    for (int row = 1; row <= h; ++row)
+        for (int col = 0; col < w; ++col)
+            if ((XGetPixel(image, col, row) & 0xFF) < 0xC0) ++drawn;
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    EXPECT_GT(drawn, 20) << "the Table properties button shows no picture";
+    ASSERT_TRUE(TracedRect(gridlines, x, y, w, h));
+    Shell("eval $(xdotool getwindowgeometry --shell " + id + "); xdotool mousemove $((X + " +
+          std::to_string(x + w / 2) + ")) $((Y + " + std::to_string(y + h / 2) +
+          ")); sleep 0.3; xdotool click 1; sleep 0.8; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string written = ReadAll(settings);
+    const size_t view = written.find("[View]");
+    ASSERT_NE(view, std::string::npos);
+    const size_t flags = written.find("\nFlags=", view);
+    ASSERT_NE(flags, std::string::npos);
+    EXPECT_EQ(std::stoi(written.substr(flags + 7)), 0xA326 & ~0x4);
+}
+
+// A double-clicked word that the text holds many times: the status bar's
+// context panel appears at its left with the report on its light yellow.
+TEST_F(GtkDisplayProgram, ADoubleClickedWordsInstancesAreReportedInTheStatusBar) {
+    const fs::path rtf = folder / "words.rtf";
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 ";
+    for (int i = 0; i < 300; ++i) body += "word ";
+    std::ofstream(rtf) << body << "\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix status panel: 0 ", 30)) << ReadAll(folder / "run.log");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(TracedRect("vellumix status panel: 0 ", x, y, w, h));
+    const auto yellowPixels = [&] {
+        Display* display = XOpenDisplay(nullptr);
+        XImage* image = XGetImage(display, Window(std::stoul(id)), 0, y, 300, unsigned(h), AllPlanes, ZPixmap);
+        int yellow = 0;
+        for (int row = 0; image && row < h; ++row)
+            for (int col = 0; col < 300; ++col)
+                if ((XGetPixel(image, col, row) & 0xFFFFFF) == 0xFFFFC0) ++yellow;
+        if (image) XDestroyImage(image);
+        XCloseDisplay(display);
+        return yellow;
+    };
+    EXPECT_EQ(yellowPixels(), 0);
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
+          id +
+          "); xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); sleep 0.3;"
+          " xdotool click --repeat 2 --delay 80 1; sleep 2");
+    EXPECT_GT(yellowPixels(), 300 * h / 4);
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+}

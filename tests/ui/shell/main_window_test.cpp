@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/operations.h"
 #include "document/state_flags.h"
+#include "document/view_preview.h"
 #include "formats/save.h"
 #include "foundation/command_line.h"
 #include "foundation/folders.h"
@@ -27,7 +28,9 @@
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "ui/dialogs/find_replace.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/hyper_box.h"
 #include "ui/framework/languages.h"
 #include "ui/preferences/factory_settings.h"
 #include "ui/shell/band.h"
@@ -497,6 +500,93 @@ TEST_F(TMainWindowTest, FactorySettingsRestartsWithDefaultSettingsOnlyWhenThePro
     // The closed window asked the loop to end; nothing else waits.
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
+}
+
+// The context bars show while the selection is in their context: a table,
+// a hyperlink, a note, print preview; a plain paragraph shows none (Back
+// and Forward wait for a hyperlink history).
+TEST_F(TMainWindowTest, TheContextBarsFollowTheSelection) {
+    struct TCase {
+        const char* Rtf;
+        int32_t Par, Start, End;  // the selection (Start == End: the caret)
+        bool Preview;
+        uint32_t Bars;
+    };
+    const TCase cases[] = {
+            {"{\\rtf1\\ansi one\\par two\\par}", 0, 1, 1, false, 0},
+            {"{\\rtf1\\ansi Start\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell two\\cell\\row\\pard "
+             "End\\par}",
+             1, 0, 0, false, 1u << 19},
+            {"{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} text\\par "
+             "End\\par}",
+             0, 0, 6, false, 1u << 11},
+            {"{\\rtf1\\ansi a{\\footnote b}c\\par End\\par}", 0, 0, 3, false, 1u << 22},
+            {"{\\rtf1\\ansi one\\par two\\par}", 0, 1, 1, true, 1u << 29},
+    };
+    int32_t n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        TDoc* doc = Open("case" + std::to_string(n++) + ".rtf", c.Rtf);
+        ASSERT_NE(doc, nullptr);
+        ActivateDocument(doc);
+        if (c.Start == c.End)
+            doc->PlaceCaretAtPos(TDocPos{c.Par, c.Start, 0, 0}, kCaretCollapse);
+        else
+            doc->SelectRange(c.Par, c.Start, 0, c.End, c.Par);
+        doc->PrintPreview = c.Preview ? 1 : 0;
+        RefreshUiNow();
+        EXPECT_EQ(form->CommandBand->VisibleMask & 0x3FFFFC00u, c.Bars);
+        doc->PrintPreview = 0;
+    }
+}
+
+// The status bar reports the other instances of a selected word with its
+// links: the first selects them all, the last closes the report.
+TEST_F(TMainWindowTest, TheContextPanelReportsTheInstancesAndItsLinksAct) {
+    MoveWindow(form->Handle(), 0, 0, 1200, 500, TRUE);
+    TDoc* doc = Open("cats.rtf", "{\\rtf1\\ansi cat dog cat\\par bird cat\\par}");
+    ASSERT_NE(doc, nullptr);
+    ActivateDocument(doc);
+    RefreshUiNow();
+    TStatusBar* bar = form->StatusBarControl;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->ContextShown());
+    doc->SelectRange(0, 0, 0, 3, 0);
+    StartSelectionInstances(*doc);
+    while (SearchInstancesStep(*doc, 1)) {}
+    RefreshUiNow();
+    ASSERT_TRUE(bar->ContextShown());
+    const std::u16string& text = bar->Context->Box->HyperText;
+    EXPECT_NE(text.find(u" instances of the selected text."), std::u16string::npos);
+    // The panel lies at the bar's left, before the view-mode panels.
+    EXPECT_EQ(bar->Context->Left, 0);
+    EXPECT_LE(bar->Context->Left + bar->Context->Width, bar->PanelRect(kSbDraft).left);
+    const auto link = [&](int32_t id) {
+        for (const THyperBoxHLink& l : bar->Context->Box->Links)
+            if (l.Id == id) return l;
+        ADD_FAILURE() << "no link " << id;
+        return THyperBoxHLink{};
+    };
+    ASSERT_EQ(bar->Context->Box->Links.size(), 4u);
+    bar->ContextLinkClicked(link(kContextSelectAll), POINT{0, 0}, false);
+    EXPECT_EQ(doc->Selection->Count(), 3);
+    RefreshUiNow();
+    EXPECT_FALSE(bar->ContextShown());
+    // Selected again, then closed: the report goes and the selection stays.
+    doc->SelectRange(0, 4, 0, 7, 0);
+    StartSelectionInstances(*doc);
+    while (SearchInstancesStep(*doc, 1)) {}
+    RefreshUiNow();
+    EXPECT_FALSE(bar->ContextShown());  // "dog" has no other instance
+    doc->SelectRange(1, 5, 0, 8, 1);
+    StartSelectionInstances(*doc);
+    while (SearchInstancesStep(*doc, 1)) {}
+    RefreshUiNow();
+    ASSERT_TRUE(bar->ContextShown());
+    bar->ContextLinkClicked(link(kContextClose), POINT{0, 0}, false);
+    RefreshUiNow();
+    EXPECT_FALSE(bar->ContextShown());
+    EXPECT_EQ(doc->Selection->Count(), 1);
 }
 
 }  // namespace

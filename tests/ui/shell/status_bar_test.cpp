@@ -14,6 +14,7 @@
 #include "graphics/pictures/bitmaps.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/framework/forms.h"
+#include "ui/framework/hyper_box.h"
 
 namespace vlx::testing {
 namespace {
@@ -392,6 +393,63 @@ TEST_F(StatusBarTest, TheHoveredClickablePanelIsTintedAndFramed) {
     hl::MouseMove(t.x, 200 - kBarHeight + t.y);
     hl::PumpUntilIdle();
     EXPECT_EQ(At(bar->PanelRect(kSbWritingTime).left, t.y), RGB(0x80, 0x80, 0xC0));
+}
+
+// The instance report: nothing before there is something to say, the
+// running dots, the count as the first link once the search is done, and
+// the three links behind.
+TEST_F(StatusBarTest, TheInstanceReport) {
+    // The shown text: markup codes, link ids, hints and colour values left out.
+    const auto shown = [](const std::u16string& text) {
+        std::u16string out;
+        char16_t skipUntil = 0;
+        for (char16_t c : text) {
+            if (skipUntil) {
+                if (c == skipUntil) skipUntil = 0;
+                continue;
+            }
+            if (c == 2) skipUntil = 3;
+            if (c == 4 || c == 14) skipUntil = c;
+            if (c > 23) out += c;
+        }
+        return Utf16ToUtf8(out);
+    };
+    EXPECT_EQ(InstanceReportText(1, false, 1, false, false), u"");
+    EXPECT_EQ(InstanceReportText(5, true, 2, false, false), u"");
+    struct TCase {
+        int32_t Found;
+        bool Running;
+        int32_t Counter;
+        bool HeaderFooter;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+            {1234, false, 1234, false, "The document contains 1 234 instances of the selected text. [...] [?] [X]"},
+            {7, true, 5, false, "The document contains 7 instances ...  of the selected text. [...] [?] [X]"},
+            {7, true, 6, false, "The document contains 7 instances  ... of the selected text. [...] [?] [X]"},
+            {1, true, 3, true, "The active header/footer contains 1 instance of the selected text. [...] [?] [X]"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(shown(InstanceReportText(c.Found, c.Running, c.Counter, c.HeaderFooter, true)), c.Shown);
+    // The count is the first link only once the search is done.
+    const std::u16string done = InstanceReportText(3, false, 3, false, false);
+    const std::u16string running = InstanceReportText(3, true, 3, false, false);
+    EXPECT_LT(done.find(u'\x01'), done.find(u"3"));
+    EXPECT_GT(running.find(u'\x01'), running.find(u"3"));
+}
+
+// The context panel takes the room left of the view-mode panels, centres
+// its box, and goes with an empty report.
+TEST_F(StatusBarTest, TheContextPanelTakesTheLeftRoom) {
+    bar->Configured = kDefaultStatusPanels;
+    bar->SetContextText(InstanceReportText(4, false, 4, false, false));
+    ASSERT_TRUE(bar->ContextShown());
+    EXPECT_EQ(bar->Context->Left, 0);
+    EXPECT_EQ(bar->Context->Left + bar->Context->Width, bar->PanelRect(kSbDraft).left);
+    EXPECT_EQ(bar->Context->Box->LineCount(), 1);
+    EXPECT_EQ(bar->Context->Box->BackColor, COLORREF(0xC0FFFF));
+    bar->SetContextText(u"");
+    EXPECT_FALSE(bar->ContextShown());
 }
 
 }  // namespace
