@@ -291,7 +291,8 @@ TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWhol
     // A page of paragraphs; text typed into one of them until it wraps, so
     // that everything below it moves down a line and one goes to the next
     // page. The paragraph is one near the bottom of the window, one in the
-    // middle, and the first one.
+    // middle, and the first one. The keystrokes before only repaint the lines
+    // around the typing.
     Read(Pars(60));
     Window.MakeScreen(RGB(1, 2, 3));
     Doc.Paint(nullptr, nullptr);
@@ -308,8 +309,15 @@ TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWhol
         Doc.PlaceCaretAt(par, 4, 0, kLineEarlier);
         Doc.ViewRequests.Clear();
         const int32_t lines = Doc.Par(par)->LineCount();
-        for (int32_t k = 0; k < 100 && Doc.Par(par)->LineCount() == lines; ++k)
+        for (int32_t k = 0; k < 100 && Doc.Par(par)->LineCount() == lines; ++k) {
             Doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+            if (k > 0 || Doc.Par(par)->LineCount() != lines) continue;
+            // Typing within the line paints the lines around it again.
+            const std::vector<COLORREF> partial = shot();
+            Window.MakeScreen(RGB(1, 2, 3));
+            Doc.Paint(nullptr, nullptr);
+            EXPECT_TRUE(partial == shot()) << "within the line";
+        }
         ASSERT_EQ(Doc.Par(par)->LineCount(), lines + 1);
         EXPECT_EQ(Doc.ViewRequests.WholeRepaints, 0);
         const std::vector<COLORREF> narrowed = shot();
