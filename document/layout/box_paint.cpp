@@ -57,16 +57,6 @@ void FrameArea(HDC dc, const TRect& r, COLORREF color) {
     FillRectOn(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, color);
 }
 
-// A partial repaint paints an area again from bare paper, as a whole repaint
-// does, and the area joins what is copied to the window.
-void RepaintFromPaper(TDoc& doc, HDC dc, const TRect& r) {
-    if (IsBackBufferDC(dc))
-        ServiceBitmap().FillRect(r, PaletteColor(kPalPageBackground));
-    else
-        FillRectOn(dc, r, PaletteColor(kPalPageBackground));
-    doc.AddChangedRect(r);
-}
-
 }  // namespace
 
 uint32_t ViewPaintOptions(bool printed) {
@@ -115,6 +105,23 @@ private:
     TRect Kept;
     bool Narrowed = false;
 };
+
+// A partial repaint paints an area of the box (painted at x, y) again from
+// bare paper with the page's shaded margins, as a whole repaint does, and the
+// area joins what is copied to the window.
+void RepaintFromPaper(TDoc& doc, HDC dc, const TBox& box, int32_t x, int32_t y, const TRect& r) {
+    if (IsBackBufferDC(dc))
+        ServiceBitmap().FillRect(r, PaletteColor(kPalPageBackground));
+    else
+        FillRectOn(dc, r, PaletteColor(kPalPageBackground));
+    auto* page = static_cast<TPage*>(box.Kind == kKindPage ? const_cast<TBox*>(&box) : box.Page);
+    if (page && !doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !page->IsEmpty()) {
+        const TPoint offset = box.DeviceOffsetToAncestor({0, 0}, page);
+        const TNarrowedClip narrowed(dc, r);
+        page->ShadeMargins(dc, x - offset.X, y - offset.Y);
+    }
+    doc.AddChangedRect(r);
+}
 
 TPage* PageOf(TBox& box) {
     TBox* root = box.Kind == kKindPage ? &box : box.Page;
@@ -411,11 +418,13 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                 if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor)) shape->Flags |= kShapeSelected;
             }
             if (partial && page->Shapes.Count > 0) {
-                RepaintFromPaper(doc, dc, rect);
+                RepaintFromPaper(doc, dc, *this, x, y, rect);
                 selection = nullptr;
                 partial = false;
             }
-            if (!doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !IsEmpty()) page->ShadeMargins(dc, x, y);
+            // A partial paint shades the margins only where it paints again.
+            if (!partial && !doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !IsEmpty())
+                page->ShadeMargins(dc, x, y);
         }
     }
     // A cell whose content the change meets is painted whole: a selected
@@ -424,7 +433,7 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
         const TDocRange& content = static_cast<const TCellBox&>(*this).Range;
         for (const TDocRange& changed : selection->Ranges()) {
             if (!IntersectRanges(nullptr, changed, content)) continue;
-            RepaintFromPaper(doc, dc, rect);
+            RepaintFromPaper(doc, dc, *this, x, y, rect);
             selection = nullptr;
             partial = false;
             break;
@@ -496,7 +505,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                     const int32_t bandTop = prev ? doc.TwipsToPixelsY(prev->Top) : lineTop;
                     int32_t bandBottom = std::min(lineTop + line->DeviceHeight() + 3, std::max(inner, 0));
                     if (next) bandBottom = std::max(bandBottom, doc.TwipsToPixelsY(next->Top) + next->DeviceHeight());
-                    RepaintFromPaper(doc, dc, {x, top0 + bandTop, x + DeviceBounds.Width(), top0 + bandBottom});
+                    RepaintFromPaper(doc, dc, *this, x, y,
+                                     {x, top0 + bandTop, x + DeviceBounds.Width(), top0 + bandBottom});
                 }
                 std::vector<int32_t> list;
                 for (int32_t i = 0; i < Lines.Count; ++i)

@@ -292,7 +292,8 @@ TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWhol
     // that everything below it moves down a line and one goes to the next
     // page. The paragraph is one near the bottom of the window, one in the
     // middle, and the first one. The keystrokes before only repaint the lines
-    // around the typing.
+    // around the typing. The margins are shaded.
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
     Read(Pars(60));
     Window.MakeScreen(RGB(1, 2, 3));
     Doc.Paint(nullptr, nullptr);
