@@ -25,8 +25,7 @@ namespace hl = platform::headless;
 using TClock = std::chrono::steady_clock;
 
 // The caret at the start of the first paragraph of several words on the
-// page shown: one with a note's reference mark in it (typing there lays the
-// pages out again, as the note may move), or one without.
+// page shown: one with a note's reference mark in it, or one without.
 bool PlaceCaretOnShownPage(TShownWindow& shown, bool withNote = false) {
     TDoc& doc = *shown.Doc;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {

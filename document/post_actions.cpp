@@ -11,13 +11,16 @@
 #include <algorithm>
 
 #include "document/caret.h"
+#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/line.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/view_preview.h"
+#include "graphics/back_buffer.h"
 
 namespace vlx {
 
@@ -62,6 +65,57 @@ bool InField(TDoc& doc, TField* field, const TDocPos& pos) {
     return field && PosInRangeInclusive(pos, doc.FieldRange(*field));
 }
 
+// Where the paragraph's first line shows in the window, in pixels, while a
+// change of its lines leaves what stands above it alone: a main-text
+// paragraph out of tables, on a page without floating shapes, in a region of
+// one column. False otherwise.
+bool ParStartInWindow(const TDoc& doc, int32_t i, TPoint& at) {
+    if (!doc.Form || i < 0 || i >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i)) return false;
+    const TPar& par = *doc.Par(i);
+    if ((par.Flags & (kParFlowsAround | kParHasDropCap)) || par.LineCount() == 0) return false;
+    const TLine& line = *par.LineAt(0);
+    const TPage* page = PageOfLine(&line);
+    if (!page || page->Shapes.Count > 0) return false;
+    const auto* box = static_cast<const TBox*>(line.Box);
+    for (const TBox* up = box; up; up = up->Parent) {
+        if (!(up->Flags & kBoxRegion)) continue;
+        int32_t columns = 0;
+        for (int32_t k = 0; k < up->ChildCount(); ++k)
+            if (up->Child(k)->Flags & kBoxColumn) ++columns;
+        if (columns > 1) return false;
+        break;
+    }
+    const TRect view = doc.ViewArea();
+    const TPoint o = box->PointToDoc(box->DeviceInsets.Left, box->DeviceInsets.Top + doc.TwipsToPixelsY(line.Top));
+    at = {o.X + view.Left - doc.Scroll.X, o.Y + view.Top - doc.Scroll.Y};
+    return true;
+}
+
+// Repaints the view from window row top down as a whole repaint would paint
+// it: the paint area narrowed, as when that part of the window is exposed.
+// Without a back buffer as large as the view, or while another paint area
+// is set, everything is repainted.
+void RepaintBelow(TDoc& doc, int32_t top) {
+    TServiceBitmap& buffer = ServiceBitmap();
+    const TRect view = doc.ViewArea();
+    const TRect clip = Intersection(TRect{view.Left, top, view.Right, view.Bottom}, view);
+    if (doc.PaintingSuspended || doc.PaintsDirectly() || doc.PaintClipRegion || IsEmpty(clip) ||
+        buffer.Width < view.Right || buffer.Height < view.Bottom) {
+        doc.Repaint();
+        return;
+    }
+    HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+    doc.PaintClipRegion = region;
+    buffer.SetClipRect(clip);
+    doc.Paint(nullptr, nullptr);
+    buffer.ResetClip();
+    if (doc.PaintClipRegion == region) {
+        DeleteObject(region);
+        doc.PaintClipRegion = nullptr;
+    }
+    doc.Form->UpdateRulers();
+}
+
 }  // namespace
 
 void TDoc::ApplyPostActions() {
@@ -80,8 +134,18 @@ void TDoc::ApplyPostActions() {
     // visible ones (and the page of an edited header or footer); later
     // pages are built when they are needed. Draft views with floating
     // shapes build their long pages without the extra ones.
-    if (post.FirstPage != TPostActions::kNone) FinishRelayoutInPlace();
+    // A paragraph typed into that gains or loses lines: where it showed.
+    // Should it show there still once the pages are built again, nothing
+    // above it moved, and only the view from there down is repainted.
+    int32_t relaid = -1;
+    TPoint relaidStart;
+    if (post.FirstPage != TPostActions::kNone) {
+        if (InPlacePar >= 0 && InPlaceStamp == InvalidationStamp && ParStartInWindow(*this, InPlacePar, relaidStart))
+            relaid = InPlacePar;
+        FinishRelayoutInPlace();
+    }
     const bool repaginated = post.FirstPage != TPostActions::kNone;
+    if (!repaginated) relaid = -1;
     if (repaginated) {
         const TDocPos kept = Caret;
         Caret = InsideDocument(*this, post.Caret);
@@ -108,6 +172,7 @@ void TDoc::ApplyPostActions() {
             HeaderFooterText = nullptr;
             RestartSpellCheck();
             ClearRange(post.RepaintRange);
+            relaid = -1;
         }
     } else if (StoryOfPar(target.Par) == kStoryHeaderFooter) {
         Caret = target;
@@ -120,8 +185,10 @@ void TDoc::ApplyPostActions() {
     // A changed selection repaints everything; a caret that only moved
     // leaves nothing highlighted to repaint.
     if (!SameSelection(*post.Selection, *Selection) &&
-        !(IsEmptyFragment(post.Selection.get()) && IsEmptyFragment(Selection.get())))
+        !(IsEmptyFragment(post.Selection.get()) && IsEmptyFragment(Selection.get()))) {
         ClearRange(post.RepaintRange);
+        relaid = -1;
+    }
 
     // Scrolling to the caret is on unless the view keeps its place.
     bool scrollToCaret = true;
@@ -199,11 +266,15 @@ void TDoc::ApplyPostActions() {
         scrollToCaret = false;
     }
 
-    // Repaint: only the changed range when one is known.
+    // Repaint: only the changed range when one is known; below a paragraph
+    // that gained or lost lines where it stood, the view from it down.
     if (!State(kStateRepaintHeld)) {
         const TDocRange& r = post.RepaintRange;
         const bool whole = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == 0 && r.End.Offset == 0;
-        if (whole) {
+        TPoint start;
+        if (whole && relaid >= 0 && ParStartInWindow(*this, relaid, start) && start == relaidStart) {
+            RepaintBelow(*this, start.Y);
+        } else if (whole) {
             Repaint();
         } else {
             TPooledFragment changed(FragmentFromRange(r));

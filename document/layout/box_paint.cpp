@@ -106,6 +106,23 @@ private:
     bool Narrowed = false;
 };
 
+// A partial repaint paints an area of the box (painted at x, y) again from
+// bare paper with the page's shaded margins, as a whole repaint does, and the
+// area joins what is copied to the window.
+void RepaintFromPaper(TDoc& doc, HDC dc, const TBox& box, int32_t x, int32_t y, const TRect& r) {
+    if (IsBackBufferDC(dc))
+        ServiceBitmap().FillRect(r, PaletteColor(kPalPageBackground));
+    else
+        FillRectOn(dc, r, PaletteColor(kPalPageBackground));
+    auto* page = static_cast<TPage*>(box.Kind == kKindPage ? const_cast<TBox*>(&box) : box.Page);
+    if (page && !doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !page->IsEmpty()) {
+        const TPoint offset = box.DeviceOffsetToAncestor({0, 0}, page);
+        const TNarrowedClip narrowed(dc, r);
+        page->ShadeMargins(dc, x - offset.X, y - offset.Y);
+    }
+    doc.AddChangedRect(r);
+}
+
 TPage* PageOf(TBox& box) {
     TBox* root = box.Kind == kKindPage ? &box : box.Page;
     return root && root->Kind == kKindPage ? static_cast<TPage*>(root) : nullptr;
@@ -392,26 +409,22 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
         if (Flags & kBoxRepeatsHeader) page->BorrowHeaderRowShapes();
         if (screen) {
             // Shapes anchored in wholly selected paragraphs show as
-            // selected; a shape that is or was highlighted, lies behind the
-            // text or does not wrap needs the whole page painted.
-            bool full = false;
+            // selected; a page with shapes is painted whole, as the text
+            // between them starts from bare paper.
             for (int32_t k = 0; k < page->Shapes.Count; ++k) {
                 auto* shape = page->Shapes.ItemAs<TShape>(k);
                 if (!shape) continue;
                 const int32_t anchor = shape->AnchorPar ? shape->AnchorPar->Index() : -1;
-                if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor)) {
-                    shape->Flags |= kShapeSelected;
-                    full = true;
-                }
-                if ((shape->Flags & kShapeFrameAdded) || shape->WrapType() == kWrapNone || shape->PaintsBehindText())
-                    full = true;
+                if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor)) shape->Flags |= kShapeSelected;
             }
-            if (partial && full) {
-                doc.AddChangedRect(rect);
+            if (partial && page->Shapes.Count > 0) {
+                RepaintFromPaper(doc, dc, *this, x, y, rect);
                 selection = nullptr;
                 partial = false;
             }
-            if (!doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !IsEmpty()) page->ShadeMargins(dc, x, y);
+            // A partial paint shades the margins only where it paints again.
+            if (!partial && !doc.PrintPreview && doc.ViewMode == kViewPrintLayout && !IsEmpty())
+                page->ShadeMargins(dc, x, y);
         }
     }
     // A cell whose content the change meets is painted whole: a selected
@@ -420,7 +433,7 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
         const TDocRange& content = static_cast<const TCellBox&>(*this).Range;
         for (const TDocRange& changed : selection->Ranges()) {
             if (!IntersectRanges(nullptr, changed, content)) continue;
-            doc.AddChangedRect(rect);
+            RepaintFromPaper(doc, dc, *this, x, y, rect);
             selection = nullptr;
             partial = false;
             break;
@@ -492,7 +505,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                     const int32_t bandTop = prev ? doc.TwipsToPixelsY(prev->Top) : lineTop;
                     int32_t bandBottom = std::min(lineTop + line->DeviceHeight() + 3, std::max(inner, 0));
                     if (next) bandBottom = std::max(bandBottom, doc.TwipsToPixelsY(next->Top) + next->DeviceHeight());
-                    doc.AddChangedRect({x, top0 + bandTop, x + DeviceBounds.Width(), top0 + bandBottom});
+                    RepaintFromPaper(doc, dc, *this, x, y,
+                                     {x, top0 + bandTop, x + DeviceBounds.Width(), top0 + bandBottom});
                 }
                 std::vector<int32_t> list;
                 for (int32_t i = 0; i < Lines.Count; ++i)

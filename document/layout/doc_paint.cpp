@@ -189,7 +189,8 @@ void TDoc::RepaintIfDue() {
 void TDoc::PaintPage(int32_t i, HDC dc, int32_t x, int32_t y, const TCompoundFragment* changed, bool fillPaper) {
     if (i < 0 || i >= Pages.Count || !dc) return;
     TPage& page = *PageAt(i);
-    if (fillPaper)
+    // A partial paint fills only what it paints again (see TBox::Paint).
+    if (fillPaper && !changed)
         FillArea(dc, PaintsDirectly(), {x, y, x + page.DeviceBounds.Width(), y + page.DeviceBounds.Height()},
                  kPalPageBackground);
     page.Paint(dc, x, changed, y);
@@ -292,7 +293,6 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     HDC target = direct ? dc : ServiceDC();
     if (full) FillArea(target, direct, clip, pagesOneByOne ? kPalInterpageSpace : kPalPageBackground);
     if (changed) ChangedRegion = CreateRectRgn(0, 0, 0, 0);
-    if (!full && !direct && draft) FillArea(target, false, clip, kPalPageBackground);
 
     // 7.
     const bool caretWasShown = Form && Form->CaretShown;

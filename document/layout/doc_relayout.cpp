@@ -86,6 +86,14 @@ int32_t PageOfHeaderFooterPar(const TDoc& doc, int32_t i) {
     return -1;
 }
 
+// All the paragraph's lines stand on one page: its note marks stay there
+// however its text wraps, and their notes with them.
+bool LinesOnOnePage(const TDoc& doc, const TPar& par) {
+    const int32_t n = par.LineCount();
+    const TPage* page = n > 0 ? PageOfLine(doc, par.LineAt(0)) : nullptr;
+    return page && PageOfLine(doc, par.LineAt(n - 1)) == page;
+}
+
 // Line flags that keep a paragraph from being re-laid in place: a section
 // mark beside the line, a lone section break, a cut where a range ended.
 constexpr uint32_t kNotUniformFlags = kLineSectionBreak | kLineBeforeSectionMark | kLineLoneSectionBreak | kLineCut;
@@ -191,7 +199,7 @@ void TDoc::FinishRelayoutInPlace() {
     // Typing inside a line: when the lines come out as many and as tall as
     // before, each new line takes its predecessor's place and no page moves.
     bool inPlace = !(par.Flags & (kParFlowsAround | kParHasDropCap)) && !par.HasHardBreak(false) && LinesUniform(i) &&
-                   !par.HasNoteNumberChar();
+                   (!par.HasNoteNumberChar() || LinesOnOnePage(*this, par));
     const int32_t n = par.LineCount();
     std::vector<TPaginatedLineInfo> places;
     if (inPlace) {

@@ -287,6 +287,47 @@ TEST_F(ViewPaintTest, ASelectionChangeInATableRepaintsItsCellsAsAWholeRepaintWou
     EXPECT_FALSE(Doc.ViewRequests.RepaintedRanges.empty());
 }
 
+TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWholeRepaintWould) {
+    // A page of paragraphs; text typed into one of them until it wraps, so
+    // that everything below it moves down a line and one goes to the next
+    // page. The paragraph is one near the bottom of the window, one in the
+    // middle, and the first one. The keystrokes before only repaint the lines
+    // around the typing. The margins are shaded.
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
+    Read(Pars(60));
+    Window.MakeScreen(RGB(1, 2, 3));
+    Doc.Paint(nullptr, nullptr);
+    const auto shot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int32_t y = 0; y < 800; ++y)
+            for (int32_t x = 0; x < 1000; ++x) pixels.push_back(GetPixel(Window.Screen, x, y));
+        return pixels;
+    };
+    TMemory text;
+    text.AppendWideString(u"more ");
+    for (const int32_t par : {24, 12, 0}) {
+        SCOPED_TRACE(par);
+        Doc.PlaceCaretAt(par, 4, 0, kLineEarlier);
+        Doc.ViewRequests.Clear();
+        const int32_t lines = Doc.Par(par)->LineCount();
+        for (int32_t k = 0; k < 100 && Doc.Par(par)->LineCount() == lines; ++k) {
+            Doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+            if (k > 0 || Doc.Par(par)->LineCount() != lines) continue;
+            // Typing within the line paints the lines around it again.
+            const std::vector<COLORREF> partial = shot();
+            Window.MakeScreen(RGB(1, 2, 3));
+            Doc.Paint(nullptr, nullptr);
+            EXPECT_TRUE(partial == shot()) << "within the line";
+        }
+        ASSERT_EQ(Doc.Par(par)->LineCount(), lines + 1);
+        EXPECT_EQ(Doc.ViewRequests.WholeRepaints, 0);
+        const std::vector<COLORREF> narrowed = shot();
+        Window.MakeScreen(RGB(1, 2, 3));
+        Doc.Paint(nullptr, nullptr);
+        EXPECT_TRUE(narrowed == shot());
+    }
+}
+
 // ---- the highlight layers, straight on the back buffer ----
 
 class HighlightLayerTest : public ViewPaintTest {

@@ -162,39 +162,51 @@ TEST(InvalidateFromPar, HeaderTextRepaginatesFromBeforeItsFirstPage) {
     EXPECT_EQ(doc.PostActions->FirstPage, 1);
 }
 
-TEST(RelayoutParInPlace, TypingInsideALineMovesNoPage) {
+TEST(RelayoutParInPlace, TypingInsideALineMovesNoPageWithOrWithoutANoteMark) {
     std::string text;
     for (int32_t i = 0; i < 60; ++i) text += "word ";
-    TShown shown(Rtf("", Lines(45) + Line("", text) + Lines(40)));
-    TDoc& doc = shown.Doc;
-    doc.PaginateToEnd();
-    const int32_t count = doc.PageCount();
-    MarkPages(doc);
-    const TPar& par = *doc.Par(45);
-    ASSERT_GT(par.LineCount(), 2);
-    const int32_t lines = par.LineCount();
-    const TObject* box = par.LineAt(1)->Box;
-    const int32_t top = par.LineAt(1)->Top;
+    // A paragraph of several lines; one holding a footnote's mark starts a
+    // page, so that it and its note fit there.
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} A note.}";
+    struct TCase {
+        int32_t Before;
+        std::string Mark;
+    };
+    for (const TCase& c : {TCase{45, ""}, TCase{40, note}}) {
+        SCOPED_TRACE(c.Before);
+        TShown shown(Rtf("", Lines(c.Before) + Line("", "Some " + c.Mark + text) + Lines(40)));
+        TDoc& doc = shown.Doc;
+        doc.PaginateToEnd();
+        const int32_t count = doc.PageCount();
+        MarkPages(doc);
+        const int32_t p = c.Before;
+        const TPar& par = *doc.Par(p);
+        ASSERT_GT(par.LineCount(), 2);
+        const int32_t lines = par.LineCount();
+        ASSERT_EQ(PageOfLine(par.LineAt(0)), PageOfLine(par.LineAt(lines - 1)));
+        const TObject* box = par.LineAt(1)->Box;
+        const int32_t top = par.LineAt(1)->Top;
 
-    doc.Caret = TDocPos{45, par.LineAt(1)->First + 2, 0, 0};
-    doc.ViewRequests.Clear();
-    shown.Type(u'x');
+        doc.Caret = TDocPos{p, par.LineAt(1)->First + 2, 0, 0};
+        doc.ViewRequests.Clear();
+        shown.Type(u'x');
 
-    EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
-    // Only the paragraph is painted again, not the whole view.
-    EXPECT_EQ(doc.ViewRequests.WholeRepaints, 0);
-    ASSERT_EQ(doc.ViewRequests.RepaintedRanges.size(), 1u);
-    EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].Start.Par, 45);
-    EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].End.Par, 45);
-    ASSERT_EQ(doc.PageCount(), count);
-    EXPECT_EQ(CountKeptPages(doc), count);
-    ASSERT_EQ(par.LineCount(), lines);
-    EXPECT_EQ(par.LineAt(1)->Box, box);
-    EXPECT_EQ(par.LineAt(1)->Top, top);
-    EXPECT_TRUE(par.IsPlaced());
-    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
-    const std::string after = Dump(doc);
-    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+        EXPECT_EQ(doc.PostActions->FirstPage, TPostActions::kNone);
+        // Only the paragraph is painted again, not the whole view.
+        EXPECT_EQ(doc.ViewRequests.WholeRepaints, 0);
+        ASSERT_EQ(doc.ViewRequests.RepaintedRanges.size(), 1u);
+        EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].Start.Par, p);
+        EXPECT_EQ(doc.ViewRequests.RepaintedRanges[0].End.Par, p);
+        ASSERT_EQ(doc.PageCount(), count);
+        EXPECT_EQ(CountKeptPages(doc), count);
+        ASSERT_EQ(par.LineCount(), lines);
+        EXPECT_EQ(par.LineAt(1)->Box, box);
+        EXPECT_EQ(par.LineAt(1)->Top, top);
+        EXPECT_TRUE(par.IsPlaced());
+        for (int32_t k = 0; k < count; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
+        const std::string after = Dump(doc);
+        EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+    }
 }
 
 TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayout) {
