@@ -186,11 +186,12 @@ private:
 };
 
 // Edits followed since the index was last read. A run of edits without a
-// look-up between them (undoing many steps at once) leaves the index stale
-// after a few, for one scan at the end instead of following each edit.
+// look-up between them (undoing many commands at once) leaves the index
+// stale after a few commands' steps, for one scan at the end instead of
+// following each edit.
 thread_local const TFieldIndex* FollowedIndex = nullptr;
 thread_local int32_t FollowsUnread = 0;
-constexpr int32_t kMostFollowsUnread = 8;
+constexpr int32_t kMostFollowsUnread = 32;
 
 bool WorthFollowing(const TFieldIndex& index) {
     if (FollowedIndex != &index) {
@@ -1127,11 +1128,35 @@ void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPo
     TDoc& doc = index.Doc;
     const bool lifted = Lifted.Index == &index && Lifted.Field == &field && Lifted.Start == start &&
                         SameDocPos(Lifted.Pos, pos) && TWaitingFields::Instance().Take(&index, &field);
+    const bool current = lifted && !doc.State(kStateFieldIndexStale) && !index.IsStale() &&
+                         ResolveKeepingMarkerOrder(doc, pos.Par, nullptr);
+    std::vector<std::pair<uint8_t, const TField*>> around;
+    if (current) around = MarkersAt(doc, pos);
     // Back where it was among the same markers: the index holds as it was.
-    const bool same = lifted && !doc.State(kStateFieldIndexStale) && !index.IsStale() &&
-                      ResolveKeepingMarkerOrder(doc, pos.Par, nullptr) && MarkersAt(doc, pos) == Lifted.Around;
+    const bool same = current && around == Lifted.Around;
+    // Back at its position among the same markers in another order (an
+    // undo counts the escapes in front of it, and layout may have dropped
+    // some of them): the field leaves the index and comes in again there.
+    bool reordered = current && !same && around.size() == Lifted.Around.size() &&
+                     std::is_permutation(around.begin(), around.end(), Lifted.Around.begin());
     if (Lifted.Index == &index) Lifted = {};
-    if (!same) index.MarkStale();
+    if (same) return;
+    TList& fields = doc.Fields;
+    const int32_t slot = field.IndexPos;
+    reordered = reordered && slot >= 0 && slot < std::min(index.IndexedCount, fields.Count) &&
+                FieldAt(fields, slot) == &field && field.ScanEnded;
+    if (!reordered) {
+        index.MarkStale();
+        return;
+    }
+    BringUpToDate(index, field);
+    const TDocPos from{field.Range.Start.Par, field.Range.Start.Offset, 0, 0};
+    const TDocPos to{field.Range.End.Par, field.Range.End.Offset, 0, 0};
+    fields.Delete(slot);
+    FollowMarkersRemoved(index, field, slot);
+    // The field stays the document's whatever the index makes of it.
+    fields.Insert(std::min(index.IndexedCount, fields.Count), &field);
+    if (!index.IsStale()) FollowMarkersInserted(index, field, false, from, to);
 }
 
 void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t high) {

@@ -48,7 +48,8 @@ void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast,
 // A step is about to take one marker of the field out of the text at pos,
 // and the next step puts it back (a marker moved among the escapes of its
 // position). Until then look-ups scan the text; put back at the same place
-// among the same field markers, the index holds without a scan.
+// among the same field markers, the index holds without a scan, and among
+// them in another order, the field is taken out and put in again there.
 void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TDocPos& pos);
 // A step put one marker of the field into the text at pos.
 void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPos& pos);

@@ -158,50 +158,58 @@ TEST(InsertNote, NotesFollowTheOrderOfTheirMarks) {
 // Notes put in one by one, taken back by undo and put in again by redo are
 // followed by the field index without a scan of the text: a field that was
 // there before keeps the stamp of the last scan, and the index agrees with
-// a scan after every step.
+// a scan after every step; so too with raised note marks and the document
+// laid out after every step, as a window lays it out.
 TEST(InsertNote, TheFieldIndexFollowsNotesWithoutAScan) {
-    TNoteDoc d(
-            "{\\*\\bkmkstart Mark}Alpha beta{\\*\\bkmkend Mark} gamma.{\\footnote \\chftn  Old note.}\\par "
-            "Second {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} paragraph.\\par Third paragraph here.\\par");
-    TFieldIndex& index = d.Doc.FieldIndex();
-    index.RebuildFieldIndex();
-    const TField* mark = index.FindBookmark(u"Mark");
-    ASSERT_NE(mark, nullptr);
-    struct TPlace {
-        int32_t Par;
-        int32_t Offset;
-        uint8_t Kind;
-    };
-    const std::vector<TPlace> places{{2, 5, kStoryFootnotes},  {0, 3, kStoryFootnotes}, {1, 7, kStoryEndnotes},
-                                     {0, 17, kStoryFootnotes}, {2, 20, kStoryEndnotes}, {1, 2, kStoryFootnotes}};
-    auto followed = [&](const std::string& step) {
-        const uint32_t stamp = mark->ScanStamp;
+    for (const bool laidOut : {false, true}) {
+        SCOPED_TRACE(laidOut ? "laid out" : "not laid out");
+        const std::string raisedMarks =
+                "{\\stylesheet{\\*\\cs10\\super footnote reference;}{\\*\\cs11\\super endnote reference;}}";
+        TNoteDoc d((laidOut ? raisedMarks : std::string()) +
+                   "{\\*\\bkmkstart Mark}Alpha beta{\\*\\bkmkend Mark} gamma.{\\footnote \\chftn  Old note.}\\par "
+                   "Second {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} paragraph.\\par Third paragraph here.\\par");
+        TFieldIndex& index = d.Doc.FieldIndex();
+        if (laidOut) d.Doc.PaginateToEnd();
         index.RebuildFieldIndex();
-        EXPECT_EQ(mark->ScanStamp, stamp) << "the text was scanned after " << step;
-        ASSERT_EQ(FieldIndexDisagreement(d.Doc), "") << step;
-    };
-    for (size_t i = 0; i < places.size(); ++i) {
-        d.Caret(places[i].Par, places[i].Offset);
-        TInsertNote_Options options;
-        options.NoteKind = places[i].Kind;
-        // Every other note numbered automatically, the others marked a, b, ...
-        if (i % 2 == 1) options.CustomMark = std::u16string(1, char16_t(u'a' + i));
-        d.Doc.PerformCmdData(kCmdInsertNote, intptr_t(&options));
-        followed("note " + std::to_string(i));
+        const TField* mark = index.FindBookmark(u"Mark");
+        ASSERT_NE(mark, nullptr);
+        struct TPlace {
+            int32_t Par;
+            int32_t Offset;
+            uint8_t Kind;
+        };
+        const std::vector<TPlace> places{{2, 5, kStoryFootnotes},  {0, 3, kStoryFootnotes}, {1, 7, kStoryEndnotes},
+                                         {0, 17, kStoryFootnotes}, {2, 20, kStoryEndnotes}, {1, 2, kStoryFootnotes}};
+        auto followed = [&](const std::string& step) {
+            const uint32_t stamp = mark->ScanStamp;
+            if (laidOut) d.Doc.PaginateToEnd();
+            index.RebuildFieldIndex();
+            EXPECT_EQ(mark->ScanStamp, stamp) << "the text was scanned after " << step;
+            ASSERT_EQ(FieldIndexDisagreement(d.Doc), "") << step;
+        };
+        for (size_t i = 0; i < places.size(); ++i) {
+            d.Caret(places[i].Par, places[i].Offset);
+            TInsertNote_Options options;
+            options.NoteKind = places[i].Kind;
+            // Every other note numbered automatically, the others marked a, b, ...
+            if (i % 2 == 1) options.CustomMark = std::u16string(1, char16_t(u'a' + i));
+            d.Doc.PerformCmdData(kCmdInsertNote, intptr_t(&options));
+            followed("note " + std::to_string(i));
+        }
+        // In the order of their marks.
+        const std::string footnotes = "b |d |\x10 Old note.|f |\x10 ";
+        EXPECT_EQ(d.Story(kStoryFootnotes), footnotes);
+        EXPECT_EQ(d.Story(kStoryEndnotes), "\x10 |\x10 ");
+        for (size_t i = 0; i < places.size(); ++i) {
+            d.Doc.Undo();
+            followed("undo " + std::to_string(i));
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            d.Doc.Redo();
+            followed("redo " + std::to_string(i));
+        }
+        EXPECT_EQ(d.Story(kStoryFootnotes), footnotes);
     }
-    // In the order of their marks.
-    const std::string footnotes = "b |d |\x10 Old note.|f |\x10 ";
-    EXPECT_EQ(d.Story(kStoryFootnotes), footnotes);
-    EXPECT_EQ(d.Story(kStoryEndnotes), "\x10 |\x10 ");
-    for (size_t i = 0; i < places.size(); ++i) {
-        d.Doc.Undo();
-        followed("undo " + std::to_string(i));
-    }
-    for (size_t i = 0; i < places.size(); ++i) {
-        d.Doc.Redo();
-        followed("redo " + std::to_string(i));
-    }
-    EXPECT_EQ(d.Story(kStoryFootnotes), footnotes);
 }
 
 TEST(InsertNote, RefusedInsideNotesHeadersAndFootersAndForBadOptions) {
