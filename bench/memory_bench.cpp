@@ -1,10 +1,11 @@
 // Memory of documents.
 //
 // BM_EmptyParagraphBytes opens an RTF of N empty paragraphs (N times \par)
-// from memory and reports the heap bytes each paragraph holds once the
-// document is open: the in-use bytes of the heap (mallinfo2) after opening
-// less those before, divided by N. Under the address sanitizer, which keeps
-// its own heap, the counter reads 0.
+// from memory and reports the bytes each paragraph holds once the document
+// is open ("bytes_per_par") and what laying it out to the end adds
+// ("layout_bytes_per_par"): the resident size after opening less that before (with the free
+// heap given back first), divided by N. Resident memory rather than the
+// heap's count, since paragraphs come from slabs of their own.
 //
 // BM_SaveLargePicture saves a document that holds one PNG of N x N pixels
 // (a simple pattern, generated here) as RTF to a file, in the default full
@@ -15,6 +16,7 @@
 // bytes), with the time of the save and the size of the file.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -36,7 +38,17 @@ namespace {
 
 using namespace vlx;
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// The resident size of the process in bytes, after giving back the free
+// heap.
+size_t ResidentBytes() {
+    malloc_trim(0);
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long pages = 0, resident = 0;
+    const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 void BM_EmptyParagraphBytes(benchmark::State& state) {
     const int64_t count = state.range(0);
@@ -44,20 +56,24 @@ void BM_EmptyParagraphBytes(benchmark::State& state) {
     rtf.reserve(rtf.size() + size_t(count) * 5 + 2);
     for (int64_t i = 0; i < count; ++i) rtf += "\\par\n";
     rtf += "}";
-    double bytesPerPar = 0;
+    double bytesPerPar = 0, layoutBytesPerPar = 0;
     for (auto _ : state) {
-        const size_t before = HeapInUse();
+        const size_t before = ResidentBytes();
         {
             TDoc doc;
             if (!OpenRtfInMemory(doc, rtf)) {
                 state.SkipWithError("the document did not open");
                 return;
             }
-            const size_t after = HeapInUse();
+            const size_t after = ResidentBytes();
             bytesPerPar = after > before ? double(after - before) / double(doc.Pars.Count) : 0;
+            doc.PaginateToEnd();
+            const size_t laidOut = ResidentBytes();
+            layoutBytesPerPar = laidOut > after ? double(laidOut - after) / double(doc.Pars.Count) : 0;
         }
     }
     state.counters["bytes_per_par"] = bytesPerPar;
+    state.counters["layout_bytes_per_par"] = layoutBytesPerPar;
 }
 BENCHMARK(BM_EmptyParagraphBytes)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -29,6 +29,7 @@
 #include "foundation/list.h"
 #include "foundation/memory.h"
 #include "foundation/object.h"
+#include "foundation/small_blocks.h"
 #include "graphics/format_attributes.h"
 #include "graphics/format_records.h"
 
@@ -177,6 +178,10 @@ class TPar : public TObject {
 public:
     explicit TPar(TDoc* doc);
     ~TPar() override;
+    // A document holds paragraphs by the million: they take blocks without
+    // a heap header (foundation/small_blocks.h).
+    static void* operator new(size_t n) { return AllocateSmallBlock(n); }
+    static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
 
     TDoc* Doc = nullptr;
     TList* Lines = nullptr;  // TLine objects; none until first formatted

@@ -21,6 +21,7 @@
 #include "document/position.h"
 #include "foundation/geometry.h"
 #include "foundation/list.h"
+#include "foundation/small_blocks.h"
 #include "platform/gdi/gdi.h"
 
 namespace vlx {
@@ -96,6 +97,10 @@ public:
     ~TBox() override;
     TBox(const TBox&) = delete;
     TBox& operator=(const TBox&) = delete;
+    // A table makes a box per cell and row: blocks without a heap header
+    // (foundation/small_blocks.h).
+    static void* operator new(size_t n) { return AllocateSmallBlock(n); }
+    static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
 
     TDoc* Doc = nullptr;
     uint32_t Flags = 0;

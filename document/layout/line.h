@@ -22,6 +22,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/object.h"
+#include "foundation/small_blocks.h"
 #include "graphics/format_records.h"
 #include "platform/types.h"
 
@@ -83,8 +84,16 @@ struct TLineMark {
 
 class TLine final : public TObject {
 public:
-    int32_t X = 0;  // x of the first character in document pixels, set by Measure
+    // One line per paragraph at least: blocks without a heap header
+    // (foundation/small_blocks.h).
+    static void* operator new(size_t n) { return AllocateSmallBlock(n); }
+    static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
+
     TPar* Par = nullptr;
+    TObject* Box = nullptr;  // the layout box holding the line, or none
+    TField* LastFootnoteMark = nullptr;
+    TField* LastEndnoteMark = nullptr;
+    int32_t X = 0;      // x of the first character in document pixels, set by Measure
     int32_t Right = 0;  // right limit in twips, from the box's left edge
     // The character format at the line's first character, as the offset
     // FindOrAddCharFormat returned. 32 bits: the shared table outgrows 16.
@@ -100,14 +109,11 @@ public:
     int32_t Top = 0;           // y in the box, twips
     int32_t First = 0;         // position of the first character
     int32_t Count = 0;         // positions in the line
-    TObject* Box = nullptr;    // the layout box holding the line, or none
     int32_t Index = 0;         // in the paragraph's line list
     int32_t BoxIndex = 0;      // in the box's line list
     uint32_t Flags = 0;
     int32_t Row = 0;  // the segments of one wrapped row share it
     int32_t LineNumber = 0;
-    TField* LastFootnoteMark = nullptr;
-    TField* LastEndnoteMark = nullptr;
     // Positions[0] is the x of the line start, Positions[k] the x after k
     // positions: layout units, or device pixels while measuring. The
     // capacity stays with the line in the pool.

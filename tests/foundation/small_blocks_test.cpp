@@ -1,0 +1,45 @@
+#include "foundation/small_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vlx {
+namespace {
+
+struct TBlock {
+    uint8_t* P;
+    size_t N;
+};
+
+// Blocks of mixed sizes, inside and beyond the small range, each filled with
+// its own byte; freeing every other one and asking again must give blocks
+// that overlap none still held, and every block keeps what was written.
+TEST(SmallBlocksTest, BlocksOfMixedSizesNeverOverlapAndKeepTheirBytes) {
+    const size_t sizes[] = {1, 8, 16, 17, 144, 160, 336, 512, 513, 4096};
+    std::vector<TBlock> held;
+    for (int round = 0; round < 3000; ++round) {
+        const size_t n = sizes[size_t(round) % std::size(sizes)];
+        auto* p = static_cast<uint8_t*>(AllocateSmallBlock(n));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % (n >= 16 ? 16 : 8), 0u) << n;
+        std::memset(p, round & 0xFF, n);
+        held.push_back({p, n});
+        if (round % 2 == 1) {
+            const TBlock gone = held[held.size() / 2];
+            held.erase(held.begin() + std::ptrdiff_t(held.size() / 2));
+            FreeSmallBlock(gone.P, gone.N);
+        }
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        const uint8_t fill = held[i].P[0];
+        for (size_t k = 0; k < held[i].N; ++k) ASSERT_EQ(held[i].P[k], fill) << i;
+        for (size_t j = i + 1; j < held.size(); ++j)
+            ASSERT_TRUE(held[i].P + held[i].N <= held[j].P || held[j].P + held[j].N <= held[i].P);
+    }
+    for (const TBlock& b : held) FreeSmallBlock(b.P, b.N);
+}
+
+}  // namespace
+}  // namespace vlx
