@@ -34,7 +34,10 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSele
     guchar* text = gtk_selection_data_get_text(data);
     const GdkDragAction action = gdk_drag_context_get_selected_action(context);
     if (FILE* out = std::fopen(gOutput, "a")) {
-        std::fprintf(out, "%s %s\n", action == GDK_ACTION_MOVE ? "move" : action == GDK_ACTION_COPY ? "copy" : "other",
+        std::fprintf(out, "%s %s\n",
+                     action == GDK_ACTION_MOVE   ? "move"
+                     : action == GDK_ACTION_COPY ? "copy"
+                                                 : "other",
                      text ? reinterpret_cast<const char*>(text) : "");
         std::fclose(out);
     }
