@@ -1665,7 +1665,7 @@ TEST_F(GtkDisplayProgram, TheMainWindowShowsThePixelsOfAHeadlessRun) {
 // and drop target): text it drags onto the start of the second paragraph
 // is inserted there; the word "Dragged", selected and dragged out onto the
 // other program's target window, arrives there as a move and leaves the
-// saved document.
+// saved document; "words" dragged out with Ctrl arrives as a copy and stays.
 TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedOutArrivesThere) {
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
@@ -1733,6 +1733,19 @@ TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedO
     EXPECT_EQ(ReadAll(received), "move Dragged\n") << ReadAll(folder / "peer.log");
     fs::copy_file(rtf, folder / "out.rtf", fs::copy_options::overwrite_existing);
     EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "out.rtf").string() + "' 2>/dev/null"),
+              "words here\nPeer text Target line");
+
+    // With Ctrl held the word "words" goes as a copy and stays.
+    Shell("xdotool mousemove " + num(wordX) + " " + num(wordY) +
+          "; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.8; xdotool keydown ctrl; sleep 0.2;"
+          " xdotool mousedown 1; sleep 0.2; xdotool mousemove " +
+          num(wordX) + " " + num(wordY + height / 2) + "; sleep 0.2; xdotool mousemove 600 " + num(wordY) +
+          "; sleep 0.2; xdotool mousemove 950 340; sleep 0.3; xdotool mousemove 1000 360; sleep 0.5;"
+          " xdotool mouseup 1; sleep 0.2; xdotool keyup ctrl; sleep 1.5; xdotool windowfocus --sync " +
+          id + " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1.5");
+    EXPECT_EQ(ReadAll(received), "move Dragged\ncopy words\n");
+    fs::copy_file(rtf, folder / "copied.rtf", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "copied.rtf").string() + "' 2>/dev/null"),
               "words here\nPeer text Target line");
     endPeer();
     Shell("xdotool key alt+F4");
