@@ -434,6 +434,7 @@ public:
     ~TGtkDisplay() override {
         gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
         if (Incoming_.Context) g_object_unref(Incoming_.Context);
+        if (FileDrop_.Context) g_object_unref(FileDrop_.Context);
         while (!Windows_.empty()) WindowDestroyed(Windows_.begin()->first);
         if (GdkDisplay* display = gdk_display_get_default()) {
             g_signal_handlers_disconnect_by_func(display, reinterpret_cast<gpointer>(OnDisplayClosed), nullptr);
@@ -1051,11 +1052,15 @@ private:
         const POINT at = ScreenPoint(*g, x, y);
         const DWORD allowed = EffectsOfActions(gdk_drag_context_get_actions(context));
         const std::shared_ptr<ole::TDesktopDragData> drag = in.Data;
-        DWORD effect = ole::DesktopDragOver(drag, at, DesktopKeyState(), allowed);
         // Where no drop target lies, a file list goes to the window that
         // accepts files.
-        in.Files =
-                !effect && (allowed & DROPEFFECT_COPY) && !ole::HasDropTargetAt(at) && Offers(context, "text/uri-list");
+        const bool target = ole::HasDropTargetAt(at);
+        DWORD effect = DROPEFFECT_NONE;
+        if (target)
+            effect = ole::DesktopDragOver(drag, at, DesktopKeyState(), allowed);
+        else
+            ole::DesktopDragLeave();
+        in.Files = !target && (allowed & DROPEFFECT_COPY) && Offers(context, "text/uri-list");
         if (in.Files) effect = DROPEFFECT_COPY;
         in.Effect = effect;
         self->Answering_ = false;
@@ -1091,10 +1096,14 @@ private:
         const DWORD keys = DesktopKeyState() & ~DWORD(MK_LBUTTON);
         DWORD effect = DROPEFFECT_NONE;
         if (in.Files) {
-            const std::shared_ptr<ole::TDesktopDragData> drag = in.Data;
-            const auto list = drag->Read("text/uri-list", user::kMaxClipboardBytes);
+            // The file list is asked for; the drop ends when it arrives (OnDragData).
             ole::DesktopDragLeave();
-            if (list && user::DesktopDroppedFiles(at, *list)) effect = DROPEFFECT_COPY;
+            if (self->FileDrop_.Context) g_object_unref(self->FileDrop_.Context);
+            self->FileDrop_ = {GDK_DRAG_CONTEXT(g_object_ref(context)), at};
+            gtk_drag_get_data(g->Area, context, gdk_atom_intern_static_string("text/uri-list"), time);
+            self->Answering_ = false;
+            self->ForgetIncoming();
+            return TRUE;
         } else {
             if (!in.Effect)
                 ole::DesktopDragOver(in.Data, at, keys | MK_LBUTTON,
@@ -1108,9 +1117,20 @@ private:
         return TRUE;
     }
 
-    static void OnDragData(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
+    static void OnDragData(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
                            gpointer) {
-        TPendingRead* read = Self()->Reading_;
+        TGtkDisplay* self = Self();
+        if (self->FileDrop_.Context == context) {
+            const TFileDrop drop = std::exchange(self->FileDrop_, TFileDrop{});
+            const gint length = gtk_selection_data_get_length(data);
+            const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+            const bool taken =
+                    length > 0 && bytes && user::DesktopDroppedFiles(drop.At, std::string_view(bytes, size_t(length)));
+            gtk_drag_finish(context, taken, FALSE, time);
+            g_object_unref(drop.Context);
+            return;
+        }
+        TPendingRead* read = self->Reading_;
         if (!read || read->Done || read->Context != context) return;
         read->Done = true;
         const gint length = gtk_selection_data_get_length(data);
@@ -1160,6 +1180,11 @@ private:
     TGtkWindow* Grabbed_ = nullptr;  // the window holding the pointer grab of the mouse capture
     TIncoming Incoming_;             // the drag of another program over the program's windows
     TPendingRead* Reading_ = nullptr;
+    // Files dropped on the window accepting them, waiting for their list.
+    struct TFileDrop {
+        GdkDragContext* Context = nullptr;  // one reference held
+        POINT At{};
+    } FileDrop_;
     bool Answering_ = false;
     TGtkClipboard Clipboard_;
 };
