@@ -13,12 +13,15 @@
 #include "editing/paste.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
+#include "foundation/exception.h"
 #include "foundation/file_utils.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
+#include "foundation/streams.h"
 #include "graphics/format_records.h"
 #include "graphics/pictures/bitmaps.h"
+#include "graphics/pictures/colour_reduction.h"
 #include "platform/gdi/gdi_api.h"
 #include "platform/gdi/metafile_api.h"
 #include "platform/kernel/clock.h"
@@ -36,10 +39,11 @@ namespace vlx {
 
 namespace {
 
-void SaveRangeAs(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out) {
+// shapesOnly: only the shapes selected by themselves.
+void SaveRangeAs(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out, bool shapesOnly = false) {
     TDocSavingOptions options;
     options.ToMemory = 1;
-    options.Flags = soCopy;
+    options.Flags = shapesOnly ? soCopy | soShapesOnly : soCopy;
     options.Range = range;
     options.Format = format;
     options.Encoding = kEncodingUtf16LE;
@@ -99,20 +103,38 @@ HBITMAP DetachedCopy(TBitmap& bitmap) {
     return copy;
 }
 
+// A shape's picture as a handle of its own in one of the picture formats:
+// CF_ENHMETAFILE gives a copy of a metafile picture (or, with `drawn`, a
+// metafile that draws a raster picture), CF_BITMAP a bitmap of any
+// picture. None when the picture cannot be loaded or rendered.
+HANDLE ShapePicture(TShape& shape, UINT format, bool drawn) {
+    TDocGraphic* graphic = shape.Graphic.get();
+    if (!graphic || !graphic->HasData()) return nullptr;
+    graphic->SetUnloaded(false);
+    HANDLE out = nullptr;
+    try {
+        if (format == CF_ENHMETAFILE && graphic->Kind == kPictureMetafile && graphic->Metafile) {
+            out = CopyEnhMetaFileW(graphic->Metafile, nullptr);
+        } else if (format == CF_ENHMETAFILE && drawn) {
+            if (std::unique_ptr<TBitmap> bitmap = graphic->CreateBitmap()) out = BitmapToMetafile(bitmap.get());
+        } else if (format == CF_BITMAP) {
+            if (std::unique_ptr<TBitmap> bitmap = graphic->CreateBitmap()) out = DetachedCopy(*bitmap);
+        }
+    } catch (const std::exception&) {
+        out = nullptr;
+    }
+    graphic->UnloadIfOverBudget();
+    return out;
+}
+
 // The picture of a shape copied alone: a metafile picture as an enhanced
 // metafile, and every picture as a bitmap. A picture that cannot be loaded
 // or rendered is left out.
 void PutShapePicture(TShape& shape) {
-    TDocGraphic* graphic = shape.Graphic.get();
-    if (!graphic || !graphic->HasData()) return;
-    graphic->SetUnloaded(false);
-    if (graphic->Kind == kPictureMetafile && graphic->Metafile)
-        if (HENHMETAFILE copy = CopyEnhMetaFileW(graphic->Metafile, nullptr))
-            if (!SetClipboardData(CF_ENHMETAFILE, copy)) DeleteEnhMetaFile(copy);
-    if (std::unique_ptr<TBitmap> bitmap = graphic->CreateBitmap())
-        if (HBITMAP copy = DetachedCopy(*bitmap))
-            if (!SetClipboardData(CF_BITMAP, copy)) DeleteObject(copy);
-    graphic->UnloadIfOverBudget();
+    if (auto copy = static_cast<HENHMETAFILE>(ShapePicture(shape, CF_ENHMETAFILE, false)))
+        if (!SetClipboardData(CF_ENHMETAFILE, copy)) DeleteEnhMetaFile(copy);
+    if (auto copy = static_cast<HBITMAP>(ShapePicture(shape, CF_BITMAP, false)))
+        if (!SetClipboardData(CF_BITMAP, copy)) DeleteObject(copy);
 }
 
 // The shape a copy carries as a picture: the one object character that is
@@ -163,6 +185,80 @@ std::u16string WideOf(const std::string& bytes) {
 
 bool IsPictureFormat(UINT format) {
     return format == CF_BITMAP || format == CF_METAFILEPICT || format == CF_DIB || format == CF_ENHMETAFILE;
+}
+
+// The packed DIB (header and bits, 32 bits a pixel) of a bitmap; empty for
+// none or one larger than the limit.
+std::string DibOfBitmap(HBITMAP bitmap, size_t limit) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return {};
+    const uint64_t bits = uint64_t(info.bmWidth) * uint64_t(info.bmHeight) * 4;
+    if (bits + sizeof(BITMAPINFOHEADER) > limit) return {};
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::string dib(sizeof(BITMAPINFOHEADER) + size_t(bits), '\0');
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), dib.data() + sizeof(BITMAPINFOHEADER), &header,
+                               DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != info.bmHeight) return {};
+    std::memcpy(dib.data(), &header.bmiHeader, sizeof(BITMAPINFOHEADER));
+    return dib;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+// A captured picture as the history keeps it: a bitmap or DIB as a BMP
+// file, reduced to a palette when it has at most 256 colours; an enhanced
+// metafile as its bits. Empty when it cannot be read.
+std::string HistoryPicture(UINT format, HANDLE data) {
+    if (format == CF_ENHMETAFILE) {
+        auto* metafile = static_cast<HENHMETAFILE>(data);
+        const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+        if (size == 0 || size > kMaxCapturedBytes) return {};
+        std::string bits(size, '\0');
+        if (GetEnhMetaFileBits(metafile, size, reinterpret_cast<BYTE*>(bits.data())) != size) return {};
+        return bits;
+    }
+    const std::string dib = format == CF_BITMAP ? DibOfBitmap(static_cast<HBITMAP>(data), kMaxCapturedBytes)
+                                                : BlockBytes(data, kMaxCapturedBytes);
+    if (dib.size() < sizeof(BITMAPINFOHEADER)) return {};
+    // The file header: the bits follow the header, its masks and its colours.
+    const uint32_t headerSize = Le32(dib, 0);
+    if (headerSize < sizeof(BITMAPINFOHEADER) || headerSize > dib.size()) return {};
+    const uint32_t bitCount = Le32(dib, 12) >> 16, compression = Le32(dib, 16), used = Le32(dib, 32);
+    const uint64_t colours = used != 0 ? used : bitCount <= 8 ? uint64_t(1) << bitCount : 0;
+    const uint64_t masks = compression == BI_BITFIELDS && headerSize == sizeof(BITMAPINFOHEADER) ? 12 : 0;
+    const uint64_t offBits = 14 + uint64_t(headerSize) + masks + 4 * std::min<uint64_t>(colours, 256);
+    if (offBits - 14 > dib.size()) return {};
+    std::string file = "BM";
+    for (uint64_t v : {uint64_t(14 + dib.size()), uint64_t(0), offBits})
+        for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
+    file += dib;
+    try {
+        TMemoryStream in;
+        in.WriteBuffer(file.data(), int32_t(file.size()));
+        in.Position = 0;
+        TBitmap bitmap;
+        bitmap.LoadFromStream(in);
+        if (bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1) return {};
+        ReduceToPaletteBitmap(&bitmap);
+        TMemoryStream out;
+        bitmap.SaveToStream(out);
+        return std::string(reinterpret_cast<const char*>(out.Memory), size_t(out.Size));
+    } catch (const std::exception&) {
+        // A damaged picture: the item keeps its caption only.
+        return {};
+    }
 }
 
 // Writes bytes into a new file of the private temporary folder; its name,
@@ -497,9 +593,16 @@ bool TClipboardManager::AddHistoryItem() {
     UINT format = BestFormat();
     const HANDLE data = GetDataWithFallback(format);
     if (!data) return false;
-    // Bitmaps and metafiles are not kept as files yet; their item keeps
-    // its caption only.
-    if (format != CF_BITMAP && format != CF_ENHMETAFILE && format != CF_METAFILEPICT) {
+    if (IsPictureFormat(format)) {
+        // A picture that cannot be kept (an old-style metafile, a damaged
+        // bitmap) leaves an item with its caption only.
+        const std::string bytes = format == CF_METAFILEPICT ? std::string() : HistoryPicture(format, data);
+        if (!bytes.empty()) {
+            item->FileName = WriteTempFile(bytes);
+            if (item->FileName.empty()) return false;
+            item->Format = format;
+        }
+    } else {
         const std::string bytes = BlockBytes(data, kMaxCapturedBytes);
         if (bytes.empty()) return false;
         item->FileName = WriteTempFile(bytes);
@@ -533,7 +636,7 @@ bool TClipboardManager::AddHistoryItem() {
 
 std::string TClipboardManager::ReadHistoryItem(const TClipHistoryItem& item) const {
     std::string bytes = ReadWholeFile(item.FileName, kMaxCapturedBytes);
-    CutAtZero(bytes, item.Format == CF_UNICODETEXT);
+    if (!IsPictureFormat(item.Format)) CutAtZero(bytes, item.Format == CF_UNICODETEXT);
     return bytes;
 }
 
@@ -576,7 +679,15 @@ void TClipboardManager::CopyText(std::u16string_view text, bool close) {
 TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
     TRendered out;
     const std::vector<TDocRange> ranges = SelectedRanges(source);
-    if (ranges.empty()) return out;
+    if (ranges.empty()) {
+        // Shapes selected by themselves go as RTF of those shapes alone.
+        if (source.SelectedShapes.Count > 0 && !source.HasSelection()) {
+            TMemory block;
+            SaveRangeAs(source, source.MainTextRange(), kFormatRtf, block, true);
+            out.Rtf.assign(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
+        }
+        return out;
+    }
     if (ranges.size() == 1) {
         out.Rtf = RtfOf(source, ranges[0]);
         out.Text = TextOf(source, ranges[0]);
@@ -593,6 +704,18 @@ TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
 
 bool TClipboardManager::RenderSelectionInto(TDoc& source, UINT format, STGMEDIUM& medium) {
     const TClipboardManager& manager = *ClipboardManager();
+    if (format == CF_ENHMETAFILE || format == CF_BITMAP) {
+        TShape* shape = LoneShapeOf(source);
+        HANDLE picture = shape ? ShapePicture(*shape, format, true) : nullptr;
+        if (!picture) return false;
+        medium.tymed = format == CF_BITMAP ? TYMED_GDI : TYMED_ENHMF;
+        if (format == CF_BITMAP)
+            medium.hBitmap = static_cast<HBITMAP>(picture);
+        else
+            medium.hEnhMetaFile = static_cast<HENHMETAFILE>(picture);
+        medium.pUnkForRelease = nullptr;
+        return true;
+    }
     if (format != manager.RtfFormat && format != CF_UNICODETEXT) return false;
     const TRendered rendered = RenderSelection(source);
     if (rendered.Rtf.empty() && rendered.Text.empty()) return false;

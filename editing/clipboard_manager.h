@@ -118,7 +118,8 @@ public:
     // nothing could be saved.
     bool AddHistoryItem();
     // The item's saved bytes, cut at the first terminating zero (a UTF-16
-    // zero for text).
+    // zero for text); a bitmap's as a BMP file (with a palette when it has
+    // at most 256 colours), a metafile's as its bits.
     std::string ReadHistoryItem(const TClipHistoryItem& item) const;
     // Keeps the newest `count` items; the others' files are wiped.
     void TrimHistory(size_t count);
@@ -154,7 +155,8 @@ public:
     void CopyText(std::u16string_view text, bool close);
 
     // The source's selection rendered into a medium in one of the formats
-    // a drag offers: "Rich Text Format" or Unicode text in global memory;
+    // a drag offers: "Rich Text Format" or Unicode text in global memory,
+    // or the picture of a lone shape as an enhanced metafile or a bitmap;
     // false when nothing is selected or the format is not one of those.
     static bool RenderSelectionInto(TDoc& source, UINT format, STGMEDIUM& medium);
 
@@ -169,8 +171,9 @@ public:
     // The native format's flags of the source's selection.
     static uint16_t NativeFlagsOf(TDoc& source, bool withRtf);
 
-    // The selection as the clipboard gets it: RTF and text; empty when
-    // nothing is selected.
+    // The selection as the clipboard gets it: RTF and text (shapes selected
+    // by themselves: RTF of those shapes alone); empty when nothing is
+    // selected.
     struct TRendered {
         std::string Rtf;
         std::u16string Text;

@@ -708,10 +708,15 @@ void TRtfWriter::Run() {
     Out.NeedSpace = 1;
     if (Flags & soShapesOnly) {
         Word(TRtfWord::Shpsel);
+        // Shapes selected by themselves are a copy of those alone; without
+        // such a selection every shape goes.
+        const bool selected = Doc.SelectedShapes.Count > 0;
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
             TPar* par = Doc.Par(i);
-            for (int32_t k = 0; k < par->Extra().AnchoredShapes.Count; ++k)
-                WriteShape(par->Extra().AnchoredShapes.ItemAs<TShape>(k), i);
+            for (int32_t k = 0; k < par->Extra().AnchoredShapes.Count; ++k) {
+                TShape* shape = par->Extra().AnchoredShapes.ItemAs<TShape>(k);
+                if (!selected || Doc.SelectedShapes.IndexOf(shape) >= 0) WriteShape(shape, i);
+            }
         }
         Raw("\\\r");
         Close();

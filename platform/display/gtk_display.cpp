@@ -16,13 +16,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/ole/drag_drop.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/input.h"
 #include "platform/user/menu_manager.h"
 #include "platform/user/user_api.h"
@@ -31,6 +36,17 @@
 namespace vlx::platform::display {
 
 namespace {
+
+// X programs take text as UTF8_STRING more often than by its MIME type:
+// it is offered too, with the same bytes. Pairs of (target, type rendered).
+std::vector<std::pair<std::string, std::string>> TargetsOfTypes(const std::vector<std::string>& mimeTypes) {
+    std::vector<std::pair<std::string, std::string>> offered;
+    for (const auto& type : mimeTypes) {
+        offered.emplace_back(type, type);
+        if (type == "text/plain;charset=utf-8") offered.emplace_back("UTF8_STRING", type);
+    }
+    return offered;
+}
 
 // The desktop's clipboard through GTK's CLIPBOARD selection.
 class TGtkClipboard final : public TDesktopClipboard {
@@ -46,14 +62,8 @@ public:
         g_signal_connect(Board_, "owner-change", G_CALLBACK(OnOwnerChange), this);
     }
 
-    // X programs paste text as UTF8_STRING more often than by its MIME
-    // type: it is offered too, with the same bytes.
     void Offer(std::vector<std::string> mimeTypes, TRender render) override {
-        std::vector<std::pair<std::string, std::string>> offered;  // (target, type rendered)
-        for (const auto& type : mimeTypes) {
-            offered.emplace_back(type, type);
-            if (type == "text/plain;charset=utf-8") offered.emplace_back("UTF8_STRING", type);
-        }
+        std::vector<std::pair<std::string, std::string>> offered = TargetsOfTypes(mimeTypes);
         std::vector<GtkTargetEntry> targets;
         targets.reserve(offered.size());
         for (size_t i = 0; i < offered.size(); ++i)
@@ -132,6 +142,199 @@ private:
     bool Owning_ = false;
 };
 
+// The drag and drop effects (1 copy, 2 move, 4 link) and GDK's actions.
+GdkDragAction ActionsOfEffects(DWORD effects) {
+    int actions = 0;
+    if (effects & DROPEFFECT_COPY) actions |= GDK_ACTION_COPY;
+    if (effects & DROPEFFECT_MOVE) actions |= GDK_ACTION_MOVE;
+    if (effects & DROPEFFECT_LINK) actions |= GDK_ACTION_LINK;
+    return GdkDragAction(actions);
+}
+DWORD EffectsOfActions(GdkDragAction actions) {
+    DWORD effects = DROPEFFECT_NONE;
+    if (actions & GDK_ACTION_COPY) effects |= DROPEFFECT_COPY;
+    if (actions & GDK_ACTION_MOVE) effects |= DROPEFFECT_MOVE;
+    if (actions & GDK_ACTION_LINK) effects |= DROPEFFECT_LINK;
+    return effects;
+}
+
+// The time stamp of the user's last press, for the drag's messages and
+// its selection.
+guint32 UserTime() {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && GDK_IS_X11_DISPLAY(display)) return gdk_x11_display_get_user_time(display);
+#endif
+    return GDK_CURRENT_TIME;
+}
+
+// The keys held now, as drag and drop key bits (the left button held).
+DWORD DesktopKeyState() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkModifierType mask = GdkModifierType(0);
+    if (pointer) gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+    DWORD keys = MK_LBUTTON;
+    if (mask & GDK_SHIFT_MASK) keys |= MK_SHIFT;
+    if (mask & GDK_CONTROL_MASK) keys |= MK_CONTROL;
+    if (mask & GDK_MOD1_MASK) keys |= MK_ALT;
+    return keys;
+}
+
+// Runs the main loop until `done` says so or `timeout` milliseconds pass;
+// false on the time-out.
+template <class TDone>
+bool RunUntil(TDone done, uint32_t timeout) {
+    bool late = false;
+    const guint timer = g_timeout_add(
+            timeout,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+    while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(timer);
+    return done();
+}
+
+// A drag of the program outside its windows, carried to other programs by
+// XDND. The program's drag loop keeps the pointer (its capture grab) and
+// reports each position: the drag's messages go to the window there, the
+// program's keys choose the suggested action, and the data is rendered
+// when the target converts the drag's selection.
+class TGtkDesktopDrag final : public TDesktopDrag {
+public:
+    TGtkDesktopDrag(std::vector<std::string> mimeTypes, TDesktopClipboard::TRender render)
+        : Offered_(TargetsOfTypes(mimeTypes)), Render_(std::move(render)) {
+        Owner_ = gtk_invisible_new();
+        g_object_ref_sink(Owner_);
+        gtk_widget_realize(Owner_);
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        GdkWindow* window = gtk_widget_get_window(Owner_);
+        if (!pointer || !window) return;
+        GList* targets = nullptr;
+        for (const auto& [target, type] : Offered_)
+            targets = g_list_append(targets, gdk_atom_intern(target.c_str(), FALSE));
+        Context_ = gdk_drag_begin_for_device(window, pointer, targets);
+        g_list_free(targets);
+        if (!Context_) return;
+        // The target's XdndFinished.
+        g_signal_connect(Context_, "dnd-finished", G_CALLBACK(OnFinished), this);
+        // The XDND selection (GDK names it only once a target was found).
+        const GdkAtom selection = gdk_atom_intern_static_string("XdndSelection");
+        gtk_selection_owner_set_for_display(display, Owner_, selection, UserTime());
+        for (size_t i = 0; i < Offered_.size(); ++i)
+            gtk_selection_add_target(Owner_, selection, gdk_atom_intern(Offered_[i].first.c_str(), FALSE), guint(i));
+        // GTK targets ask a moving source to delete the data before they
+        // finish: the program deletes it itself once the move is confirmed.
+        gtk_selection_add_target(Owner_, selection, gdk_atom_intern_static_string("DELETE"), guint(Offered_.size()));
+        g_signal_connect(Owner_, "selection-get", G_CALLBACK(OnSelectionGet), this);
+        Active() = this;
+    }
+
+    ~TGtkDesktopDrag() override {
+        if (Active() == this) Active() = nullptr;
+        if (Context_) {
+            if (!Dropped_) gdk_drag_abort(Context_, UserTime());
+            g_signal_handlers_disconnect_by_data(Context_, this);
+            g_object_unref(Context_);
+        }
+        g_signal_handlers_disconnect_by_data(Owner_, this);
+        gtk_widget_destroy(Owner_);
+        g_object_unref(Owner_);
+    }
+
+    DWORD Over(POINT screen, DWORD keyState, DWORD allowed) override {
+        if (!Context_ || Dropped_) return DROPEFFECT_NONE;
+        GdkWindow* dest = nullptr;
+        GdkDragProtocol protocol = GDK_DRAG_PROTO_NONE;
+        gdk_drag_find_window_for_screen(Context_, nullptr, gdk_screen_get_default(), screen.x, screen.y, &dest,
+                                        &protocol);
+        // The program's own windows take its drags through its drag loop.
+        if (dest && gdk_window_get_window_type(dest) != GDK_WINDOW_FOREIGN) {
+            dest = nullptr;
+            protocol = GDK_DRAG_PROTO_NONE;
+        }
+        if (dest != Dest_) Answered_ = false;
+        Dest_ = dest;
+        // Like the program's own windows: Ctrl without Shift asks for a copy.
+        const bool copy = (keyState & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL || !(allowed & DROPEFFECT_MOVE);
+        const GdkDragAction suggested = copy ? GDK_ACTION_COPY : GDK_ACTION_MOVE;
+        gdk_drag_motion(Context_, dest, protocol, screen.x, screen.y, suggested, ActionsOfEffects(allowed), UserTime());
+        Last_ = screen;
+        if (!Dest_ || !Answered_) return DROPEFFECT_NONE;
+        return EffectsOfActions(gdk_drag_context_get_selected_action(Context_)) & allowed;
+    }
+
+    void Leave() override {
+        if (!Context_ || Dropped_ || !Dest_) return;
+        gdk_drag_motion(Context_, nullptr, GDK_DRAG_PROTO_NONE, Last_.x, Last_.y, GDK_ACTION_DEFAULT, GdkDragAction(0),
+                        UserTime());
+        Dest_ = nullptr;
+        Answered_ = false;
+    }
+
+    DWORD Drop(POINT screen, DWORD keyState, DWORD allowed, uint32_t timeout) override {
+        if (!Context_ || Dropped_) return DROPEFFECT_NONE;
+        if (screen.x != Last_.x || screen.y != Last_.y) Over(screen, keyState, allowed);
+        const DWORD effect = Dest_ && Answered_
+                                     ? EffectsOfActions(gdk_drag_context_get_selected_action(Context_)) & allowed
+                                     : DROPEFFECT_NONE;
+        if (effect == DROPEFFECT_NONE) return DROPEFFECT_NONE;
+        // One effect: a move where the target allows it, else what it took.
+        const DWORD chosen = (effect & DROPEFFECT_MOVE)   ? DROPEFFECT_MOVE
+                             : (effect & DROPEFFECT_COPY) ? DROPEFFECT_COPY
+                                                          : DROPEFFECT_LINK;
+        Dropped_ = true;
+        gdk_drag_drop(Context_, UserTime());
+        // The target reads the data (rendered here meanwhile) and says
+        // whether it took it; without an answer nothing happened.
+        if (!RunUntil([this] { return Finished_; }, timeout)) return DROPEFFECT_NONE;
+        return gdk_drag_drop_succeeded(Context_) ? chosen : DROPEFFECT_NONE;
+    }
+
+    // The desktop's events about this drag: the target's answer to a position.
+    static void Noticed(const GdkEvent* e) {
+        TGtkDesktopDrag* drag = Active();
+        if (drag && e->type == GDK_DRAG_STATUS && e->dnd.context == drag->Context_) drag->Answered_ = true;
+    }
+
+private:
+    static TGtkDesktopDrag*& Active() {
+        static TGtkDesktopDrag* drag = nullptr;
+        return drag;
+    }
+
+    static void OnFinished(GdkDragContext*, gpointer self) { static_cast<TGtkDesktopDrag*>(self)->Finished_ = true; }
+
+    static void OnSelectionGet(GtkWidget*, GtkSelectionData* data, guint index, guint, gpointer self) {
+        auto* me = static_cast<TGtkDesktopDrag*>(self);
+        if (index == me->Offered_.size()) {
+            gtk_selection_data_set(data, gdk_atom_intern_static_string("NULL"), 8, nullptr, 0);
+            return;
+        }
+        if (index >= me->Offered_.size() || !me->Render_) return;
+        const auto& [target, type] = me->Offered_[index];
+        if (auto bytes = me->Render_(type))
+            gtk_selection_data_set(data, gdk_atom_intern(target.c_str(), FALSE), 8,
+                                   reinterpret_cast<const guchar*>(bytes->data()), gint(bytes->size()));
+    }
+
+    std::vector<std::pair<std::string, std::string>> Offered_;
+    TDesktopClipboard::TRender Render_;
+    GtkWidget* Owner_ = nullptr;  // owns the drag's selection
+    GdkDragContext* Context_ = nullptr;
+    GdkWindow* Dest_ = nullptr;  // the other program's window under the pointer
+    POINT Last_{};
+    bool Answered_ = false;
+    bool Dropped_ = false;
+    bool Finished_ = false;
+};
+
 // One GTK window of a top-level window of the program.
 struct TGtkWindow {
     HWND Hwnd = nullptr;
@@ -207,9 +410,31 @@ bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// A drag of another program over the program's windows.
+struct TIncoming {
+    GdkDragContext* Context = nullptr;  // one reference held
+    HWND Hwnd = nullptr;
+    std::shared_ptr<ole::TDesktopDragData> Data;
+    guint Time = 0;
+    DWORD Effect = DROPEFFECT_NONE;  // the last answer
+    bool Files = false;              // a file list for the window accepting files
+    bool LeavePending = false;
+};
+// A read of the dragged data under way.
+struct TPendingRead {
+    GdkDragContext* Context;
+    GdkAtom Target;
+    size_t Limit;
+    bool Done = false;
+    std::optional<std::string> Bytes;
+};
+
 class TGtkDisplay final : public TDisplayDriver {
 public:
     ~TGtkDisplay() override {
+        gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
+        if (Incoming_.Context) g_object_unref(Incoming_.Context);
+        if (FileDrop_.Context) g_object_unref(FileDrop_.Context);
         while (!Windows_.empty()) WindowDestroyed(Windows_.begin()->first);
         if (GdkDisplay* display = gdk_display_get_default()) {
             g_signal_handlers_disconnect_by_func(display, reinterpret_cast<gpointer>(OnDisplayClosed), nullptr);
@@ -237,6 +462,7 @@ public:
         g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", G_CALLBACK(OnMonitorsChanged),
                          nullptr);
         Clipboard_.Start();
+        gdk_event_handler_set(OnEvent, nullptr, nullptr);
         // The drawing layer's screen is the primary monitor from the start,
         // before anything is drawn for it.
         for (const TMonitor& m : Monitors())
@@ -369,11 +595,20 @@ public:
         g_signal_connect(g->Im, "preedit-changed", G_CALLBACK(OnPreedit), g);
         g_signal_connect(g->Im, "commit", G_CALLBACK(OnCommit), g);
         g_signal_connect(g->Window, "realize", G_CALLBACK(OnRealize), g);
-        static const GtkTargetEntry kUriList{const_cast<gchar*>("text/uri-list"), 0, 0};
-        gtk_drag_dest_set(g->Area, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), &kUriList, 1,
-                          GDK_ACTION_COPY);
+        // Drags of other programs: the program's drop targets answer them.
+        static const GtkTargetEntry kTypes[] = {
+                {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+                {const_cast<gchar*>("UTF8_STRING"), 0, 0},
+                {const_cast<gchar*>("text/rtf"), 0, 0},
+                {const_cast<gchar*>("text/uri-list"), 0, 0},
+                {const_cast<gchar*>("image/png"), 0, 0},
+        };
+        gtk_drag_dest_set(g->Area, GtkDestDefaults(0), kTypes, G_N_ELEMENTS(kTypes),
+                          GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+        g_signal_connect(g->Area, "drag-motion", G_CALLBACK(OnDragMotion), g);
+        g_signal_connect(g->Area, "drag-leave", G_CALLBACK(OnDragLeave), g);
         g_signal_connect(g->Area, "drag-drop", G_CALLBACK(OnDragDrop), g);
-        g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDrop), g);
+        g_signal_connect(g->Area, "drag-data-received", G_CALLBACK(OnDragData), g);
         Windows_[hwnd] = g;
         WindowChanged(hwnd);
     }
@@ -466,18 +701,25 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
         if (!seat) return;
-        if (Grabbed_) {
-            gdk_seat_ungrab(seat);
-            Grabbed_ = nullptr;
-        }
+        TGtkWindow* before = std::exchange(Grabbed_, nullptr);
+        if (before) gdk_seat_ungrab(seat);
         user::TWindow* w = capture ? user::WindowOf(capture) : nullptr;
         if (!w) return;
         auto it = Windows_.find(user::TopLevelOf(*w).Handle);
-        GdkWindow* gw = it == Windows_.end() ? nullptr : gtk_widget_get_window(it->second->Area);
-        if (!gw || !gdk_window_is_visible(gw)) return;
-        if (gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr) ==
-            GDK_GRAB_SUCCESS)
-            Grabbed_ = it->second;
+        TGtkWindow* g = it == Windows_.end() ? nullptr : it->second;
+        // A capture window that shows nothing (a drag loop's) holds the
+        // pointer through a shown window of the program: the one that held
+        // it, else the focused one.
+        if (!Visible(g)) g = Visible(before) ? before : Visible(Focus_) ? Focus_ : nullptr;
+        if (!g) return;
+        if (gdk_seat_grab(seat, gtk_widget_get_window(g->Area), GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr,
+                          nullptr, nullptr, nullptr) == GDK_GRAB_SUCCESS)
+            Grabbed_ = g;
+    }
+
+    std::unique_ptr<TDesktopDrag> BeginDesktopDrag(std::vector<std::string> mimeTypes,
+                                                   TDesktopClipboard::TRender render) override {
+        return std::make_unique<TGtkDesktopDrag>(std::move(mimeTypes), std::move(render));
     }
 
     TDesktopClipboard& Clipboard() override { return Clipboard_; }
@@ -731,23 +973,182 @@ private:
         gtk_im_context_set_cursor_location(g.Im, &area);
     }
 
-    // Files dropped: their uri list is asked for, and the drop ends when it
-    // arrives (OnDrop), taken or not as the program answers.
-    static gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
-        gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    // ---- drags of other programs over the program's windows
+
+    // What the drag offers, read through the window it is over: the data
+    // is asked for and the main loop runs until it comes (or the time-out).
+    static std::shared_ptr<ole::TDesktopDragData> DataOfDrag(GdkDragContext* context, HWND hwnd) {
+        auto data = std::make_shared<ole::TDesktopDragData>();
+        for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+            gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+            if (name && std::find(data->Types.begin(), data->Types.end(), name) == data->Types.end())
+                data->Types.emplace_back(name);
+            g_free(name);
+        }
+        std::shared_ptr<GdkDragContext> held(GDK_DRAG_CONTEXT(g_object_ref(context)), g_object_unref);
+        data->Read = [held, hwnd](const std::string& mime, size_t limit) -> std::optional<std::string> {
+            TGtkDisplay* self = Self();
+            auto it = self ? self->Windows_.find(hwnd) : decltype(self->Windows_.end()){};
+            if (!self || it == self->Windows_.end() || self->Reading_) return std::nullopt;
+            TPendingRead read{held.get(), gdk_atom_intern(mime.c_str(), FALSE), limit, false, std::nullopt};
+            self->Reading_ = &read;
+            gtk_drag_get_data(it->second->Area, held.get(), read.Target, self->Incoming_.Time);
+            RunUntil([&read] { return read.Done; }, ole::kDesktopDropTimeout);
+            if (Self() == self) self->Reading_ = nullptr;
+            return read.Bytes;
+        };
+        return data;
+    }
+
+    // The drag now over the window: a new one (or one that came back) is
+    // taken up.
+    TIncoming& Follow(GdkDragContext* context, HWND hwnd, guint time) {
+        TIncoming& in = Incoming_;
+        in.LeavePending = false;
+        if (in.Context != context || in.Hwnd != hwnd) {
+            ForgetIncoming();
+            in.Context = GDK_DRAG_CONTEXT(g_object_ref(context));
+            in.Hwnd = hwnd;
+            in.Data = DataOfDrag(context, hwnd);
+        }
+        in.Time = time;
+        return in;
+    }
+
+    void ForgetIncoming() {
+        TIncoming& in = Incoming_;
+        if (!in.Context) return;
+        ole::DesktopDragLeave();
+        g_object_unref(in.Context);
+        in = TIncoming{};
+    }
+
+    static bool Offers(GdkDragContext* context, const char* type) {
+        const GdkAtom atom = gdk_atom_intern(type, FALSE);
+        for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+            if (GDK_POINTER_TO_ATOM(t->data) == atom) return true;
+        return false;
+    }
+
+    // One action for the answer: a move, else a copy, else a link.
+    static GdkDragAction OneAction(DWORD effect) {
+        return (effect & DROPEFFECT_MOVE)   ? GDK_ACTION_MOVE
+               : (effect & DROPEFFECT_COPY) ? GDK_ACTION_COPY
+               : (effect & DROPEFFECT_LINK) ? GDK_ACTION_LINK
+                                            : GdkDragAction(0);
+    }
+
+    static gboolean OnDragMotion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        TGtkDisplay* self = Self();
+        // While the program answers (reading the data runs the main loop),
+        // further positions get the answer before.
+        if (self->Answering_) {
+            gdk_drag_status(context, OneAction(self->Incoming_.Effect), time);
+            return TRUE;
+        }
+        self->Answering_ = true;
+        TIncoming& in = self->Follow(context, g->Hwnd, time);
+        const POINT at = ScreenPoint(*g, x, y);
+        const DWORD allowed = EffectsOfActions(gdk_drag_context_get_actions(context));
+        const std::shared_ptr<ole::TDesktopDragData> drag = in.Data;
+        // Where no drop target lies, a file list goes to the window that
+        // accepts files.
+        const bool target = ole::HasDropTargetAt(at);
+        DWORD effect = DROPEFFECT_NONE;
+        if (target)
+            effect = ole::DesktopDragOver(drag, at, DesktopKeyState(), allowed);
+        else
+            ole::DesktopDragLeave();
+        in.Files = !target && (allowed & DROPEFFECT_COPY) && Offers(context, "text/uri-list");
+        if (in.Files) effect = DROPEFFECT_COPY;
+        in.Effect = effect;
+        self->Answering_ = false;
+        gdk_drag_status(context, OneAction(effect), time);
         return TRUE;
     }
 
-    static void OnDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint, guint time,
-                       gpointer self) {
-        auto* g = static_cast<TGtkWindow*>(self);
-        const gint length = gtk_selection_data_get_length(data);
-        bool taken = false;
-        if (length > 0) {
-            const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
-            taken = user::DesktopDroppedFiles(ScreenPoint(*g, x, y), std::string_view(bytes, size_t(length)));
+    // GTK says a drag left before it says it was dropped: the leave counts
+    // once the drop did not follow.
+    static void OnDragLeave(GtkWidget*, GdkDragContext* context, guint, gpointer) {
+        TGtkDisplay* self = Self();
+        if (self->Incoming_.Context != context) return;
+        self->Incoming_.LeavePending = true;
+        g_idle_add(
+                [](gpointer) -> gboolean {
+                    if (TGtkDisplay* me = Self(); me && me->Incoming_.LeavePending && !me->Answering_)
+                        me->ForgetIncoming();
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+    }
+
+    static gboolean OnDragDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+        auto* g = static_cast<TGtkWindow*>(data);
+        TGtkDisplay* self = Self();
+        if (self->Answering_) {
+            gtk_drag_finish(context, FALSE, FALSE, time);
+            return TRUE;
         }
-        gtk_drag_finish(context, taken, FALSE, time);
+        self->Answering_ = true;
+        TIncoming& in = self->Follow(context, g->Hwnd, time);
+        const POINT at = ScreenPoint(*g, x, y);
+        const DWORD keys = DesktopKeyState() & ~DWORD(MK_LBUTTON);
+        DWORD effect = DROPEFFECT_NONE;
+        if (in.Files) {
+            // The file list is asked for; the drop ends when it arrives (OnDragData).
+            ole::DesktopDragLeave();
+            if (self->FileDrop_.Context) g_object_unref(self->FileDrop_.Context);
+            self->FileDrop_ = {GDK_DRAG_CONTEXT(g_object_ref(context)), at};
+            gtk_drag_get_data(g->Area, context, gdk_atom_intern_static_string("text/uri-list"), time);
+            self->Answering_ = false;
+            self->ForgetIncoming();
+            return TRUE;
+        } else {
+            if (!in.Effect)
+                ole::DesktopDragOver(in.Data, at, keys | MK_LBUTTON,
+                                     EffectsOfActions(gdk_drag_context_get_actions(context)));
+            effect = ole::DesktopDrop(at, keys);
+        }
+        self->Answering_ = false;
+        // Only a move the program made asks the other program to delete.
+        gtk_drag_finish(context, effect != DROPEFFECT_NONE, OneAction(effect) == GDK_ACTION_MOVE, time);
+        self->ForgetIncoming();
+        return TRUE;
+    }
+
+    static void OnDragData(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+                           gpointer) {
+        TGtkDisplay* self = Self();
+        if (self->FileDrop_.Context == context) {
+            const TFileDrop drop = std::exchange(self->FileDrop_, TFileDrop{});
+            const gint length = gtk_selection_data_get_length(data);
+            const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+            const bool taken =
+                    length > 0 && bytes && user::DesktopDroppedFiles(drop.At, std::string_view(bytes, size_t(length)));
+            gtk_drag_finish(context, taken, FALSE, time);
+            g_object_unref(drop.Context);
+            return;
+        }
+        TPendingRead* read = self->Reading_;
+        if (!read || read->Done || read->Context != context) return;
+        read->Done = true;
+        const gint length = gtk_selection_data_get_length(data);
+        if (length < 0 || size_t(length) > read->Limit) return;
+        const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+        read->Bytes = std::string(bytes ? bytes : "", bytes ? size_t(length) : 0);
+    }
+
+    // Every event of the desktop passes here on its way to GTK: the
+    // answers to the program's own drags are noted.
+    static void OnEvent(GdkEvent* e, gpointer) {
+        if (e->type == GDK_DRAG_STATUS) TGtkDesktopDrag::Noticed(e);
+        gtk_main_do_event(e);
+    }
+
+    static bool Visible(const TGtkWindow* g) {
+        GdkWindow* gw = g ? gtk_widget_get_window(g->Area) : nullptr;
+        return gw && gdk_window_is_visible(gw);
     }
 
     static gboolean OnDeadline(gpointer due) {
@@ -777,6 +1178,14 @@ private:
     std::unordered_map<HWND, TGtkWindow*> Windows_;
     TGtkWindow* Focus_ = nullptr;
     TGtkWindow* Grabbed_ = nullptr;  // the window holding the pointer grab of the mouse capture
+    TIncoming Incoming_;             // the drag of another program over the program's windows
+    TPendingRead* Reading_ = nullptr;
+    // Files dropped on the window accepting them, waiting for their list.
+    struct TFileDrop {
+        GdkDragContext* Context = nullptr;  // one reference held
+        POINT At{};
+    } FileDrop_;
+    bool Answering_ = false;
     TGtkClipboard Clipboard_;
 };
 

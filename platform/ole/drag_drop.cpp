@@ -346,6 +346,12 @@ void DesktopDragLeave() {
     if (in) in->Target.Leave();
 }
 
+bool HasDropTargetAt(POINT screen) {
+    HWND hwnd = nullptr;
+    bool inProgram = false;
+    return TargetAt(screen, hwnd, inProgram) != nullptr;
+}
+
 DWORD DesktopDrop(POINT screen, DWORD keyState) {
     std::unique_ptr<TIncoming> in = std::move(Incoming());
     if (!in) return DROPEFFECT_NONE;

@@ -243,6 +243,9 @@ struct TDesktopDragData {
 DWORD DesktopDragOver(const std::shared_ptr<TDesktopDragData>& data, POINT screen, DWORD keyState, DWORD allowed);
 // The drag left the program's windows or was cancelled.
 void DesktopDragLeave();
+// Whether a drop target takes drags at the screen point (a window there,
+// or its nearest ancestor, registered one).
+bool HasDropTargetAt(POINT screen);
 // The drag was dropped at the point; answers the effect of the drop (0:
 // nothing took it).
 DWORD DesktopDrop(POINT screen, DWORD keyState);

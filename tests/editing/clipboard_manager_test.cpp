@@ -18,6 +18,7 @@
 #include "document/command_entry.h"
 #include "document/doc_transfer.h"
 #include "document/document.h"
+#include "document/layout/shape.h"
 #include "document/selection.h"
 #include "editing/paste.h"
 #include "formats/transfer.h"
@@ -25,8 +26,10 @@
 #include "foundation/settings.h"
 #include "graphics/format_records.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/gdi/metafile_api.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/ole/drag_drop.h"
 #include "platform/user/user_api.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
@@ -324,6 +327,65 @@ TEST_F(ClipboardManagerTest, APictureSelectedAloneGoesAsItsPicture) {
     m.Close();
 }
 
+// Shapes selected by themselves (no text selected) go as RTF of those
+// shapes alone, in the shapes-only form, with the first one's picture and
+// no text.
+TEST_F(ClipboardManagerTest, ShapesSelectedByThemselvesGoAsRtfOfThoseShapes) {
+    TClipboardManager& m = *ClipboardManager();
+    const auto shape = [](const std::string& name) {
+        return "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom720\\shpwr2{\\sp{\\sn shapeType}{\\sv "
+               "75}}{\\sp{\\sn wzDescription}{\\sv " +
+               name + "}}{\\sp{\\sn pib}{\\sv " + PictGroup("corpus_poi_drawing.png", "pngblip") + "}}}}";
+    };
+    auto doc = DocFromRtf("{\\rtf1\\ansi " + shape("Chosen") + "text " + shape("Other") + "\\par}");
+    ASSERT_EQ(doc->Shapes.Count, 2);
+    TShape* chosen = doc->Shapes.Item(0)->Props.Description == u"Chosen" ? doc->Shapes.Item(0) : doc->Shapes.Item(1);
+    ASSERT_EQ(chosen->Props.Description, u"Chosen");
+    doc->SelectedShapes.Add(chosen);
+    ASSERT_TRUE(Copy(*doc));
+    ASSERT_TRUE(m.Open(0));
+    const std::string rtf = [&] {
+        std::string bytes;
+        if (HANDLE block = m.GetData(m.RtfFormat)) {
+            bytes.assign(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+            GlobalUnlock(block);
+        }
+        return bytes.substr(0, bytes.find('\0'));
+    }();
+    EXPECT_FALSE(m.HasFormat(CF_UNICODETEXT));
+    EXPECT_TRUE(m.HasFormat(CF_BITMAP));
+    EXPECT_EQ(m.NativeFlags(), kNativeNotOnePiece);
+    m.Close();
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\uc0\\shpsel", 0), 0u) << rtf.substr(0, 80);
+    EXPECT_NE(rtf.find("Chosen"), std::string::npos);
+    EXPECT_EQ(rtf.find("Other"), std::string::npos);
+    EXPECT_EQ(rtf.find("text"), std::string::npos);
+}
+
+// A drag of a lone picture renders it as an enhanced metafile (a raster
+// picture drawn into one) and as a bitmap; text selected gives neither.
+TEST_F(ClipboardManagerTest, ALonePictureRendersAsAMetafileAndABitmapForADrag) {
+    for (const auto& [file, kind] :
+         {std::pair{"corpus_poi_drawing.png", "pngblip"}, std::pair{"corpus_poi_various.emf", "emfblip"}}) {
+        SCOPED_TRACE(file);
+        auto doc = DocFromRtf(std::string("{\\rtf1\\ansi ") + PictGroup(file, kind) + " after\\par}");
+        doc->SelectRange(0, 0, 0, 1, 0);
+        STGMEDIUM medium;
+        ASSERT_TRUE(TClipboardManager::RenderSelectionInto(*doc, CF_ENHMETAFILE, medium));
+        EXPECT_EQ(medium.tymed, DWORD(TYMED_ENHMF));
+        EXPECT_GT(GetEnhMetaFileBits(medium.hEnhMetaFile, 0, nullptr), 0u);
+        ReleaseStgMedium(&medium);
+        ASSERT_TRUE(TClipboardManager::RenderSelectionInto(*doc, CF_BITMAP, medium));
+        EXPECT_EQ(medium.tymed, DWORD(TYMED_GDI));
+        BITMAP info{};
+        ASSERT_TRUE(GetObjectW(medium.hBitmap, sizeof info, &info));
+        EXPECT_GT(info.bmWidth, 0);
+        ReleaseStgMedium(&medium);
+        doc->SelectRange(0, 1, 0, 4, 0);
+        EXPECT_FALSE(TClipboardManager::RenderSelectionInto(*doc, CF_BITMAP, medium));
+    }
+}
+
 TEST_F(ClipboardManagerTest, ChangeDetectionSeesNewContentOnce) {
     TClipboardManager& m = *ClipboardManager();
     const auto changed = [&] {
@@ -383,6 +445,64 @@ TEST_F(ClipboardManagerTest, HistoryCaptionsAndTheFilesOfItemsThatDropOut) {
     // Two items kept: the first one's file is wiped.
     ASSERT_EQ(m.History.size(), 2u);
     EXPECT_EQ(GetFileAttributesW(firstFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    m.History.clear();
+    GeneralOptions.Histories = savedHistories;
+}
+
+// Pictures in the history: a bitmap of two colours is kept as a BMP file
+// with a palette, a metafile as its bits; a damaged DIB keeps its caption
+// and no file.
+TEST_F(ClipboardManagerTest, HistoryPicturesAreKeptAsPaletteBitmapsAndMetafileBits) {
+    TClipboardManager& m = *ClipboardManager();
+    const int32_t savedHistories = GeneralOptions.Histories;
+    GeneralOptions.Histories = 5;
+    m.History.clear();
+    const auto capture = [&] {
+        EXPECT_TRUE(m.Open(0));
+        EXPECT_TRUE(m.AddHistoryItem());
+        m.Close();
+    };
+    // 8 x 4 pixels, black and white stripes.
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 4);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y) SetPixel(dc, x, y, x % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_TRUE(SetClipboardData(CF_BITMAP, bitmap));
+    CloseClipboard();
+    capture();
+    ASSERT_FALSE(m.History[0]->FileName.empty());
+    const std::string bmp = m.ReadHistoryItem(*m.History[0]);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    const int bitCount = uint8_t(bmp[28]) | uint8_t(bmp[29]) << 8;
+    EXPECT_GE(bitCount, 1);
+    EXPECT_LE(bitCount, 8);
+    EXPECT_EQ(m.History[0]->Caption, u"Clip " + std::u16string(1, char16_t(u'0' + m.CaptionCounter)) + u" (picture)");
+
+    HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(recorder, 0, 0, 50, 30);
+    HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
+    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    std::string bits(size, '\0');
+    GetEnhMetaFileBits(metafile, size, reinterpret_cast<BYTE*>(bits.data()));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_TRUE(SetClipboardData(CF_ENHMETAFILE, metafile));
+    CloseClipboard();
+    capture();
+    EXPECT_EQ(m.ReadHistoryItem(*m.History[0]), bits);
+
+    Offer({{CF_DIB, std::string(40, '\x7F')}});
+    capture();
+    EXPECT_TRUE(m.History[0]->FileName.empty());
+    EXPECT_NE(m.History[0]->Caption.find(u"(picture)"), std::u16string::npos);
     m.History.clear();
     GeneralOptions.Histories = savedHistories;
 }

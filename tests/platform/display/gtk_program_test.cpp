@@ -1792,3 +1792,94 @@ TEST_F(GtkDisplayProgram, ADoubleClickedWordsInstancesAreReportedInTheStatusBar)
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0);
 }
+
+// Another program beside the main window (vlx_drag_peer, a GTK drag source
+// and drop target): text it drags onto the start of the second paragraph
+// is inserted there; the word "Dragged", selected and dragged out onto the
+// other program's target window, arrives there as a move and leaves the
+// saved document; "words" dragged out with Ctrl arrives as a copy and stays.
+TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedOutArrivesThere) {
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const std::string screen = std::to_string(DisplayWidth(x, DefaultScreen(x))) + "x" +
+                               std::to_string(DisplayHeight(x, DefaultScreen(x)));
+    XCloseDisplay(x);
+    // The main window on the left, the other program's windows right of it.
+    std::ofstream(settings) << "[MainWnd]\nState=0\nx_" << screen << "=0\ny_" << screen << "=0\ncx_" << screen
+                            << "=800\ncy_" << screen << "=700\n";
+    const fs::path source = folder / "source.rtf";
+    std::ofstream(source) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 Dragged words here\\par "
+                             "Target line\\par}";
+    const fs::path rtf = folder / "drag.rtf";
+    Shell(std::string(VLX_TOOL) + " convert '" + source.string() + "' '" + rtf.string() + "' 2>/dev/null");
+
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix caret: ", 30));
+    const std::string log = ReadAll(folder / "run.log");
+    int cx = 0, cy = 0, height = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find("vellumix caret: "), "vellumix caret: %d %d %d", &cx, &cy, &height),
+              3);
+    ASSERT_GT(height, 10);
+
+    const fs::path received = folder / "received.txt";
+    const pid_t peer = fork();
+    if (peer == 0) {
+        if (!freopen((folder / "peer.log").c_str(), "w", stderr)) _exit(126);
+        execl(VLX_DRAG_PEER, VLX_DRAG_PEER, "Peer text ", received.c_str(), "900", "100", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(peer, 0);
+    const auto endPeer = [peer] {
+        kill(peer, SIGKILL);
+        waitpid(peer, nullptr, 0);
+    };
+    const std::string peerWindow = Shell(
+            "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Peer target$' 2>/dev/null | head -1);"
+            " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    if (peerWindow.empty()) endPeer();
+    ASSERT_FALSE(peerWindow.empty()) << ReadAll(folder / "peer.log");
+    const auto num = [](int v) { return std::to_string(v); };
+    const int wordX = cx + height / 2, wordY = cy + height / 2, targetY = wordY + height + height / 4;
+
+    // In: from the middle of the peer's source window to the start of "Target".
+    Shell("sleep 0.5; xdotool mousemove 1000 160; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove 1015 "
+          "175; sleep 0.2; xdotool mousemove 700 " +
+          num(targetY) + "; sleep 0.3; xdotool mousemove " + num(cx + 2) + " " + num(targetY) +
+          "; sleep 0.3; xdotool mousemove " + num(cx + 1) + " " + num(targetY) +
+          "; sleep 0.5; xdotool mouseup 1; sleep 1; xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1.5");
+    fs::copy_file(rtf, folder / "in.rtf", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "in.rtf").string() + "' 2>/dev/null"),
+              "Dragged words here\nPeer text Target line");
+
+    // Out: "Dragged" selected by a double click, dragged to the peer's target window.
+    Shell("xdotool mousemove " + num(wordX) + " " + num(wordY) +
+          "; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.8; xdotool mousedown 1; sleep 0.2;"
+          " xdotool mousemove " +
+          num(wordX) + " " + num(wordY + height / 2) + "; sleep 0.2; xdotool mousemove 600 " + num(wordY) +
+          "; sleep 0.2; xdotool mousemove 950 340; sleep 0.3; xdotool mousemove 1000 360; sleep 0.5;"
+          " xdotool mouseup 1; sleep 1.5; xdotool windowfocus --sync " +
+          id + " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1.5");
+    EXPECT_EQ(ReadAll(received), "move Dragged\n") << ReadAll(folder / "peer.log");
+    fs::copy_file(rtf, folder / "out.rtf", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "out.rtf").string() + "' 2>/dev/null"),
+              "words here\nPeer text Target line");
+
+    // With Ctrl held the word "words" goes as a copy and stays.
+    Shell("xdotool mousemove " + num(wordX) + " " + num(wordY) +
+          "; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 0.8; xdotool keydown ctrl; sleep 0.2;"
+          " xdotool mousedown 1; sleep 0.2; xdotool mousemove " +
+          num(wordX) + " " + num(wordY + height / 2) + "; sleep 0.2; xdotool mousemove 600 " + num(wordY) +
+          "; sleep 0.2; xdotool mousemove 950 340; sleep 0.3; xdotool mousemove 1000 360; sleep 0.5;"
+          " xdotool mouseup 1; sleep 0.2; xdotool keyup ctrl; sleep 1.5; xdotool windowfocus --sync " +
+          id + " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1.5");
+    EXPECT_EQ(ReadAll(received), "move Dragged\ncopy words\n");
+    fs::copy_file(rtf, folder / "copied.rtf", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "copied.rtf").string() + "' 2>/dev/null"),
+              "words here\nPeer text Target line");
+    endPeer();
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}
