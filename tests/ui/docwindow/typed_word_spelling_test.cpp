@@ -115,8 +115,8 @@ TEST_F(TypedWordSpelling, TheWordIsCheckedOnceTheCaretLeavesItAndNotBefore) {
              true},
             {"the caret inside the word", [](TypedWordSpelling& t) { t.Caret(0, 10); }, false, false},
             {"the caret at its start", [](TypedWordSpelling& t) { t.Caret(0, 8); }, false, false},
-            {"a pass step before the rest is over",
-             [](TypedWordSpelling& t) { t.TimerStep(kPendingWordRestMs - 1); }, false, false},
+            {"a pass step before the rest is over", [](TypedWordSpelling& t) { t.TimerStep(kPendingWordRestMs - 1); },
+             false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
