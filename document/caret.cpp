@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
@@ -110,6 +111,10 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
             RequestUiRefresh();
         }
     }
+    // The word typed last is checked once the caret leaves it (while a
+    // character is typed, the typing code sees to it). Inside an operation
+    // the text is not laid out yet: the operation repaints.
+    if (!State(kStateSingleChar)) CheckPendingSpellingIfCaretLeft(*this, OpenOperations.Count == 0);
     StateFlags[kStateUntouched] = 0;
     // The cell where a cell-wise command started is forgotten once the
     // caret leaves it.
@@ -511,6 +516,9 @@ void TDoc::SelectionChanged() {
         CurParFormat = Par(Caret.Par)->Format;
         if (!State(kStateKeepCharFormat)) CharFormatAt(Caret, CurCharFormat);
     }
+
+    // Text selected: the word typed last is checked.
+    if (HasSelection() && !State(kStateSingleChar)) CheckPendingSpellingIfCaretLeft(*this, OpenOperations.Count == 0);
 
     if (HasSelection() && HasFloatingShapes()) {
         for (const TDocRange& r : Selection->Ranges()) {

@@ -28,6 +28,7 @@
 #include "graphics/format_records.h"
 #include "graphics/style_sheets.h"
 #include "proofing/manual_hyphenation.h"
+#include "proofing/spelling.h"
 
 namespace vlx {
 
@@ -312,9 +313,9 @@ bool QueryLine(TDoc& doc, int32_t p, int32_t line, TOfferedWord& word) {
 }  // namespace
 
 bool HyphenateManually(TDoc& doc, const THyphOptions& options) {
-    // The spelling option 0x80 is off while the pass runs.
+    // Spelling as you type is off while the pass runs.
     const int32_t savedFlags = GeneralOptions.SCFlags;
-    GeneralOptions.SCFlags &= ~0x80;
+    GeneralOptions.SCFlags &= ~kSpellAsYouType;
     struct TRestore {
         int32_t Flags;
         ~TRestore() { GeneralOptions.SCFlags = Flags; }

@@ -41,6 +41,11 @@ struct TCheckedWord {
     std::vector<std::u16string> Suggestions;
 };
 
+// Spelling option bits (GeneralOptions.SCFlags): checking as you type, and
+// underlining the misspelt words it finds.
+inline constexpr int32_t kSpellAsYouType = 0x80;
+inline constexpr int32_t kSpellUnderlineMisspellings = 0x100;
+
 // The language id of text that is not proofed.
 inline constexpr int32_t kNoProofingLanguage = 1024;
 // The most suggestions a checked word keeps (a checker may offer more).

@@ -33,10 +33,6 @@ namespace vlx {
 
 namespace {
 
-// Bits of the spelling options word (GeneralOptions.SCFlags).
-constexpr int32_t kSpellAsYouType = 0x80;
-constexpr int32_t kSpellUnderlineMisspellings = 0x100;
-
 // Twips beyond any page; longer values (damaged documents) are cut to it
 // before they are converted, so that no device value overflows.
 constexpr int32_t kMaxTwips = 1 << 22;

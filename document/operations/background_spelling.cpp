@@ -1,17 +1,20 @@
 #include "document/operations/background_spelling.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
 #include "foundation/char_classes.h"
+#include "foundation/settings.h"
 #include "graphics/format_attributes.h"
 #include "graphics/format_records.h"
 #include "proofing/spelling.h"
@@ -99,6 +102,27 @@ int32_t WordsOfPar(TDoc& doc, int32_t par, int32_t from, int32_t to, std::vector
     return pos;
 }
 
+// The word of paragraph par that holds offset or ends or starts there;
+// Length 0 when there is none.
+TDocSpan WordAround(TDoc& doc, int32_t par, int32_t offset) {
+    std::vector<TWordSpan> words;
+    WordsOfPar(doc, par, std::max(offset - 1, 0), offset + 1, words);
+    TDocSpan span;
+    for (const TWordSpan& w : words)
+        if (w.Start <= offset && offset <= w.End) {
+            MakeDocPos(par, w.Start, span.Pos);
+            span.Length = w.End - w.Start;
+            break;
+        }
+    return span;
+}
+
+// The line of p that holds the character at offset, -1 when p has no lines.
+int32_t LineHolding(const TPar& p, int32_t offset) {
+    if (p.LineCount() == 0) return -1;
+    return std::clamp(p.LineOfChar(offset, INT32_MAX, false), 0, p.LineCount() - 1);
+}
+
 bool IsProofedLanguage(int32_t language) { return language != 0 && language != kNoProofingLanguage; }
 
 // Adds the paragraph's stored findings to the pass (hidden paragraphs add
@@ -169,7 +193,7 @@ void CheckPieces(TDoc& doc, TDocSpellPass& pass, const TDocRange& range, const T
 TSpellStep PassStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& context) {
     pass.WrongLanguage = false;
     if (pass.TypedWordPending && context.Now - pass.LastTypingTick >= kPendingWordRestMs) {
-        CheckPendingSpelling(doc);
+        CheckPendingSpelling(doc, true);
         return TSpellStep::kChecked;
     }
     const TDocRange range = doc.BodyAndNotesRange();
@@ -336,16 +360,72 @@ void NoteTypedWord(TDoc& doc, const TDocSpan& word, uint64_t now) {
     pass.LastTypingTick = now;
 }
 
-void CheckPendingSpelling(TDoc& doc) {
+std::optional<TDocSpan> PendingTypedWord(const TDoc& doc) {
+    const std::lock_guard<std::mutex> hold(PassesLock());
+    const auto it = Passes().find(&doc);
+    if (it == Passes().end() || !it->second->TypedWordPending) return std::nullopt;
+    return it->second->TypedWord;
+}
+
+void CheckWordAtCaret(TDoc& doc, bool repaint, uint64_t now) {
+    if (!(GeneralOptions.SCFlags & kSpellAsYouType)) return;
+    const TDocPos caret = doc.Caret;
+    if (caret.Par < 0 || caret.Par >= doc.Pars.Count) return;
+    const TDocSpan word = WordAround(doc, caret.Par, caret.Offset);
+    NoteTypedWord(doc, word, now);
+    if (!repaint || word.Length == 0) return;
+    // A word that wrapped shows its start on the line above the caret's.
+    const TPar& p = *doc.Par(caret.Par);
+    const int32_t first = LineHolding(p, word.Pos.Offset);
+    if (first < 0 || first >= p.LineOfChar(caret.Offset, caret.Line, true)) return;
+    const TLine& line = *p.LineAt(first);
+    TDocRange range;
+    MakeParRange(caret.Par, line.First, line.First + line.Count, range);
+    doc.RepaintFragment(range);
+}
+
+void CheckPendingSpelling(TDoc& doc, bool advance) {
     TDocSpellPass& pass = SpellPassOf(doc);
     if (!pass.TypedWordPending) return;
     const TDocSpan word = pass.TypedWord;
     pass.TypedWordPending = false;
-    if (word.Pos.Par < doc.Pars.Count && !doc.IsParInactive(word.Pos.Par)) {
-        const int32_t end = std::min(word.Pos.Offset + word.Length, TextLength(*doc.Par(word.Pos.Par)));
-        if (end > word.Pos.Offset) CheckParagraphSpelling(doc, word.Pos.Par, word.Pos.Offset, end);
+    const int32_t par = word.Pos.Par;
+    if (par >= 0 && par < doc.Pars.Count && !doc.IsParInactive(par)) {
+        const TPar& p = *doc.Par(par);
+        const int32_t length = TextLength(p);
+        const int32_t start = std::clamp(word.Pos.Offset, 0, length);
+        const int32_t end = std::clamp(start + word.Length, start, length);
+        // From the start of the line of the character before the word: the
+        // word may have left that line's end, or come to it.
+        const int32_t before = LineHolding(p, std::max(start - 1, 0));
+        const int32_t from = before >= 0 ? std::clamp(p.LineAt(before)->First, 0, start) : start;
+        if (end > from) {
+            CheckParagraphSpelling(doc, par, from, end);
+            if (advance) {
+                // Up to the next line's first character, which may have
+                // come up to the word's line or left it.
+                TDocRange range;
+                MakeParRange(par, from, end, range);
+                const int32_t last = LineHolding(p, end - 1);
+                if (last >= 0 && last + 1 < p.LineCount())
+                    range.End.Offset = std::clamp(p.LineAt(last + 1)->First + 1, end, length);
+                else if (par + 1 < doc.Pars.Count && doc.StoryOfPar(par + 1) == doc.StoryOfPar(par) &&
+                         !doc.IsTablePar(par + 1))
+                    MakeDocPos(par + 1, std::min(1, doc.ParLength(par + 1) - 1), range.End);
+                doc.RepaintFragment(range);
+            }
+        }
     }
     RestartSpelling(doc);
+}
+
+void CheckPendingSpellingIfCaretLeft(TDoc& doc, bool advance) {
+    const std::optional<TDocSpan> word = PendingTypedWord(doc);
+    if (!word) return;
+    const TDocPos& caret = doc.Caret;
+    if (doc.HasSelection() || caret.Par != word->Pos.Par || caret.Offset < word->Pos.Offset ||
+        caret.Offset > word->Pos.Offset + word->Length)
+        CheckPendingSpelling(doc, advance);
 }
 
 void CheckParagraphSpelling(TDoc& doc, int32_t par, int32_t from, int32_t to) {

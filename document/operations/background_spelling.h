@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "document/position.h"
@@ -108,11 +109,26 @@ uint8_t SpellingState(const TDoc& doc);
 // edit, undo and redo, and a new checker generation call it; a word being
 // typed stays pending.
 void RestartSpelling(TDoc& doc);
-// The typing code notes the word being typed after each word character.
+// Makes word the word being typed (none when it is empty), typed at now.
 void NoteTypedWord(TDoc& doc, const TDocSpan& word, uint64_t now);
+// The word being typed, or none.
+std::optional<TDocSpan> PendingTypedWord(const TDoc& doc);
+// While spelling as you type is on, the word the caret stands in or at an
+// end of becomes the word being typed (no word there leaves none). With
+// repaint, the line where the word starts is repainted when it lies above
+// the caret's line: the word has wrapped. The typing code calls it after
+// each typed word character and after a deleted one.
+void CheckWordAtCaret(TDoc& doc, bool repaint, uint64_t now);
 // Checks the word being typed now (a delimiter was typed after it, the
-// caret left it, or the keyboard rested) and starts the pass again.
-void CheckPendingSpelling(TDoc& doc);
+// caret left it, or the keyboard rested): the text from the start of the
+// line holding the character before it to its end. No word is pending
+// afterwards and the pass starts again. With advance, the checked text is
+// repainted up to the first character of the next line. Nothing when no
+// word is pending.
+void CheckPendingSpelling(TDoc& doc, bool advance);
+// A placed caret checks the word being typed (with advance) once it stands
+// outside the word or text is selected.
+void CheckPendingSpellingIfCaretLeft(TDoc& doc, bool advance);
 
 // Marks the misspelled words of [from, to) of paragraph par (whole words,
 // widened to the words that the ends cut) and records the range as

@@ -15,10 +15,12 @@
 #include "document/layout/box.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
+#include "proofing/spelling.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
 #include "ui/framework/menus.h"
@@ -181,6 +183,8 @@ void TDocForm::WMRButtonDown(TMessage& m) {
 void TDocForm::RightPress(int32_t x, int32_t y, uint32_t keys) {
     TDoc& doc = *Doc;
     doc.CancelComposition();
+    // The menu shows the word typed last as checked.
+    CheckPendingSpelling(doc, true);
     switch (PointerTools.Mode) {
         case kToolMagnifier: ZoomAtPoint(x, y, true, false, int32_t(keys)); return;
         case kToolPickFormat: ExecuteCommand(kCmdPointerNone); return;
@@ -287,7 +291,7 @@ void TDocForm::RightPress(int32_t x, int32_t y, uint32_t keys) {
                 // The spelling menu for a word the checker questions.
                 const int32_t flags = GeneralOptions.SCFlags;
                 TPar& par = *doc.Par(hit.CharPos.Par);
-                if (!doc.PrintPreview && (flags & 0x80) && (flags & 0x100) &&
+                if (!doc.PrintPreview && (flags & kSpellAsYouType) && (flags & kSpellUnderlineMisspellings) &&
                     (!CommandManager().IsCommandEnabled(kCmdContinuousSectionBreak) ||
                      (!doc.HasSelection() && hit.CharPos.Offset < par.Length - 1)) &&
                     CaretWordQuestioned()) {

@@ -11,6 +11,7 @@
 #include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/field_operations.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
@@ -42,6 +43,10 @@ constexpr int32_t kSoundDuraVuzaRelease = 10060;
 constexpr int32_t kCmdApplyBrush = 15550;
 constexpr int32_t kCmdHighlight = 12500;
 constexpr int32_t kCmdFontColour = 12520;
+// What a double click off the pages runs: in the gap above a page, Hide/Show
+// white space; elsewhere, the page settings.
+constexpr int32_t kCmdHideShowWhiteSpace = 8110;
+constexpr int32_t kCmdPageSettings = 260;
 // Mouse keys of a message: exactly the left button, with Shift, with Ctrl.
 constexpr uint32_t kPlainClick = MK_LBUTTON;
 constexpr uint32_t kShiftClick = MK_LBUTTON | MK_SHIFT;
@@ -446,6 +451,13 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         HitTest(x, y, text, StoryBit(kStoryMain) | StoryBit(kStoryFootnotes) | StoryBit(kStoryEndnotes));
         if (text.Pos.Par != kUndefined32 && text.Pos.Par >= 0 && text.Pos.Par < doc.Pars.Count)
             doc.ToggleHeaderFooterMode(nullptr, -1, text.Pos);
+    } else if (!hit.Box && doc.ViewMode == kViewPrintLayout) {
+        // Off the pages, for this window's document: between two of them
+        // the white space is hidden or shown again.
+        if (hit.InPageGap)
+            RunUiCommand(doc, kCmdHideShowWhiteSpace);
+        else if (!doc.IsReadOnly())
+            RunUiCommand(doc, kCmdPageSettings);
     } else if (hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count) {
         const TDocPos pos = hit.Pos;
         const bool ctrl = keys == kCtrlClick;

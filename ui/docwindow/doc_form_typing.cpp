@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
 #include "document/operations.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/position.h"
 #include "document/selection.h"
@@ -30,6 +32,7 @@
 #include "proofing/spelling.h"
 #include "ui/docwindow/doc_form_keys.h"
 #include "ui/preferences/sound_manager.h"
+#include "ui/shell/main_window_timers.h"
 
 namespace vlx {
 
@@ -99,6 +102,12 @@ int32_t CaretLine(TDoc& doc) {
     const int32_t par = doc.Caret.Par;
     if (par < 0 || par >= doc.Pars.Count || doc.Par(par)->LineCount() == 0) return -1;
     return doc.Par(par)->LineOfChar(doc.Caret.Offset, doc.Caret.Line, true);
+}
+
+// The offset of the first character of the caret's line; -1 without lines.
+int32_t CaretLineStart(TDoc& doc) {
+    const int32_t line = CaretLine(doc);
+    return line < 0 ? -1 : doc.Par(doc.Caret.Par)->LineAt(line)->First;
 }
 
 // The keystroke sound of a key code (0: none of its own).
@@ -308,6 +317,12 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
     const bool multi = doc.State(kStateOvertypeMultiSelection);
     const int32_t lineBefore = doc.HasSelection() ? INT32_MIN : CaretLine(doc);
     const bool misspeltWordBefore = CaretEndsMisspeltWord(doc);
+    // A word typed before waits for its spelling check; it wrapped when it
+    // starts no later than the caret's line.
+    const std::optional<TDocSpan> typedWord =
+            (GeneralOptions.SCFlags & kSpellAsYouType) ? PendingTypedWord(doc) : std::nullopt;
+    const bool wrapped = typedWord && typedWord->Pos.Offset > 0 && typedWord->Pos.Par == doc.Caret.Par &&
+                         CaretLineStart(doc) >= typedWord->Pos.Offset;
 
     keys.CapsLockPressed = false;
     keys.NumLockPressed = false;
@@ -344,6 +359,34 @@ void TypeChar(TDoc& doc, TDocFormKeys& keys, uint32_t c, LRESULT* result) {
             }
         }
         if (misspeltWordBefore && !autoCorrected) PlayEventSound(kSoundPossibleMisspelling);
+    }
+
+    // Spelling as you type: a word character makes the word at the caret the
+    // word being typed; a delimiter ends that word, which is checked now.
+    if (doc.State(kStateLastCommandRecorded)) {
+        const bool wordChar = IsWordDelimiter(char16_t(c)) == 0;
+        if (wordChar) {
+            CheckWordAtCaret(doc, true, MainWindowNow());
+        } else if (typedWord && doc.Caret.Offset > 0) {
+            {
+                const TStateFlag program(doc, kStateProgramEdit);
+                struct TStepBack {
+                    TDoc& Doc;
+                    explicit TStepBack(TDoc& d) : Doc(d) { --Doc.Caret.Offset; }
+                    ~TStepBack() { ++Doc.Caret.Offset; }
+                };
+                {
+                    const TStepBack back(doc);
+                    CheckWordAtCaret(doc, false, MainWindowNow());
+                }
+                CheckPendingSpelling(doc, false);
+            }
+            if (wrapped && !PendingTypedWord(doc)) {
+                TDocRange range;
+                MakeParRange(doc.Caret.Par, 0, doc.Caret.Offset, range);
+                doc.RepaintFragment(range);
+            }
+        }
     }
 
     // The word-completion list follows the word being typed.

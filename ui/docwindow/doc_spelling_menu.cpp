@@ -45,8 +45,6 @@ constexpr int32_t kAddToDictionary = 816;
 constexpr int32_t kEditDictionary = 817;
 constexpr int32_t kClipboardCommands[] = {3420, 3340, 3360, 3200};
 constexpr size_t kHistoryLanguages = 6;
-constexpr int32_t kSpellAsYouType = 0x80;
-constexpr int32_t kUnderlineMisspellings = 0x100;
 
 bool IsWordSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0 || c == u'\r' || c == u'\n'; }
 
@@ -194,7 +192,8 @@ bool TDocForm::SelectionIsMisspelledWord() {
     if (!doc.HasSelection() || doc.Selection->Count() != 1) return false;
     const TDocRange range = *doc.Selection->GetRange(0);
     if (range.Start.Par != range.End.Par) return false;
-    if (!(GeneralOptions.SCFlags & kSpellAsYouType) || !(GeneralOptions.SCFlags & kUnderlineMisspellings)) return false;
+    if (!(GeneralOptions.SCFlags & kSpellAsYouType) || !(GeneralOptions.SCFlags & kSpellUnderlineMisspellings))
+        return false;
     const TDocPos caret = doc.Caret;
     const TDocPos anchor = doc.Anchor;
     // The word at the range's end is checked with the caret there.

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/operations.h"
+#include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/position.h"
 #include "document/selection.h"
@@ -22,6 +23,7 @@
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/hot_key_manager.h"
+#include "ui/shell/main_window_timers.h"
 
 namespace vlx {
 
@@ -176,6 +178,8 @@ bool DeleteChar(TDoc& doc, bool forward) {
     int32_t flags = kDeleteBase | (forward ? kDeleteForward : 0);
     if (!DeleteRangeChecked(doc, range, flags)) return false;
     MarkDeletion(doc, before, ch, !forward);
+    // A word character deleted forward changed the word at the caret.
+    if (forward && ch >= 32 && IsWordDelimiter(ch) == 0) CheckWordAtCaret(doc, true, MainWindowNow());
     return joins;
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/command_entry.h"
 #include "document/document.h"
+#include "document/operations/background_spelling.h"
 #include "document/selection_formats.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -150,6 +151,10 @@ bool ExecuteProofingCommand(int32_t id) {
             RequestUiRefresh();
             return true;
         case 800:
+            // The word typed last is checked before the document.
+            if (doc) CheckPendingSpelling(*doc, true);
+            ShowCommandNotAvailable(id);
+            return true;
         case 811:
         case 813:
         case 814:

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "proofing/spelling.h"
+
 namespace vlx {
 
 class TDoc;
@@ -26,9 +28,6 @@ void FollowDocumentMouseTool(TDoc* doc);
 // Runs 700-706 and 800-890; false for other ids.
 bool ExecuteProofingCommand(int32_t id);
 
-// Spelling option bits (GeneralOptions.SCFlags).
-inline constexpr int32_t kSpellAsYouType = 0x80;
-inline constexpr int32_t kSpellUnderlineMisspellings = 0x100;
 // Dozer Ozez bits of the edit flags (EditOptions.Flags): enabled, and
 // switched off together with Spellcheck-As-You-Type.
 inline constexpr int32_t kDozerOzezEnabled = 0x1000;

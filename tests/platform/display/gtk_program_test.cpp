@@ -1883,3 +1883,92 @@ TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedO
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
+
+// The runs of page-white rows of a column of the window, at least minimum
+// rows long: [first row, last row].
+std::vector<std::pair<int, int>> WhiteRuns(XImage* image, int col, int height, int minimum) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int row = 0; row <= height; ++row) {
+        const bool white = row < height && (XGetPixel(image, col, row) & 0xFFFFFF) == 0xFFFFFF;
+        if (white && start < 0) start = row;
+        if (!white && start >= 0) {
+            if (row - start >= minimum) runs.emplace_back(start, row - 1);
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+// A page of short lines at 25 %: a double click in the gap just above it
+// hides the white space between the pages (the page, its white text area
+// and its margins, grows shorter in the window's pixels), and a second
+// double click there shows it again.
+TEST_F(GtkDisplayProgram, ADoubleClickBetweenPagesHidesTheWhiteSpaceAndASecondOneShowsIt) {
+    const fs::path rtf = folder / "pages.rtf";
+    std::string body = "{\\rtf1\\ansi\\viewscale25{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+    for (int i = 0; i < 40; ++i) body += "x\\par ";
+    std::ofstream(rtf) << body << "\\page Two\\par}";
+    Start({rtf.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 1");
+    // The first page: in the first column of the window's middle half that
+    // crosses a text area at least 100 rows tall, the rows of the text
+    // area's white and of the margin colour (the row above the text area,
+    // found while the white space shows) around it.
+    unsigned long margin = 0;
+    const auto page = [&](int& col, int& top, int& height) {
+        Display* x = XOpenDisplay(nullptr);
+        if (!x) return false;
+        const Window window = Window(std::stoul(id));
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(x, window, &attributes);
+        XImage* image =
+                XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+        bool found = false;
+        for (int c = attributes.width / 4; image && c < attributes.width * 3 / 4 && !found; c += 4) {
+            const std::vector<std::pair<int, int>> runs = WhiteRuns(image, c, attributes.height, 100);
+            if (runs.empty() || runs[0].first == 0) continue;
+            if (margin == 0) margin = XGetPixel(image, c, runs[0].first - 1) & 0xFFFFFF;
+            const auto onPage = [&](int row) {
+                const unsigned long p = XGetPixel(image, c, row) & 0xFFFFFF;
+                return p == 0xFFFFFF || p == margin;
+            };
+            int first = runs[0].first, last = runs[0].second;
+            while (first > 0 && onPage(first - 1)) --first;
+            while (last + 1 < attributes.height && onPage(last + 1)) ++last;
+            col = c;
+            top = first;
+            height = last - first + 1;
+            found = true;
+        }
+        if (image) XDestroyImage(image);
+        XCloseDisplay(x);
+        return found;
+    };
+    const auto doubleClickAbove = [&](int col, int top) {
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        XTranslateCoordinates(x, Window(std::stoul(id)), DefaultRootWindow(x), col, top - 2, &rootX, &rootY, &child);
+        XCloseDisplay(x);
+        Shell("xdotool mousemove " + std::to_string(rootX) + " " + std::to_string(rootY) +
+              "; sleep 0.3; xdotool click --repeat 2 --delay 80 1; sleep 1; xdotool mousemove 5 5; sleep 0.5");
+    };
+    int col = 0, top = 0, shown = 0;
+    ASSERT_TRUE(page(col, top, shown)) << "no page in the window";
+    ASSERT_NE(margin, 0xFFFFFFu) << "the margins are not told from the text area";
+    doubleClickAbove(col, top);
+    int hidden = 0;
+    ASSERT_TRUE(page(col, top, hidden)) << "no page after the double click";
+    EXPECT_LT(hidden, shown) << "the white space is still shown";
+    doubleClickAbove(col, top);
+    int again = 0;
+    ASSERT_TRUE(page(col, top, again));
+    EXPECT_EQ(again, shown) << "the white space is not shown again";
+    Shell("xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+}

@@ -20,6 +20,7 @@
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/view_commands.h"
 
 namespace vlx::testing {
 namespace {
@@ -37,11 +38,13 @@ protected:
         hl::AdvanceTime(2000);
         PointerTools.Mode = 0;
         savedEdit = EditOptions.Flags;
+        savedView = ViewOptions.Flags;
     }
     void TearDown() override {
         for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) hl::Key(vk, false);
         PointerTools.Mode = 0;
         EditOptions.Flags = savedEdit;
+        ViewOptions.Flags = savedView;
         DocWindowTest::TearDown();
     }
 
@@ -78,6 +81,7 @@ protected:
     static TDocRange Sel(TDoc& doc, int32_t i = 0) { return *doc.Selection->GetRange(i); }
 
     int32_t savedEdit = 0;
+    int32_t savedView = 0;
 };
 
 // Where the click lands, how many clicks, which keys: the selection, the
@@ -700,6 +704,30 @@ TEST_F(DocMouseTest, ADoubleClickInTheHeaderEditsItAndOneInTheTextLeavesIt) {
     Clicks(doc, At(doc, 2, 3), 2);
     EXPECT_EQ(doc.HeaderFooterText, nullptr);
     EXPECT_EQ(doc.Caret.Par, 2);
+}
+
+TEST_F(DocMouseTest, ADoubleClickBetweenPagesHidesTheWhiteSpaceAndASecondOneShowsIt) {
+    InstallCommandManager();
+    InstallViewCommands();
+    ViewOptions.Flags &= ~kViewHideSpaceBetweenPages;
+    TDoc& doc = Open(ParagraphsRtf(120));
+    doc.PaginateToEnd();
+    ASSERT_EQ(doc.ViewMode, kViewPrintLayout);
+    ASSERT_GE(doc.Pages.Count, 2);
+    TDocForm& form = Form(doc);
+    for (const bool hidden : {true, false}) {
+        // Just above the second page, in view.
+        const TRect page = doc.PageAt(1)->DeviceBounds;
+        doc.ScrollTo({0, page.Top - 100});
+        const int32_t height = page.Height();
+        Clicks(doc, form.DocToClient(page.Left + 50, page.Top - 2), 2);
+        EXPECT_EQ(doc.HidesWhiteSpace(), hidden);
+        // The pages lose or regain their margins' height.
+        const int32_t now = doc.PageAt(1)->DeviceBounds.Height();
+        EXPECT_TRUE(hidden ? now < height : now > height) << height << " -> " << now;
+        EXPECT_FALSE(doc.HasSelection());
+        hl::AdvanceTime(GetDoubleClickTime() + 50);
+    }
 }
 
 TEST_F(DocMouseTest, TheMagnifyingGlassFollowsThePhysicalButtonsWhenTheyAreSwapped) {
