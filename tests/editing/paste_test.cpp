@@ -12,7 +12,6 @@
 
 #include "document/command_entry.h"
 #include "document/doc_form.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
@@ -50,7 +49,7 @@ std::string Corpus(const std::string& name) { return ReadFileBytes(std::string(V
 
 std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     auto doc = CreateHiddenDoc();
-    EXPECT_NE(DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
+    EXPECT_NE(LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
     return doc;
 }
 
@@ -90,10 +89,7 @@ void ExpectUndoRedo(TDoc& doc, const std::string& before) {
     EXPECT_EQ(DumpDocument(doc, kDump), after);
 }
 
-class PasteTest : public ::testing::Test {
-protected:
-    void SetUp() override { InstallDocumentTransfer(); }
-};
+class PasteTest : public ::testing::Test {};
 
 // A corpus document pasted into a document with text keeps its text, its
 // paragraph bytes (formats, fields and objects), its notes, headers,
@@ -196,7 +192,7 @@ TEST_F(PasteTest, DocumentInsertedIntoItself) {
     const std::u16string text = MainText(*doc);
     const std::u16string notes = StoryText(*doc, kStoryFootnotes);
     TMemory saved;
-    ASSERT_EQ(DocTransfer().SaveRange(*doc, doc->MainTextRange(), 0, 1, saved), 0);
+    ASSERT_EQ(SaveRangeData(*doc, doc->MainTextRange(), 0, 1, saved), 0);
     doc->Caret = TDocPos{doc->StoryLastPar(kStoryMain), 0, 0, 0};
     const std::string before = DumpDocument(*doc, kDump);
     PasteRtf(*doc, std::string_view(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size)));
@@ -373,7 +369,7 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
     };
     for (const TCopy& copy : copies) {
         TMemory block;
-        ASSERT_EQ(DocTransfer().SaveRange(*source, copy.Range, 0, 0x01, block), 0);
+        ASSERT_EQ(SaveRangeData(*source, copy.Range, 0, 0x01, block), 0);
         const std::string rtf(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
         for (const char16_t* cell : {u"a", u"b", u"c", u"d"})
             for (const uint8_t options : {uint8_t(0), kPasteAtCaret}) {
