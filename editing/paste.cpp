@@ -365,7 +365,8 @@ struct TPasteRun {
             Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
             hidden.Par(count - 1)->Length <= 1)
             breaks = std::min(breaks, count - 1);
-        PrepareInsertion(Doc, hidden, breaks, stream);
+        TIncomingObjects incoming(Doc);
+        PrepareInsertion(Doc, hidden, breaks, stream, incoming);
         if (stream.Size == 0) return;
         // A table starting the content starts a paragraph of its own.
         if (load.Tables && hidden.StoryParCounts[kStoryMain] > 0 && start.Offset > 0 && !inTable) {
@@ -381,6 +382,7 @@ struct TPasteRun {
             Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
         else
             Doc.InsertContent(stream, start, flags, uint8_t(Doc.StoryOfPar(start.Par)), breaks);
+        incoming.Keep();
     }
 
     // Puts a part of the loaded content over start..end of the target (a

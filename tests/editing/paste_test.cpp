@@ -26,6 +26,7 @@
 #include "editing/clipboard_manager.h"
 #include "editing/paste.h"
 #include "formats/transfer.h"
+#include "foundation/handles.h"
 #include "foundation/memory.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
@@ -240,6 +241,41 @@ TEST_F(PasteTest, DamagedBlocksLeaveTheTargetUnchanged) {
         EXPECT_NE(text.find(u"Text"), std::u16string::npos) << bad << " " << Utf16ToUtf8(text);
         if (target->UndoIndex < 0) {
             EXPECT_EQ(DumpDocument(*target, kDump), before);
+        }
+    }
+}
+
+// A paste that locked text refuses, inserting or replacing, changes
+// nothing and leaves none of the table rows, sections and fields it read
+// behind once the target goes.
+TEST_F(PasteTest, ARefusedPasteLeavesNothingOfItsContentBehind) {
+    const std::string content =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard "
+            "{\\*\\bkmkstart m}One{\\*\\bkmkend m}\\sect Two\\par}";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        // The first round leaves what lives on anyway (fonts, styles of the
+        // program); the second must leave nothing more.
+        for (int32_t round = 0; round < 2; ++round) {
+            const uint32_t live = LiveHandleCount();
+            {
+                TTarget target("{\\rtf1\\ansi Locked words.\\par Free.\\par}");
+                TDocRange words;
+                MakeDocRange(0, 0, 0, 12, words);
+                target->Selection->SetCount(0);
+                target->Selection->Add(words);
+                target->PerformCmdData(kCmdLockSelection, 0);
+                target->Selection->SetCount(0);
+                if (replace) {
+                    MakeDocRange(0, 2, 0, 5, words);
+                    target->Selection->Add(words);
+                }
+                target->Caret = TDocPos{0, 3, 0, 0};
+                const std::string before = DumpDocument(*target, kDump);
+                EXPECT_THROW(PasteRtf(*target, content), EEditRefused);
+                EXPECT_EQ(DumpDocument(*target, kDump), before);
+            }
+            if (round == 1) EXPECT_EQ(LiveHandleCount(), live);
         }
     }
 }
