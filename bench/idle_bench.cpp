@@ -13,7 +13,6 @@
 #include "bench/bench_support.h"
 #include "document/document.h"
 #include "editing/clipboard_manager.h"
-#include "formats/transfer.h"
 #include "foundation/settings.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/shell/idle.h"
@@ -39,7 +38,6 @@ void BM_IdlePassWith20DocumentsAndNothingDue(benchmark::State& state) {
 BENCHMARK(BM_IdlePassWith20DocumentsAndNothingDue)->Unit(benchmark::kMicrosecond);
 
 void BM_Copy100PagesWithFlags(benchmark::State& state) {
-    InstallDocumentTransfer();
     TDoc doc;
     bench::FillWithBoldPhraseParagraphs(doc, bench::kBoldPhraseParagraphsPerPage * 200, true);
     // 100 pages of it.

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/position.h"
@@ -27,7 +26,7 @@ constexpr int32_t kRanges = 1000;
 
 std::unique_ptr<TDoc> DocFromRtf(const std::string& rtf) {
     auto doc = CreateHiddenDoc();
-    DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0);
+    LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0);
     return doc;
 }
 
@@ -54,7 +53,6 @@ void Paste(TDoc& doc, const TMemory& block) {
 }
 
 void BM_InsertThousandPageDocument(benchmark::State& state) {
-    InstallDocumentTransfer();
     const std::string rtf = LongDocument();
     TMemory block;
     block.AssignData(rtf.data(), int32_t(rtf.size()));
@@ -73,7 +71,6 @@ void BM_InsertThousandPageDocument(benchmark::State& state) {
 BENCHMARK(BM_InsertThousandPageDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PasteIntoThousandRanges(benchmark::State& state) {
-    InstallDocumentTransfer();
     std::string text = "{\\rtf1\\ansi ";
     for (int32_t i = 0; i < kRanges; ++i) text += "word ";
     text += "\\par}";

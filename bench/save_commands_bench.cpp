@@ -15,7 +15,6 @@
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/state_flags.h"
 #include "editing/clipboard_manager.h"
@@ -34,7 +33,6 @@ struct TBigDoc {
     int32_t Pages = 0;
     std::filesystem::path Folder;
     explicit TBigDoc(const char* name) {
-        InstallDocumentTransfer();
         bench::FillWithBoldPhraseParagraphs(Doc, bench::kBoldPhraseParagraphsPerPage * 1000, true);
         Pages = bench::LaidOutPages(Doc);
         Folder = std::filesystem::temp_directory_path() / ("vlx-save-bench-" + std::to_string(::getpid()));
@@ -83,7 +81,7 @@ void BM_CopyAndPaste100Pages(benchmark::State& state) {
         state.PauseTiming();
         auto target = CreateHiddenDoc();
         const std::string empty = "{\\rtf1\\ansi \\par}";
-        DocTransfer().Load(*target, u"", reinterpret_cast<const uint8_t*>(empty.data()), int32_t(empty.size()), 0);
+        LoadDocumentData(*target, u"", reinterpret_cast<const uint8_t*>(empty.data()), int32_t(empty.size()), 0);
         state.ResumeTiming();
         TPasteData data;
         data.Source = kPasteFromClipboard;

@@ -26,7 +26,6 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field_instructions.h"
-#include "formats/transfer.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -144,8 +143,6 @@ std::string HeadingsRtf(int32_t headings) {
 void BM_TableOfContents(benchmark::State& state) {
     const int32_t n = int32_t(state.range(0));
     const std::string rtf = HeadingsRtf(n);
-    // The heading copies go through the document transfer hooks.
-    InstallDocumentTransfer();
     Measure(
             state, n,
             [&rtf](TScaleDoc& d) {

@@ -14,7 +14,6 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field_instructions.h"
-#include "formats/transfer.h"
 
 namespace {
 
@@ -40,8 +39,6 @@ std::string HeadingsRtf(int32_t headings) {
 void BM_GenerateToc(benchmark::State& state) {
     const int32_t headings = int32_t(state.range(0));
     const std::string rtf = HeadingsRtf(headings);
-    // The heading copies go through the document transfer hooks.
-    InstallDocumentTransfer();
     double generate = 0;
     double regenerate = 0;
     for (auto _ : state) {

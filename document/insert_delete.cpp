@@ -15,6 +15,7 @@
 #include "document/field.h"
 #include "document/hyperlinks.h"
 #include "document/layout/shape.h"
+#include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -143,6 +144,33 @@ uint8_t RecordsEditPositions(const TDoc& doc) {
 }
 
 }  // namespace
+
+TIncomingObjects::~TIncomingObjects() {
+    // An object that the insertion linked is in the document's list here
+    // (undoing the operation, which comes later, hands it to the
+    // insertion's step); the others go. Looked up by handle, so that one
+    // freed already reads as gone.
+    for (const THandle h : Rows)
+        if (TTableRow* row = HandleTo<TTableRow>(h); row && Doc.TableRows.IndexOf(row) < 0) delete row;
+    for (const THandle h : Sections)
+        if (TSection* section = HandleTo<TSection>(h); section && Doc.Sections.IndexOf(section) < 0) delete section;
+}
+
+void TIncomingObjects::Add(std::unique_ptr<TSection> section) {
+    Sections.push_back(section->Handle);
+    section->Doc = &Doc;
+    (void)section.release();
+}
+
+void TIncomingObjects::Add(std::unique_ptr<TTableRow> row) {
+    Rows.push_back(row->Handle);
+    (void)row.release();
+}
+
+void TIncomingObjects::Keep() {
+    Sections.clear();
+    Rows.clear();
+}
 
 TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,
                       int32_t parBreaks) {

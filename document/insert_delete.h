@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,7 @@ class TDoc;
 class TCompoundFragment;
 class TField;
 class TSection;
+class TTableRow;
 
 class EEditRefused final : public Exception {
 public:
@@ -95,8 +97,33 @@ private:
     bool Open;
 };
 
+// The new sections and table rows of a content stream on its way into a
+// document. They belong to no list until the insertion links them, and the
+// insertion's step takes none it did not link: this record frees, as it
+// goes, those that are not in the document's lists by then (a refused or
+// dropped insertion), unless Keep says the insertion went in.
+class TIncomingObjects {
+public:
+    explicit TIncomingObjects(TDoc& doc) : Doc(doc) {}
+    ~TIncomingObjects();
+    TIncomingObjects(const TIncomingObjects&) = delete;
+    TIncomingObjects& operator=(const TIncomingObjects&) = delete;
+
+    void Add(std::unique_ptr<TSection> section);
+    void Add(std::unique_ptr<TTableRow> row);
+    // The insertion linked them: the document holds them now.
+    void Keep();
+
+private:
+    TDoc& Doc;
+    std::vector<THandle> Sections;
+    std::vector<THandle> Rows;
+};
+
 // Inserts a content stream at pos of the given story; parBreaks is the
 // number of breaks in the stream. Returns the position behind the content.
+// The content's new objects stay the caller's until it returns
+// (TIncomingObjects).
 TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uint8_t flags, uint8_t story,
                       int32_t parBreaks);
 

@@ -138,10 +138,10 @@ TParFormat WithoutCollapsed(TParFormat f) {
 TInsDelOperation::~TInsDelOperation() { FreeContentObjects(); }
 
 void TInsDelOperation::FreeContentObjects() {
-    // While the content is outside the document (the next run inserts it)
-    // the step owns the objects it carries. Objects that are in the
-    // document's lists belong to the document and stay.
-    if (!RelinkObjects || Mode != 0 || Content.Size == 0) return;
+    // While the content that a run took out is outside the document (the
+    // next run inserts it) the step owns the objects it carries. Objects
+    // that are in the document's lists belong to the document and stay.
+    if (!RelinkObjects || !HoldsObjects || Mode != 0 || Content.Size == 0) return;
     ForEachEscape(Content.Data, Content.Size, [&](int32_t, uint8_t code, int32_t value) {
         const THandle h = THandle(value);
         if (code == kEscSectionBreak) {
@@ -305,12 +305,14 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
                      [](const TPending& a, const TPending& b) { return a.Index < b.Index; });
     for (const TPending& p : restored) p.List->Insert(std::min(p.Index, p.List->Count), p.Object);
     Slots.clear();
+    HoldsObjects = 0;
     if (sectionsChanged) Doc.SectionsChanged();
 }
 
 void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
     if (!RelinkObjects) return;
     Slots.clear();
+    HoldsObjects = 1;
     struct TFound {
         TList* List;
         TSlot Slot;

@@ -73,9 +73,11 @@ struct TMarkerRef {
 class TInsDelOperation final : public TSubOperation {
 public:
     explicit TInsDelOperation(TDoc& doc) : TSubOperation(doc) {}
-    // With RelinkObjects set, frees the document objects that Content still
-    // holds (sections, table rows, fields, and the shapes of in-line objects
-    // and shape anchors, which leave the document's shape list).
+    // Frees the document objects that a run took out of the document and
+    // Content still holds (sections, table rows, fields, and the shapes of
+    // in-line objects and shape anchors, which leave the document's shape
+    // list). The new objects of content that was never inserted stay with
+    // whoever made them: a refused insertion leaves them to their maker.
     ~TInsDelOperation() override;
 
     // Markers that stood at the insertion point when the content was
@@ -84,6 +86,7 @@ public:
     uint8_t Story = 0;          // story whose paragraph count changes
     uint8_t Mode = 0;           // 0 insert next, 1 delete next
     uint8_t RelinkObjects = 1;  // link objects of the content into the document's lists and out
+    uint8_t HoldsObjects = 0;   // the last run took the content's objects out of the document
     uint8_t RecordEditPos = 0;  // record edit positions (edit history)
     int32_t StartPar = 0;
     int32_t StartOffset = 0;

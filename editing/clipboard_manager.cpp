@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/selection.h"
 #include "editing/paste.h"
 #include "formats/text/text_encodings.h"
+#include "formats/transfer.h"
 #include "formats/writer_output.h"
 #include "foundation/exception.h"
 #include "foundation/file_utils.h"
@@ -374,7 +374,7 @@ std::unique_ptr<TDoc> JoinRanges(TDoc& source, const std::vector<TDocRange>& ran
             // The clip always ends with a paragraph mark of its own, which
             // the copy leaves out.
             clip->OpenOptions.MarkLastParEnd = 1;
-            if (!DocTransfer().Load || !DocTransfer().Load(*clip, u"", block.Data, block.Size, kFormatRtf))
+            if (!LoadDocumentData(*clip, u"", block.Data, block.Size, kFormatRtf))
                 throw EEditRefused("The selection cannot be copied");
             continue;
         }

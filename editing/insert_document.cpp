@@ -272,20 +272,19 @@ public:
         Target.TypingFormat = typing;
     }
 
-    // The source's objects that the streams named become the target's.
-    void MoveObjects() {
+    // The source's objects that the streams named become the target's: the
+    // sections and rows through incoming, until the insertions link them.
+    void MoveObjects(TIncomingObjects& incoming) {
         for (int32_t i = Source.Sections.Count - 1; i >= 0; --i) {
             TSection* s = Source.Sections.Item(i);
             if (!Sections.contains(s->Handle)) continue;
             const int32_t k = Source.SectionLookup.IndexOf(s);
             if (k >= 0) Source.SectionLookup.Delete(k);
-            std::unique_ptr<TSection> owned = Source.Sections.Extract(i);
-            owned->Doc = &Target;
-            (void)owned.release();  // the insertion links it into the target
+            incoming.Add(Source.Sections.Extract(i));
         }
         Source.SectionsChanged();
         for (int32_t i = Source.TableRows.Count - 1; i >= 0; --i)
-            if (Rows.contains(Source.TableRows.Item(i)->Handle)) (void)Source.TableRows.Extract(i).release();
+            if (Rows.contains(Source.TableRows.Item(i)->Handle)) incoming.Add(Source.TableRows.Extract(i));
         // Shapes: in-line pictures, and floating shapes through their
         // anchors.
         std::vector<TShape*> shapes;
@@ -360,7 +359,7 @@ int32_t ParBreaksRead(const TDoc& doc) {
     return EndsWithMark(*doc.Par(count - 1)) ? count : count - 1;
 }
 
-void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out) {
+void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out, TIncomingObjects& incoming) {
     out.SetSize(0);
     const int32_t mainCount = source.StoryParCounts[kStoryMain];
     if (mainCount <= 0 || &source == &doc) return;
@@ -438,7 +437,7 @@ void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out) 
         AppendCharFormatCodes(blocks, DefaultCharFormat(), nullptr);
         for (const auto& [first, last] : headers) blockBreaks += work.WritePars(blocks, first, last, w);
     }
-    work.MoveObjects();
+    work.MoveObjects(incoming);
     work.InsertIntoStory(notes[0], noteBreaks[0], kStoryFootnotes);
     work.InsertIntoStory(notes[1], noteBreaks[1], kStoryEndnotes);
     work.InsertIntoStory(blocks, blockBreaks, kStoryHeaderFooter);

@@ -9,7 +9,6 @@
 
 #include "document/command_entry.h"
 #include "document/content_stream.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
@@ -29,6 +28,7 @@
 #include "editing/picture_files.h"
 #include "editing/table_insert.h"
 #include "editing/vezare_bank.h"
+#include "formats/transfer.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
@@ -164,11 +164,9 @@ bool LoadInto(TLoaded& load, const TDocOpenFlags& restrictions, const TBookmarkN
     load.Doc = CreateHiddenDoc();
     load.Doc->OpenOptions = restrictions;
     load.Doc->InsertionTargetBookmarks = targetBookmarks;
-    TDocTransfer& transfer = DocTransfer();
-    if (!transfer.Load) return false;
     int32_t result = 0;
     try {
-        result = transfer.Load(*load.Doc, fileName, data, size, format);
+        result = LoadDocumentData(*load.Doc, fileName, data, size, format);
     } catch (const std::exception&) {
         result = 0;
     }
@@ -367,7 +365,8 @@ struct TPasteRun {
             Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
             hidden.Par(count - 1)->Length <= 1)
             breaks = std::min(breaks, count - 1);
-        PrepareInsertion(Doc, hidden, breaks, stream);
+        TIncomingObjects incoming(Doc);
+        PrepareInsertion(Doc, hidden, breaks, stream, incoming);
         if (stream.Size == 0) return;
         // A table starting the content starts a paragraph of its own.
         if (load.Tables && hidden.StoryParCounts[kStoryMain] > 0 && start.Offset > 0 && !inTable) {
@@ -383,6 +382,7 @@ struct TPasteRun {
             Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
         else
             Doc.InsertContent(stream, start, flags, uint8_t(Doc.StoryOfPar(start.Par)), breaks);
+        incoming.Keep();
     }
 
     // Puts a part of the loaded content over start..end of the target (a
@@ -391,9 +391,9 @@ struct TPasteRun {
     // it only deletes.
     void PastePart(TDoc& hidden, const TDocRange& part, const TDocPos& start, const TDocPos& end) {
         TLoaded piece;
-        if (CompareDocPos(part.Start, part.End) < 0 && DocTransfer().SaveRange) {
+        if (CompareDocPos(part.Start, part.End) < 0) {
             TMemory block;
-            if (DocTransfer().SaveRange(hidden, part, 0, kSaveAsCopy, block) == 0 && block.Size > 0)
+            if (SaveRangeData(hidden, part, 0, kSaveAsCopy, block) == 0 && block.Size > 0)
                 LoadInto(piece, Restrictions, TargetBookmarks(), u"", block.Data, block.Size, 0);
         }
         if (piece.Empty || !piece.Doc) {
@@ -1069,14 +1069,13 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     // Moving onto a place inside the fragment does nothing.
     for (const TDocRange& r : ranges)
         if (CompareDocPos(r.Start, drop) <= 0 && CompareDocPos(drop, r.End) <= 0 && move) return;
-    if (!DocTransfer().SaveRange) throw EEditRefused("The fragment cannot be copied");
     if (move && ranges.size() > 1) throw EEditRefused("Only one range can be moved at a time");
 
     // Each range as an RTF block.
     std::vector<TMemory> blocks(ranges.size());
     const uint8_t saveFlags = uint8_t(kSaveAsCopy | ((flags & 0x400) ? 0x10 : 0));
     for (size_t k = 0; k < ranges.size(); ++k)
-        if (DocTransfer().SaveRange(*this, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
+        if (SaveRangeData(*this, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
             throw EEditRefused("The fragment cannot be copied");
 
     TPasteData data;

@@ -400,10 +400,12 @@ bool InsertRowAfterForSplit(TDoc& doc, int32_t r, int32_t x) {
     TMemory stream;
     for (int32_t c = 0; c < n; ++c) AppendEmptyCell(stream, chars, format);
     AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
-    // The insertion step owns the new row from here on.
-    AppendCodeEscape(stream, kEscRowEnd, int32_t(row.release()->Handle));
+    AppendCodeEscape(stream, kEscRowEnd, int32_t(row->Handle));
     AppendParBreakRecord(stream, TableCellParFormat());
+    TIncomingObjects incoming(doc);
+    incoming.Add(std::move(row));
     vlx::InsertContent(doc, stream, TDocPos{r, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(r)), n + 1);
+    incoming.Keep();
 
     auto block = CopyOfRow(*above);
     for (int32_t c = 0; c < n; ++c) {

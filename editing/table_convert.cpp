@@ -164,14 +164,10 @@ void AppendRowEnd(TDoc& doc, int32_t rowLast, int32_t missing, std::unique_ptr<T
     AppendFormatChange(stream, cellFormat, DefaultCharFormat());
     AppendCodeEscape(stream, kEscRowEnd, int32_t(row->Handle));
     AppendStreamBreak(stream, &rowEndPar);
-    // The document owns the record once it is in the text.
-    TTableRow* record = row.release();
-    try {
-        vlx::InsertContent(doc, stream, TDocPos{at, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(at)), missing + 1);
-    } catch (...) {
-        if (doc.TableRows.IndexOf(record) < 0) delete record;
-        throw;
-    }
+    TIncomingObjects incoming(doc);
+    incoming.Add(std::move(row));
+    vlx::InsertContent(doc, stream, TDocPos{at, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(at)), missing + 1);
+    incoming.Keep();
 }
 
 }  // namespace

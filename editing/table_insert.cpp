@@ -228,8 +228,10 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
     TCharFormat chars;
     doc.CharFormatInPar(sourceEnd, 0, chars);
     AppendRowEnd(stream, *row, chars, doc.Par(sourceEnd)->Format);
+    TIncomingObjects incoming(doc);
+    incoming.Add(std::move(row));
     doc.InsertContent(stream, TDocPos{at, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(at)), cells + 1);
-    row.release();  // the document's row list holds it now
+    incoming.Keep();
     if (lastRow < 0) return at;
     const int32_t lastFirst = at + cells + 1;
     const int32_t lastEnd = doc.RowEndPar(lastFirst);
@@ -660,8 +662,7 @@ void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TLis
     TParFormat par = CellParFormat(doc.Par(pos.Par)->Format);
     const auto tmpl = templateRows ? nullptr : DefaultTemplate();
     TMemory stream;
-    std::vector<std::unique_ptr<TTableRow>> made;
-    made.reserve(size_t(rows));
+    TIncomingObjects incoming(doc);
     for (int32_t r = 0; r < rows; ++r) {
         std::unique_ptr<TTableRow> row;
         const TTableRow* chosen = nullptr;
@@ -695,10 +696,10 @@ void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TLis
             AppendCell(stream, chars, par);
         }
         AppendRowEnd(stream, *row, DefaultCharFormat(), TableCellParFormat());
-        made.push_back(std::move(row));
+        incoming.Add(std::move(row));
     }
     doc.InsertContent(stream, pos, 0, story, rows * (columns + 1));
-    for (auto& row : made) row.release();  // the document's row list holds them now
+    incoming.Keep();
     doc.NormalizeTable(pos.Par);
     SetCaret(doc, pos);
 }

@@ -118,10 +118,10 @@ int32_t AddRowAfterTable(TDoc& doc, int32_t i) {
     }
     AppendCodeEscape(content, kEscRowEnd, int32_t(row->Handle));
     AppendStreamBreak(content, &TableCellParFormat());
-    // The insertion step owns the row from here on (and frees it should the
-    // insertion fail).
-    row.release();
+    TIncomingObjects incoming(doc);
+    incoming.Add(std::move(row));
     InsertContent(doc, content, TDocPos{tableLast + 1, 0, 0, 0}, 0, uint8_t(story), cells + 1);
+    incoming.Keep();
     return tableLast + 1;
 }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "editing/clipboard_manager.h"
 #include "editing/paste.h"
+#include "formats/transfer.h"
 #include "formats/writer_output.h"
 #include "foundation/folders.h"
 #include "foundation/memory.h"
@@ -30,8 +30,7 @@ std::unique_ptr<TDoc> EmptyBankDoc() {
     auto doc = CreateHiddenDoc();
     // One empty paragraph.
     static constexpr std::string_view kEmpty = "{\\rtf1\\ansi \\par}";
-    if (!DocTransfer().Load ||
-        !DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(kEmpty.data()), int32_t(kEmpty.size()), 0))
+    if (!LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(kEmpty.data()), int32_t(kEmpty.size()), 0))
         doc->InitNewDocument();
     doc->FileName = std::u16string(kVezareBankName);
     return doc;
@@ -118,7 +117,7 @@ std::string TVezareBank::Rtf() {
     TDocRange range = Doc_->MainTextRange();
     range.End.Offset = std::max(0, range.End.Offset - 1);
     TMemory out;
-    if (!DocTransfer().SaveRange || DocTransfer().SaveRange(*Doc_, range, 0, soCopy, out) != kSaveDone) return {};
+    if (SaveRangeData(*Doc_, range, 0, soCopy, out) != kSaveDone) return {};
     return std::string(reinterpret_cast<const char*>(out.Data), size_t(out.Size));
 }
 
@@ -136,12 +135,12 @@ void TVezareBank::Load(const std::u16string& fileName) {
         if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()) bytes.clear();
     }
     CloseHandle(file);
-    if (bytes.empty() || !DocTransfer().Load) return;
+    if (bytes.empty()) return;
     auto doc = CreateHiddenDoc();
     bool read = false;
     try {
-        read = DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
-                                  0) != 0;
+        read = LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), 0) !=
+               0;
     } catch (...) {
         read = false;
     }
@@ -153,8 +152,7 @@ void TVezareBank::Load(const std::u16string& fileName) {
 
 bool TVezareBank::Save(const std::u16string& fileName) {
     TMemory out;
-    if (!DocTransfer().SaveRange || DocTransfer().SaveRange(*Doc_, Doc_->MainTextRange(), 0, soCopy, out) != kSaveDone)
-        return false;
+    if (SaveRangeData(*Doc_, Doc_->MainTextRange(), 0, soCopy, out) != kSaveDone) return false;
     // A new file beside the old one replaces it only when written whole.
     const std::u16string temp = fileName + u".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,40 +2,36 @@
 
 #include <string>
 
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "formats/read_state.h"
 #include "formats/writer_output.h"
 
 namespace vlx {
 
-void InstallDocumentTransfer() {
-    TDocTransfer& transfer = DocTransfer();
-    transfer.Load = [](TDoc& doc, std::u16string_view fileName, const uint8_t* data, int32_t size,
-                       int32_t format) -> int32_t {
-        TDocOpeningOptions options;
-        options.Format = format;
-        if (data) {
-            if (size < 0) return 0;
-            options.Source = kSourceMemory;
-            options.Data = data;
-            options.Size = size;
-            options.FileName = std::u16string(fileName);
-        } else {
-            options.Source = kSourceFile;
-            options.FileName = std::u16string(fileName);
-        }
-        return doc.Open(options);
-    };
-    transfer.SaveRange = [](TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags, TMemory& out) -> uint8_t {
-        TDocSavingOptions options;
-        options.ToMemory = 1;
-        options.Flags = flags;
-        options.Range = range;
-        options.Format = format;
-        options.Dest = &out;
-        return doc.Save(options);
-    };
+int32_t LoadDocumentData(TDoc& doc, std::u16string_view fileName, const uint8_t* data, int32_t size, int32_t format) {
+    TDocOpeningOptions options;
+    options.Format = format;
+    if (data) {
+        if (size < 0) return 0;
+        options.Source = kSourceMemory;
+        options.Data = data;
+        options.Size = size;
+        options.FileName = std::u16string(fileName);
+    } else {
+        options.Source = kSourceFile;
+        options.FileName = std::u16string(fileName);
+    }
+    return doc.Open(options);
+}
+
+uint8_t SaveRangeData(TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags, TMemory& out) {
+    TDocSavingOptions options;
+    options.ToMemory = 1;
+    options.Flags = flags;
+    options.Range = range;
+    options.Format = format;
+    options.Dest = &out;
+    return doc.Save(options);
 }
 
 }  // namespace vlx

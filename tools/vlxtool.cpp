@@ -62,7 +62,6 @@
 #include "formats/open.h"
 #include "formats/save.h"
 #include "formats/text/text_writer.h"
-#include "formats/transfer.h"
 #include "foundation/numeric.h"
 #include "foundation/unicode.h"
 #include "graphics/back_buffer.h"
@@ -583,8 +582,6 @@ int Run(int argc, char** argv) {
     InstallListDescriptions();
     // New tables take the rows of the default table.
     InstallDefaultTable();
-    // Pasting and inserting documents read and write content as file data.
-    InstallDocumentTransfer();
     // Editing runs through the document commands.
     InstallDocCommands();
     if (argc >= 2 && std::string_view(argv[1]) == "render") return Render(argc, argv);

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/selection.h"
@@ -38,7 +37,7 @@ namespace {
 
 std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     auto doc = CreateHiddenDoc();
-    EXPECT_NE(DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
+    EXPECT_NE(LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
     return doc;
 }
 
@@ -73,22 +72,15 @@ void PasteFromClipboard(TDoc& doc) {
 }
 
 struct ClipboardManagerTest : ::testing::Test {
-    void SetUp() override {
-        savedTransfer = DocTransfer();
-        InstallDocumentTransfer();
-        ClipboardManager()->Close();
-    }
-    // The clipboard is left empty and the transfer as it was for the tests
-    // that follow.
+    void SetUp() override { ClipboardManager()->Close(); }
+    // The clipboard is left empty for the tests that follow.
     void TearDown() override {
-        DocTransfer() = savedTransfer;
         ClipboardManager()->Close();
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
         }
     }
-    TDocTransfer savedTransfer;
     bool Copy(TDoc& doc) {
         TClipboardManager& m = *ClipboardManager();
         EXPECT_TRUE(m.Open(0));

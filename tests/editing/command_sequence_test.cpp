@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -24,7 +23,6 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/save.h"
-#include "formats/transfer.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -461,8 +459,6 @@ TEST(CommandSequence, UndoRedoAndTheRtfRoundTripHoldAfterEveryStep) {
     // As the program does at start-up: the commands that paste and copy
     // read and write through the formats.
     InstallListDescriptions();
-    const TValueScope transfer(DocTransfer(), DocTransfer());
-    InstallDocumentTransfer();
     TRandom r(20261215);
     int32_t recorded = 0;
     for (const char* name : kDocuments) {

@@ -12,7 +12,6 @@
 
 #include "document/command_entry.h"
 #include "document/doc_form.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
@@ -27,6 +26,7 @@
 #include "editing/clipboard_manager.h"
 #include "editing/paste.h"
 #include "formats/transfer.h"
+#include "foundation/handles.h"
 #include "foundation/memory.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
@@ -50,7 +50,7 @@ std::string Corpus(const std::string& name) { return ReadFileBytes(std::string(V
 
 std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     auto doc = CreateHiddenDoc();
-    EXPECT_NE(DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
+    EXPECT_NE(LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
     return doc;
 }
 
@@ -90,10 +90,7 @@ void ExpectUndoRedo(TDoc& doc, const std::string& before) {
     EXPECT_EQ(DumpDocument(doc, kDump), after);
 }
 
-class PasteTest : public ::testing::Test {
-protected:
-    void SetUp() override { InstallDocumentTransfer(); }
-};
+class PasteTest : public ::testing::Test {};
 
 // A corpus document pasted into a document with text keeps its text, its
 // paragraph bytes (formats, fields and objects), its notes, headers,
@@ -196,7 +193,7 @@ TEST_F(PasteTest, DocumentInsertedIntoItself) {
     const std::u16string text = MainText(*doc);
     const std::u16string notes = StoryText(*doc, kStoryFootnotes);
     TMemory saved;
-    ASSERT_EQ(DocTransfer().SaveRange(*doc, doc->MainTextRange(), 0, 1, saved), 0);
+    ASSERT_EQ(SaveRangeData(*doc, doc->MainTextRange(), 0, 1, saved), 0);
     doc->Caret = TDocPos{doc->StoryLastPar(kStoryMain), 0, 0, 0};
     const std::string before = DumpDocument(*doc, kDump);
     PasteRtf(*doc, std::string_view(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size)));
@@ -244,6 +241,41 @@ TEST_F(PasteTest, DamagedBlocksLeaveTheTargetUnchanged) {
         EXPECT_NE(text.find(u"Text"), std::u16string::npos) << bad << " " << Utf16ToUtf8(text);
         if (target->UndoIndex < 0) {
             EXPECT_EQ(DumpDocument(*target, kDump), before);
+        }
+    }
+}
+
+// A paste that locked text refuses, inserting or replacing, changes
+// nothing and leaves none of the table rows, sections and fields it read
+// behind once the target goes.
+TEST_F(PasteTest, ARefusedPasteLeavesNothingOfItsContentBehind) {
+    const std::string content =
+            "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard "
+            "{\\*\\bkmkstart m}One{\\*\\bkmkend m}\\sect Two\\par}";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        // The first round leaves what lives on anyway (fonts, styles of the
+        // program); the second must leave nothing more.
+        for (int32_t round = 0; round < 2; ++round) {
+            const uint32_t live = LiveHandleCount();
+            {
+                TTarget target("{\\rtf1\\ansi Locked words.\\par Free.\\par}");
+                TDocRange words;
+                MakeDocRange(0, 0, 0, 12, words);
+                target->Selection->SetCount(0);
+                target->Selection->Add(words);
+                target->PerformCmdData(kCmdLockSelection, 0);
+                target->Selection->SetCount(0);
+                if (replace) {
+                    MakeDocRange(0, 2, 0, 5, words);
+                    target->Selection->Add(words);
+                }
+                target->Caret = TDocPos{0, 3, 0, 0};
+                const std::string before = DumpDocument(*target, kDump);
+                EXPECT_THROW(PasteRtf(*target, content), EEditRefused);
+                EXPECT_EQ(DumpDocument(*target, kDump), before);
+            }
+            if (round == 1) EXPECT_EQ(LiveHandleCount(), live);
         }
     }
 }
@@ -373,7 +405,7 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
     };
     for (const TCopy& copy : copies) {
         TMemory block;
-        ASSERT_EQ(DocTransfer().SaveRange(*source, copy.Range, 0, 0x01, block), 0);
+        ASSERT_EQ(SaveRangeData(*source, copy.Range, 0, 0x01, block), 0);
         const std::string rtf(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
         for (const char16_t* cell : {u"a", u"b", u"c", u"d"})
             for (const uint8_t options : {uint8_t(0), kPasteAtCaret}) {

@@ -27,7 +27,6 @@
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "formats/transfer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
@@ -63,7 +62,6 @@ struct TTocDoc {
     explicit TTocDoc(const std::string& body, const char* styles = kStyles,
                      const char* tables = "{\\fonttbl{\\f0 Arial;}}") {
         // Headings are copied into the entries through an RTF block.
-        InstallDocumentTransfer();
         EXPECT_NE(ReadRtfText(Doc, "{\\rtf1" + std::string(tables) + styles + body + "}"), 0);
         Doc.PaginateToEnd();
         Doc.Form = &Window;

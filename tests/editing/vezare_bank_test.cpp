@@ -13,7 +13,6 @@
 #include <string>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/selection.h"
 #include "editing/commands.h"
@@ -26,7 +25,7 @@ namespace {
 
 std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     auto doc = CreateHiddenDoc();
-    EXPECT_NE(DocTransfer().Load(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
+    EXPECT_NE(LoadDocumentData(*doc, u"", reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()), 0), 0);
     return doc;
 }
 
@@ -36,8 +35,6 @@ class VezareBankTest : public TKernelFolderTest {
 protected:
     void SetUp() override {
         TKernelFolderTest::SetUp();
-        savedTransfer = DocTransfer();
-        InstallDocumentTransfer();
         InstallDocCommands();
         InstallVezareBank();
         FreeVezareBank();
@@ -45,10 +42,8 @@ protected:
     void TearDown() override {
         FreeVezareBank();
         SetCommandHandler(kCmdPasteVezareBank, nullptr);
-        DocTransfer() = savedTransfer;
         TKernelFolderTest::TearDown();
     }
-    TDocTransfer savedTransfer;
 };
 
 TEST_F(VezareBankTest, ClippingsGoOnePerParagraphAndEmptyingLeavesOneEmptyParagraph) {

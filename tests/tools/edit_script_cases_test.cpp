@@ -14,7 +14,6 @@
 #include "document/model_dump.h"
 #include "formats/default_table.h"
 #include "formats/open.h"
-#include "formats/transfer.h"
 #include "foundation/unicode.h"
 #include "tests/document/model_check.h"
 #include "tests/formats/rtf/rtf_read_util.h"
@@ -47,7 +46,6 @@ protected:
     void SetUp() override {
         InstallListDescriptions();
         InstallDefaultTable();
-        InstallDocumentTransfer();
     }
 };
 

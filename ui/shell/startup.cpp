@@ -20,7 +20,6 @@
 #include "editing/vezare_bank.h"
 #include "formats/default_table.h"
 #include "formats/office/lang_pack_archive.h"
-#include "formats/transfer.h"
 #include "foundation/colour_modes.h"
 #include "foundation/command_line.h"
 #include "foundation/config_manager.h"
@@ -275,7 +274,6 @@ void InstallServices() {
     InstallBackups();
     InstallLangPackReader();
     InstallDefaultTable();
-    InstallDocumentTransfer();
     InstallDocCommands();
     HotKeyManager();
     InstallKeyCommands();

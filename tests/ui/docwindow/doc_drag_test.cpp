@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
@@ -21,7 +20,6 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "editing/clipboard_manager.h"
-#include "formats/transfer.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
 #include "platform/kernel/global_memory.h"
@@ -58,7 +56,6 @@ protected:
     void SetUp() override {
         DocWindowTest::SetUp();
         hl::AdvanceTime(2000);
-        InstallDocumentTransfer();
         InstallCommandManager();
         InstallKeyCommands();
         InstallEditCommands();
@@ -77,7 +74,6 @@ protected:
         DragStatusHook() = nullptr;
         gScript.clear();
         DocWindowTest::TearDown();
-        DocTransfer() = SavedTransfer;
     }
 
     static TPoint At(TDoc& doc, int32_t par, int32_t j) {
@@ -115,7 +111,6 @@ protected:
 
     int32_t savedEdit = 0;
     std::u16string Status;
-    TDocTransfer SavedTransfer = DocTransfer();
 };
 
 TEST_F(DocDragTest, AWordDraggedToAnotherParagraphMovesAsOneStepAndCtrlCopies) {

@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "document/doc_form.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/model_dump.h"
 #include "document/selection.h"
 #include "editing/clipboard_manager.h"
 #include "editing/vezare_bank.h"
-#include "formats/transfer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -45,10 +43,7 @@ struct EditCommandsTest : ::testing::Test {
                 return kResultOK;
             }};
 
-    TDocTransfer SavedTransfer = DocTransfer();
-
     void SetUp() override {
-        InstallDocumentTransfer();
         InstallKeyCommands();
         InstallEditCommands();
         ASSERT_NE(ReadRtfText(Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 alpha beta gamma\\par}"), 0);
@@ -57,7 +52,6 @@ struct EditCommandsTest : ::testing::Test {
         ActivateDocument(&Doc);
     }
     void TearDown() override {
-        DocTransfer() = SavedTransfer;
         ActivateDocument(nullptr);
         Doc.Form = nullptr;
         ClipboardManager()->Close();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "document/doc_form.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"
@@ -21,7 +20,6 @@
 #include "document/text_support.h"
 #include "editing/clipboard_manager.h"
 #include "editing/selection_commands.h"
-#include "formats/transfer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -218,20 +216,17 @@ TEST_F(DropCapCommandsTest, SelectDropCapSelectsTheCaretsDropCap) {
 
 // Two in-line pictures among words, then a horizontal line.
 struct PictureSelectionTest : PictureCommandsTest {
-    TDocTransfer SavedTransfer = DocTransfer();
     std::string Rtf() override {
         return "{\\rtf1\\ansi one " + PictHex() + " two " + PictHex() +
                " three\\par {\\pict{\\*\\picprop{\\sp{\\sn fHorizRule}{\\sv 1}}}}\\par four\\par}";
     }
     void SetUp() override {
         PictureCommandsTest::SetUp();
-        InstallDocumentTransfer();
         InstallEditCommands();
         SelectAll(Doc);
     }
     void TearDown() override {
         PictureCommandsTest::TearDown();
-        DocTransfer() = SavedTransfer;
         ClipboardManager()->Close();
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();

@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_transfer.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/state_flags.h"
-#include "formats/transfer.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -332,8 +330,6 @@ TEST_F(TProjectCommandsTest, CombiningTurnsALinkIntoTheOtherIntoABookmarkLink) {
 }
 
 TEST_F(TProjectCommandsTest, CombineMakesOneNewDocumentOfTheSelectedOnesWithTheirNotes) {
-    const TDocTransfer saved = DocTransfer();
-    InstallDocumentTransfer();
     TDoc* first = Open("docs/first.rtf",
                        "{\\rtf1\\ansi alpha{\\field{\\*\\fldinst HYPERLINK \"second.rtf\" \\\\l \"spot\"}"
                        "{\\fldrslt link}}\\par}");
@@ -367,7 +363,6 @@ TEST_F(TProjectCommandsTest, CombineMakesOneNewDocumentOfTheSelectedOnesWithThei
     EXPECT_FALSE(merged->CanUndo());
     EXPECT_FALSE(first->IsModifiedOrFlagged());
     EXPECT_FALSE(second->IsModifiedOrFlagged());
-    DocTransfer() = saved;
 }
 
 TEST_F(TProjectCommandsTest, StatisticsListFormatsAndCountIn64Bits) {

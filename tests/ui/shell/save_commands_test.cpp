@@ -21,7 +21,6 @@
 #include "document/document.h"
 #include "document/state_flags.h"
 #include "formats/save.h"
-#include "formats/transfer.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -299,7 +298,6 @@ TEST_F(SaveCommandsTest, ASaveThatFailsKeepsTheOldFileAndTheChanges) {
 // properties and modified mark. A selection inside one table cell is saved
 // without the table; several ranges are saved one after another.
 TEST_F(SaveCommandsTest, SaveSelectionWritesOnlyTheSelection) {
-    InstallDocumentTransfer();  // as the program does at start-up
     TDoc* doc = Open("a.rtf",
                      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First part. Second part.\\par Other text\\par"
                      "\\trowd\\cellx2000\\cellx4000\\intbl Left cell words\\cell\\intbl Right\\cell\\row}");
