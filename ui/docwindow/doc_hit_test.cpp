@@ -408,7 +408,12 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
         const TRect& mark = doc.AnchorMark;
         hit.OnShapeAnchor = doc.AnchorMarkPage == pageIndex && rel.X >= mark.Left && rel.X < mark.Right &&
                             rel.Y >= mark.Top && rel.Y < mark.Bottom;
-        if (hit.FloatingShape && (hit.FloatingShape->Flags & kShapeSelected) && hit.Pos.Par != kUndefined32) {
+        // A shape anchored in wholly selected text belongs to the selection
+        // (it shows selected with it); one selected by a click alone does
+        // not, so that a press on it moves it again.
+        const int32_t anchor =
+                hit.FloatingShape && hit.FloatingShape->AnchorPar ? hit.FloatingShape->AnchorPar->Index() : -1;
+        if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor) && hit.Pos.Par != kUndefined32) {
             hit.CharPos = hit.Pos;
             hit.OnSelection = true;
         }

@@ -19,6 +19,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/selection_commands.h"
 #include "foundation/settings.h"
 #include "platform/display/headless.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
@@ -560,6 +561,37 @@ TEST_F(DocObjectDragTest, AShapeMovedSnapsToItsOldPlaceAndBoxEdgesUnlessAltIsHel
     Docs.pop_back();
     hl::MouseUp();
     hl::PumpUntilIdle();
+}
+
+// A shape selected by a click moves when it is pressed and dragged again;
+// one anchored in wholly selected text is pressed as part of the selection.
+TEST_F(DocObjectDragTest, AShapeSelectedByAClickMovesWhenDraggedAgain) {
+    TDoc& doc = Open(ShapeRtf());
+    TShape& shape = *doc.Shapes.First();
+    TDocForm& form = Form(doc);
+    const TPoint at = ShapePoint(form, shape);
+    MoveTo(doc, at);
+    hl::MouseDown();
+    hl::MouseUp();
+    hl::PumpUntilIdle();
+    ASSERT_EQ(doc.SelectedShapes.Count, 1);
+    const TRect startRect = shape.Rect;
+    const int32_t undo = doc.UndoIndex;
+    // Away from the first press, so that it is no double click.
+    const TPoint again{at.X + 10, at.Y + 10};
+    TDocHit hit;
+    form.HitTest(again.X, again.Y, hit);
+    EXPECT_EQ(hit.FloatingShape, &shape);
+    EXPECT_FALSE(hit.OnSelection);
+    Drag(doc, again, 40, 0);
+    EXPECT_EQ(doc.UndoIndex, undo + 1);
+    EXPECT_NEAR(shape.Rect.Left - startRect.Left, doc.PixelsToTwipsX(40), 96);
+    SelectAll(doc);
+    hl::PumpUntilIdle();
+    const TPoint moved = ShapePoint(form, shape);
+    form.HitTest(moved.X, moved.Y, hit);
+    EXPECT_EQ(hit.FloatingShape, &shape);
+    EXPECT_TRUE(hit.OnSelection);
 }
 
 TEST_F(DocObjectDragTest, AShapeResizedByACornerStopsAt72TwipsAndASideChangesOneDimension) {
