@@ -115,9 +115,14 @@ struct TSplitViewState {
 };
 // A split ratio kept within 2000..8000, so that no pane vanishes.
 int32_t ClampSplitRatio(int32_t ratio);
+class TSVInactivePaneDropTarget;
+// The other pane shows a picture of the document at its own place. A click,
+// the wheel or a drag from another program entering it makes it the live
+// pane, whose window then takes the input.
 class TSVInactivePane : public TCustomControl {
 public:
     TSVInactivePane(TDocForm* form);
+    ~TSVInactivePane() override;
     static const TClassInfo& ClassInfo();
     const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
     static const TMessageTable& Messages();
@@ -127,7 +132,13 @@ public:
     void WMRButtonDown(TMessage& m);
     void WMMouseWheel(TMessage& m);
     void WMEraseBkgnd(TMessage& m);
+    void CreateWnd() override;
+    void DestroyWnd() override;
     TDocForm* Form;
+    TSVInactivePaneDropTarget* DropTarget = nullptr;
+
+private:
+    void RevokeDropTarget();
 };
 
 class TSVResizer : public TCustomControl {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "document/active_document.h"
@@ -16,6 +17,7 @@
 #include "graphics/back_buffer.h"
 #include "graphics/colour_manager.h"
 #include "platform/gdi/gdi_api.h"
+#include "platform/ole/drag_drop.h"
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/framework/app.h"
@@ -282,7 +284,51 @@ bool RunSplitCommand(TDocForm& form, int32_t id) {
 
 // ---------------------------------------------------------------- the other pane
 
+// A drag entering the other pane only makes it live; the window's own drop
+// target serves the drag from then on, since the live pane is the window.
+class TSVInactivePaneDropTarget final : public platform::ole::TComObject<IDropTarget> {
+public:
+    explicit TSVInactivePaneDropTarget(TDocForm& form) : Form(&form) {}
+    TDocForm* Form;  // none once the pane's window went
+    HWND Hwnd = nullptr;
+
+    HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override {
+        if (Form && Form->Split.On) SwitchPane(*Form, false);
+        return S_OK;
+    }
+    HRESULT DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+    HRESULT DragLeave() override { return S_OK; }
+    HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+};
+
 TSVInactivePane::TSVInactivePane(TDocForm* form) : TCustomControl(form), Form(form) { NoEraseBackground = true; }
+
+TSVInactivePane::~TSVInactivePane() { RevokeDropTarget(); }
+
+void TSVInactivePane::CreateWnd() {
+    TCustomControl::CreateWnd();
+    if (!WindowHandle || DropTarget) return;
+    auto* target = new TSVInactivePaneDropTarget(*Form);
+    if (RegisterDragDrop(WindowHandle, target) != S_OK) {
+        target->Release();
+        return;
+    }
+    target->Hwnd = WindowHandle;
+    DropTarget = target;
+}
+
+void TSVInactivePane::DestroyWnd() {
+    RevokeDropTarget();
+    TCustomControl::DestroyWnd();
+}
+
+void TSVInactivePane::RevokeDropTarget() {
+    if (!DropTarget) return;
+    TSVInactivePaneDropTarget* target = std::exchange(DropTarget, nullptr);
+    target->Form = nullptr;
+    platform::ole::RevokeDropTargetOf(target->Hwnd, target);
+    target->Release();
+}
 
 const TClassInfo& TSVInactivePane::ClassInfo() {
     static const TClassInfo info{"TSVInactivePane", &TCustomControl::ClassInfo(), {}, {}, {}};

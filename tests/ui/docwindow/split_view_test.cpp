@@ -1,6 +1,6 @@
 // The split view: the bar's drag in half-percent steps with its hint, the
 // limits, a cancelled drag, the other pane's clicks and wheel, closing by a
-// double click, and the commands.
+// double click, a drag from another program, and the commands.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "document/paragraph.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
+#include "platform/ole/drag_drop.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/split_view.h"
@@ -112,6 +113,23 @@ TEST_F(SplitView, AClickOrTheWheelOnTheOtherPaneMakesItLiveAndADoubleClickOnTheB
     EXPECT_FALSE(form.Split.On);
     EXPECT_FALSE(form.Resizer->Visible);
     EXPECT_EQ(form.PaneRect.Width(), 404);
+}
+
+TEST_F(SplitView, TextDraggedFromAnotherProgramIntoTheOtherPaneMakesItLiveAndDropsThere) {
+    TDocForm& form = SplitWindow();
+    ASSERT_FALSE(form.Split.CaretInSecond);
+    POINT p{form.InactivePaneRect.Left + 40, form.InactivePaneRect.Top + 10};
+    ClientToScreen(form.WindowHandle, &p);
+    const DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    hl::DragFromOtherProgram(p, {{"text/plain;charset=utf-8", "dropped"}}, allowed);
+    EXPECT_TRUE(form.Split.CaretInSecond);
+    // The window under the pointer is the live pane now, and it takes the drag.
+    p.x += 2;
+    EXPECT_NE(hl::DragFromOtherProgram(p, {}, allowed), DWORD(DROPEFFECT_NONE));
+    EXPECT_NE(hl::DropFromOtherProgram(p), DWORD(DROPEFFECT_NONE));
+    std::u16string top;
+    for (int32_t i = 0; i < 20; ++i) top += form.Doc->TextBetween(form.Doc->ParRange(i), 0);
+    EXPECT_NE(top.find(u"dropped"), std::u16string::npos);
 }
 
 TEST_F(SplitView, TheCommandsSplitSwapSwitchAndTurnThePanes) {
