@@ -136,7 +136,9 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
             EXPECT_EQ(frame.Height(), r.Height());  // a side handle changes one dimension
             EXPECT_EQ(frame.Left, r.Left);
         }
-        if (c.Name == cases[0].Name) EXPECT_EQ(Status, u"Picture size: 150% on width, 100% on height");
+        if (c.Name == cases[0].Name) {
+            EXPECT_EQ(Status, u"Picture size: 150% on width, 100% on height");
+        }
         hl::MouseUp();
         hl::PumpUntilIdle();
         EXPECT_FALSE(form.StateBits & dsInlineResize);
@@ -464,7 +466,9 @@ TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
         Drag(doc, at, 0, c.Dy);
         const int32_t h = doc.TableRowOf(4)->HeightRule;
         EXPECT_EQ(h > 0 ? 1 : h < 0 ? -1 : 0, c.Sign) << h;
-        if (c.Sign != 0 && c.Dy > 0) EXPECT_GT(std::abs(h), 300);
+        if (c.Sign != 0 && c.Dy > 0) {
+            EXPECT_GT(std::abs(h), 300);
+        }
     }
 }
 
@@ -620,10 +624,18 @@ TEST_F(DocObjectDragTest, AShapeResizedByACornerStopsAt72TwipsAndASideChangesOne
         Drag(doc, ShapePoint(form, shape, c.Handle), c.Dx, c.Dy);
         EXPECT_EQ(doc.UndoIndex, undo + 1);
         const TRect b = shape.Props.Bounds;
-        if (c.Width > 0) EXPECT_EQ(b.Width(), c.Width);
-        if (c.Width == 0) EXPECT_GT(b.Width(), start.Width() + 600);
-        if (c.Height > 0) EXPECT_EQ(b.Height(), c.Height);
-        if (c.Height < 0) EXPECT_EQ(b.Height(), start.Height());
+        if (c.Width > 0) {
+            EXPECT_EQ(b.Width(), c.Width);
+        }
+        if (c.Width == 0) {
+            EXPECT_GT(b.Width(), start.Width() + 600);
+        }
+        if (c.Height > 0) {
+            EXPECT_EQ(b.Height(), c.Height);
+        }
+        if (c.Height < 0) {
+            EXPECT_EQ(b.Height(), start.Height());
+        }
         EXPECT_EQ(b.Left, start.Left);
         EXPECT_EQ(b.Top, start.Top);
     }
