@@ -14,6 +14,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/field_index_follow.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -412,15 +413,26 @@ void TDoc::SortNoteTexts() {
     for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
         if (StoryParCounts[story] <= 0) continue;
         RebuildFieldIndex();
+        ApplyParShifts(FieldIndex());
         const int32_t first = StoryFirstPar(story);
         const int32_t last = StoryLastPar(story);
         std::vector<TSortedNote> notes;
         const int32_t indexed = std::min(FieldIndex().IndexedCount, Fields.Count);
-        for (int32_t i = 0; i < indexed; ++i) {
+        // The indexed fields are in the order of their starts, their ranges
+        // current after the rebuild: only those starting in the story are read.
+        int32_t lo = 0, hi = indexed;
+        while (lo < hi) {
+            const int32_t at = lo + (hi - lo) / 2;
+            if (Fields.Item(at)->Range.Start.Par < first)
+                lo = at + 1;
+            else
+                hi = at;
+        }
+        for (int32_t i = lo; i < indexed; ++i) {
             const TField* f = Fields.Item(i);
-            if (f->Class != kFieldNoteText) continue;
             const TDocRange& r = f->Range;
-            if (r.Start.Par < first || r.Start.Par > last || r.Start.Offset != 0) continue;
+            if (r.Start.Par > last) break;
+            if (f->Class != kFieldNoteText || r.Start.Offset != 0) continue;
             const int32_t endPar = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
             if (endPar < r.Start.Par || endPar > last) continue;
             const TField* mark = f->Linked;
