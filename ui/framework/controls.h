@@ -75,6 +75,7 @@ inline constexpr uint8_t sfFont = 16;
 // 5 W-E, 6 wait, 7 no, 8 hand, 9 I-beam; 10 and up the program's cursors.
 inline constexpr int32_t crNone = 0;
 inline constexpr int32_t crArrow = 1;
+inline constexpr int32_t crSizeNS = 3;
 inline constexpr int32_t crSizeWE = 5;
 inline constexpr int32_t crHand = 8;
 inline constexpr int32_t crIBeam = 9;
@@ -82,6 +83,9 @@ HCURSOR CursorHandle(int32_t index);
 
 // Colours of the window layer's palette, as control colours.
 inline constexpr int32_t clWindow = int32_t(0x80000005);
+inline constexpr int32_t clWindowText = int32_t(0x80000008);
+inline constexpr int32_t clHighlight = int32_t(0x8000000D);
+inline constexpr int32_t clHighlightText = int32_t(0x8000000E);
 inline constexpr int32_t clBtnFace = int32_t(0x8000000F);
 inline constexpr int32_t clInfoText = int32_t(0x80000017);
 inline constexpr int32_t clInfoBk = int32_t(0x80000018);

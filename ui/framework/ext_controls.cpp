@@ -456,4 +456,14 @@ void TSpeedButton::Paint() {
     Canvas->TextOut(x, y, caption);
 }
 
+std::function<TControl*(TComponent* owner, int32_t imageCommand)> GlyphButtonMaker;
+
+TControl* MakeGlyphButton(TComponent* owner, int32_t imageCommand) {
+    if (GlyphButtonMaker)
+        if (TControl* button = GlyphButtonMaker(owner, imageCommand)) return button;
+    auto* button = new TSpeedButton(owner);
+    button->SetFlat(true);
+    return button;
+}
+
 }  // namespace vlx

@@ -6,6 +6,7 @@
 // can latch down, be flat, show a drop-down arrow or a glyph).
 
 #include <cstdint>
+#include <functional>
 
 #include "graphics/pictures/graphics.h"
 #include "ui/framework/custom_controls.h"
@@ -157,5 +158,16 @@ protected:
     void SetFlatProperty(int32_t v) { SetFlat(v != 0); }
     bool Inside(int32_t x, int32_t y);
 };
+
+// The image command of the small glyph that opens a full-size preview.
+inline constexpr int32_t kFullPreviewGlyph = 1000000024;
+
+// A small button showing the glyph of one of the program's image commands,
+// the size of the shared glyphs: the command bars make it, as their button,
+// once they have installed GlyphButtonMaker at start-up. Without the maker
+// a flat speed button without glyph stands in. The caller places the button
+// and sets its hint and click event.
+extern std::function<TControl*(TComponent* owner, int32_t imageCommand)> GlyphButtonMaker;
+TControl* MakeGlyphButton(TComponent* owner, int32_t imageCommand);
 
 }  // namespace vlx

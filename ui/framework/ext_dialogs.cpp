@@ -96,9 +96,8 @@ TFilePreviewPanel::TFilePreviewPanel(TExOpenDialog* owner) : TPanel(nullptr), di
     ModeCombo->OnChange = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::ModeChanged), this};
     InfoLabel = new TLabel(this);
     InfoLabel->SetParent(this);
-    ZoomButton = new TSpeedButton(this);
+    ZoomButton = MakeGlyphButton(this, kFullPreviewGlyph);
     ZoomButton->Hint = "Preview";
-    ZoomButton->SetFlat(true);
     ZoomButton->SetParent(this);
     ZoomButton->OnClick = {static_cast<TNotifyMethod::TCode>(&TFilePreviewPanel::OpenFullPreview), this};
 }

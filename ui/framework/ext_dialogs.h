@@ -95,7 +95,7 @@ public:
     std::u16string PreviewedName;
     TComboBox* ModeCombo = nullptr;
     TLabel* InfoLabel = nullptr;
-    TSpeedButton* ZoomButton = nullptr;  // hint "Preview"; the command bar's button with its glyph later
+    TControl* ZoomButton = nullptr;  // hint "Preview", the full-preview glyph (MakeGlyphButton)
     TPanel* InnerPanel = nullptr;
     TPaintBox* PaintBox = nullptr;
     TScrollBar95* ScrollBar = nullptr;

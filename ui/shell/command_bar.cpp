@@ -19,8 +19,10 @@
 #include "platform/user/user_api.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/framework/app.h"
+#include "ui/framework/ext_controls.h"
 #include "ui/framework/messages.h"
 #include "ui/framework/rich_viewer.h"
+#include "ui/framework/ui_services.h"
 #include "ui/framework/window_procs.h"
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/command_names.h"
@@ -182,7 +184,7 @@ void TCommandBarButton::Click() {
     const bool customizing = Customizing();
     auto alive = AliveToken();
     TGraphicControl::Click();
-    if (!*alive || customizing || id == kBarSeparator || id == kBarRowBreak) return;
+    if (!*alive || customizing || id <= 0 || id == kBarSeparator || id == kBarRowBreak) return;
     ExecuteCommand(id);
 }
 
@@ -271,13 +273,20 @@ void TCommandBarButton::Paint() {
         const int32_t cell = -ImageId;
         const int32_t iw = std::min(IconWidth, m.IconSize), ih = std::min(IconHeight, m.IconSize);
         HDC source = strip->SourceDC();
+        // A smaller icon (the glyph buttons) is the whole cell scaled down.
+        const bool scaled = iw < m.IconSize || ih < m.IconSize;
+        const int32_t cw = scaled ? m.IconSize : iw, ch = scaled ? m.IconSize : ih;
+        const int32_t oldMode = scaled ? SetStretchBltMode(bb.DC, HALFTONE) : 0;
         if (capture && hot) {
             const int32_t sw = iw * 5 / 6, sh = ih * 5 / 6;
             shrink = iw - sw;
-            StretchBlt(bb.DC, (w - sw) / 2, (h - sh) / 2, sw, sh, source, cell * m.IconSize, 0, iw, ih, SRCCOPY);
+            StretchBlt(bb.DC, (w - sw) / 2, (h - sh) / 2, sw, sh, source, cell * m.IconSize, 0, cw, ch, SRCCOPY);
+        } else if (scaled) {
+            StretchBlt(bb.DC, (w - iw) / 2, (h - ih) / 2, iw, ih, source, cell * m.IconSize, 0, cw, ch, SRCCOPY);
         } else {
             BitBlt(bb.DC, (w - iw) / 2, (h - ih) / 2, iw, ih, source, cell * m.IconSize, 0, SRCCOPY);
         }
+        if (scaled) SetStretchBltMode(bb.DC, oldMode);
         GdiFlush();
     }
     PaintContent(bb, w, h);
@@ -362,10 +371,25 @@ const TMessageTable& TCommandBarButton::Messages() {
     return table;
 }
 
+TCommandBarButton* MakeGlyphBarButton(TComponent* owner, int32_t imageCommand) {
+    auto* button = new TCommandBarButton(owner);
+    button->ImageId = imageCommand;
+    button->IconWidth = button->IconHeight = GlyphHeight();
+    return button;
+}
+
+void InstallGlyphButtons() {
+    GlyphButtonMaker = [](TComponent* owner, int32_t imageCommand) -> TControl* {
+        return MakeGlyphBarButton(owner, imageCommand);
+    };
+}
+
 // ---------------------------------------------------------------- TCommandBar
 
 TCommandBar::TCommandBar(TComponent* owner) : TCustomControl(owner) {
-    ControlStyle = csCaptureMouse | csClickEvents | csOpaque;
+    // Double clicks reach the bar only (the row grip); its buttons take them
+    // as presses.
+    ControlStyle = csCaptureMouse | csClickEvents | csOpaque | csDoubleClicks;
 }
 
 TCommandBar::~TCommandBar() {
@@ -407,8 +431,80 @@ bool TCommandBar::CursorInside(int32_t inset) const {
 void TCommandBar::WMEraseBkgnd(TMessage& m) { m.Result = 1; }
 
 void TCommandBar::WMMouseMove(TMessage& m) {
+    if (RowResizing) {
+        const TToolbarMetrics& metrics = M();
+        const int32_t rows = RowsForResize(MessageY(m), RowResizeGrab, metrics);
+        if (rows != RowResizeRows) {
+            RowResizeRows = rows;
+            MoveRowLine(metrics.ButtonGap + rows * (metrics.ButtonSize + metrics.ButtonGap) - metrics.Scaled(2));
+        }
+        return;
+    }
     UpdateHover();
     DefaultHandler(m);
+}
+
+int32_t TCommandBar::CursorAt(int32_t x, int32_t y) {
+    if (RowResizing || OnRowGrip(this, x, y)) return crSizeNS;
+    return TCustomControl::CursorAt(x, y);
+}
+
+void TCommandBar::WMLButtonDownBar(TMessage& m) {
+    const int32_t x = MessageX(m), y = MessageY(m);
+    if (RowResizing || !OnRowGrip(this, x, y)) {
+        TControl::WMLButtonDown(m);
+        return;
+    }
+    const int32_t gap = M().Scaled(2);
+    RowResizeGrab = Height - y - gap;
+    RowResizeRows = RowsForResize(y, RowResizeGrab, M());
+    RowResizing = 1;
+    MoveRowLine(Height - gap);
+    CaptureMouse();
+}
+
+void TCommandBar::WMLButtonDblClkBar(TMessage& m) {
+    if (!RowResizing && OnRowGrip(this, MessageX(m), MessageY(m))) {
+        FitRowsOnGripDoubleClick(this);
+        return;
+    }
+    TControl::WMLButtonDblClk(m);
+}
+
+void TCommandBar::WMLButtonUpBar(TMessage& m) {
+    if (!RowResizing) {
+        TControl::WMLButtonUp(m);
+        return;
+    }
+    const int32_t rows = RowResizeRows;
+    EndRowResize();
+    FinishRowResize(this, rows);
+}
+
+void TCommandBar::WMCancelModeBar(TMessage& m) {
+    if (RowResizing) EndRowResize();
+    TControl::WMCancelMode(m);
+}
+
+void TCommandBar::EndRowResize() {
+    MoveRowLine(-1);
+    RowResizing = 0;
+    ReleaseMouse();
+}
+
+void TCommandBar::MoveRowLine(int32_t y) {
+    if (y == RowLineY) return;
+    HDC dc = GetDC(nullptr);
+    const POINT origin = ClientToScreen(POINT{0, 0});
+    const int32_t lw = std::max(1, M().LineWidth);
+    // Inverting twice at one place takes the line away.
+    for (const int32_t at : {RowLineY, y}) {
+        if (at < 0) continue;
+        RECT line{origin.x, origin.y + at, origin.x + Width, origin.y + at + lw};
+        InvertRect(dc, &line);
+    }
+    ReleaseDC(nullptr, dc);
+    RowLineY = y;
 }
 
 // Mouse enter and leave of the buttons, from the bar itself (window-less
@@ -718,9 +814,12 @@ const TClassInfo& TCommandBar::ClassInfo() {
 }
 
 const TMessageTable& TCommandBar::Messages() {
-    static const TMessageTable table(&TCustomControl::Messages(), {On<&TCommandBar::WMTimer>(WM_TIMER),
-                                                                   On<&TCommandBar::WMEraseBkgnd>(WM_ERASEBKGND),
-                                                                   On<&TCommandBar::WMMouseMove>(WM_MOUSEMOVE)});
+    static const TMessageTable table(
+            &TCustomControl::Messages(),
+            {On<&TCommandBar::WMTimer>(WM_TIMER), On<&TCommandBar::WMEraseBkgnd>(WM_ERASEBKGND),
+             On<&TCommandBar::WMMouseMove>(WM_MOUSEMOVE), On<&TCommandBar::WMLButtonDownBar>(WM_LBUTTONDOWN),
+             On<&TCommandBar::WMLButtonDblClkBar>(WM_LBUTTONDBLCLK), On<&TCommandBar::WMLButtonUpBar>(WM_LBUTTONUP),
+             On<&TCommandBar::WMCancelModeBar>(WM_CANCELMODE)});
     return table;
 }
 

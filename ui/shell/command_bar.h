@@ -97,6 +97,12 @@ public:
     int32_t SwatchColor = 0;
 };
 
+// The command bars make the framework's glyph buttons (GlyphButtonMaker):
+// a button off any bar that paints the image command's glyph scaled to the
+// shared glyph height and runs only its click event.
+void InstallGlyphButtons();
+TCommandBarButton* MakeGlyphBarButton(TComponent* owner, int32_t imageCommand);
+
 inline constexpr int32_t kSwatchAutomatic = -1;
 inline constexpr int32_t kSwatchUndefined = -2;
 
@@ -116,6 +122,12 @@ public:
     void WMTimer(TMessage& m);
     void WMEraseBkgnd(TMessage& m);
     void WMMouseMove(TMessage& m);
+    void WMLButtonDownBar(TMessage& m);
+    void WMLButtonDblClkBar(TMessage& m);
+    void WMLButtonUpBar(TMessage& m);
+    void WMCancelModeBar(TMessage& m);
+    // The north-south sizing cursor over the row grip and while resizing.
+    int32_t CursorAt(int32_t x, int32_t y) override;
 
     void ShowOverflow();
     void HideOverflow();
@@ -159,8 +171,18 @@ public:
     // Where a dragged item would go (bar coordinates); -1 none.
     int32_t DropMarkerX = -1;
     int32_t DropMarkerY = 0;
+    // Resizing the rows by the grip (the edited bar in a side position):
+    // the grab distance, the row count the sizing line stands for and the
+    // line's y (bar coordinates; -1 while it is not drawn).
+    uint8_t RowResizing = 0;
+    int32_t RowResizeGrab = 0;
+    int32_t RowResizeRows = 0;
+    int32_t RowLineY = -1;
 
 private:
+    // Draws the inverted sizing line at y, or takes it away (y -1).
+    void MoveRowLine(int32_t y);
+    void EndRowResize();
     void UpdateHover();
     void PaintSelectionFrame(HDC dc);
     TControl* hoverItem = nullptr;

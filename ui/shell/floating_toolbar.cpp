@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "graphics/pictures/bitmaps.h"
 #include "platform/user/user_api.h"
+#include "ui/framework/ext_controls.h"
 #include "ui/shell/command_bar.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
@@ -174,11 +176,12 @@ RECT FullPreviewRect(POINT anchor, const std::array<int32_t, 7>& data, const REC
 
 TFullListPreviewButtonForm::TFullListPreviewButtonForm() : TForm(nullptr) {
     SetBorderStyle(bsNone);
-    const int32_t side = ToolbarMetrics().Scaled(26);
+    const int32_t side = ScaleByDPIToParity(26, false);
     SetClientWidth(side);
     SetClientHeight(side);
-    Button = CreateChildControl<TButton>(this);
+    Button = MakeGlyphBarButton(this, kFullPreviewGlyph);
     Button->Name = "Button";
+    Button->SetParent(this);
     Button->SetBounds(0, 0, side, side);
     Button->Hint = "Full preview";
     Button->OnClick = {static_cast<TNotifyMethod::TCode>(&TFullListPreviewButtonForm::ButtonClick), this};

@@ -15,6 +15,7 @@
 namespace vlx {
 
 class TCommandBar;
+class TCommandBarButton;
 struct TToolbarMetrics;
 
 // The command list of a floating toolbar kind (-1 a new row, 0 the end).
@@ -113,7 +114,8 @@ public:
     const THoverPreview* Registration = nullptr;
     POINT Anchor{};
     std::array<int32_t, 7> Data{};
-    TButton* Button = nullptr;
+    // The full-preview glyph in the command bars' button look.
+    TCommandBarButton* Button = nullptr;
 };
 
 class TFullListPreviewForm final : public TForm {

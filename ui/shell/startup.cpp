@@ -59,6 +59,7 @@
 #include "ui/preferences/change_folder.h"
 #include "ui/preferences/sound_manager.h"
 #include "ui/shell/band.h"
+#include "ui/shell/command_bar.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/edit_commands.h"
 #include "ui/shell/file_dialogs.h"
@@ -120,6 +121,8 @@ void InitDocumentUnit() {
     InstallServices();
 }
 
+void InitCommandBarUnit() { InstallGlyphButtons(); }
+
 void InitCommandUnit() {
     (void)CommandManager();
     InstallCommandManager();
@@ -139,7 +142,7 @@ const std::vector<TUnitBody>& UnitBodies() {
             {"HTTP_Download", nullptr},   {"Runtime", InitRuntime}, {"Themes", nullptr},
             {"Classes", InitClassesUnit}, {"Notif", nullptr},       {"Graphics", InitGraphicsUnit},
             {"Direct2D", nullptr},        {"Controls", nullptr},    {"Menus", nullptr},
-            {"Settings", nullptr},        {"Utils", nullptr},       {"CommandBar", nullptr},
+            {"Settings", nullptr},        {"Utils", nullptr},       {"CommandBar", InitCommandBarUnit},
             {"Spellcheck", nullptr},      {"Thesaurus", nullptr},   {"Document", InitDocumentUnit},
             {"Command", InitCommandUnit}, {"Constant", nullptr},    {"FindForm", nullptr},
             {"HotKeys", InitHotKeysUnit}, {"XML", nullptr},         {"RTF", nullptr},

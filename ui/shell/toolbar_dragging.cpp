@@ -66,11 +66,15 @@ bool ScreenRectHolds(TControl* control, POINT point) {
 }
 
 // The item highlighted while it is dragged: a button and its partner
-// checked.
+// checked, a combo box in the highlight colours (the window colours again
+// afterwards).
 void Highlight(TControl* item, bool on) {
     if (auto* button = dynamic_cast<TCommandBarButton*>(item)) {
         button->SetCheckState(on ? 1 : 0);
         if (button->Partner) button->Partner->SetCheckState(on ? 1 : 0);
+    } else if (auto* combo = dynamic_cast<TCommandBarComboBox*>(item)) {
+        combo->SetColor(on ? clHighlight : clWindow);
+        combo->Font->SetColor(on ? clHighlightText : clWindowText);
     }
 }
 

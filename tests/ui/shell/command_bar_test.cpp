@@ -20,8 +20,11 @@
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/docwindow/doc_dispatcher.h"
+#include "ui/framework/ext_controls.h"
+#include "ui/framework/ext_dialogs.h"
 #include "ui/framework/menus.h"
 #include "ui/framework/rich_viewer.h"
+#include "ui/framework/ui_services.h"
 #include "ui/shell/command_bar_combo.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/main_window.h"
@@ -301,6 +304,56 @@ TEST_F(CommandBarTest, AClickRunsTheCommandButNotFromTheArrowPart) {
     EXPECT_EQ(asked, 1);
     EXPECT_GT(opened, 0);
     AskOpenFileNames = nullptr;
+}
+
+// The framework's glyph buttons (the file preview's zoom button, the
+// full-list preview's button) are the bars' buttons once the bars install
+// their maker: the full-preview glyph scaled to the shared glyph height in
+// the middle of the button, and a click that runs the click event.
+TEST_F(CommandBarTest, AGlyphButtonShowsItsGlyphAtTheSharedGlyphHeightAndRunsItsClick) {
+    GlyphButtonMaker = nullptr;
+    std::unique_ptr<TControl> standIn(MakeGlyphButton(nullptr, kFullPreviewGlyph));
+    EXPECT_NE(dynamic_cast<TSpeedButton*>(standIn.get()), nullptr);
+    InstallGlyphButtons();
+    {
+        TExOpenDialog dialog(nullptr);
+        auto* zoom = dynamic_cast<TCommandBarButton*>(dialog.PreviewPanel->ZoomButton);
+        ASSERT_NE(zoom, nullptr);
+        EXPECT_EQ(zoom->ImageId, kFullPreviewGlyph);
+        EXPECT_EQ(zoom->Hint, "Preview");
+    }
+    ASSERT_GT(IconIndexOf(kFullPreviewGlyph), 0);
+    auto* panel = new TPanel(nullptr);
+    panel->SetParentWindow(Host);
+    panel->SetBounds(0, 120, 100, 100);
+    auto* button = dynamic_cast<TCommandBarButton*>(MakeGlyphButton(panel, kFullPreviewGlyph));
+    ASSERT_NE(button, nullptr);
+    GlyphButtonMaker = nullptr;
+    button->Name = "zoom";
+    button->SetParent(panel);
+    constexpr int32_t kSide = 26;
+    button->SetBounds(10, 10, kSide, kSide);
+    TEventLog log;
+    log.Watch(button);
+    hl::PumpUntilIdle();
+    // Inside the frame, the button's face is plain but for the glyph.
+    const int32_t glyph = GlyphHeight(), inset = (kSide - glyph) / 2;
+    const COLORREF face = hl::ClientPixel(panel->GetHandle(), 11, 11);
+    int32_t darkInside = 0, markedOutside = 0;
+    for (int32_t y = 1; y < kSide - 1; ++y)
+        for (int32_t x = 1; x < kSide - 1; ++x) {
+            const COLORREF c = hl::ClientPixel(panel->GetHandle(), 10 + x, 10 + y);
+            const bool inside = x >= inset && x < inset + glyph && y >= inset && y < inset + glyph;
+            if (inside && GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) ++darkInside;
+            if (!inside && c != face) ++markedOutside;
+        }
+    EXPECT_GT(darkInside, glyph);
+    EXPECT_EQ(markedOutside, 0);
+    const POINT centre = button->ClientToScreen(POINT{kSide / 2, kSide / 2});
+    hl::Click(centre.x, centre.y);
+    hl::PumpUntilIdle();
+    EXPECT_EQ(std::count(log.Events.begin(), log.Events.end(), "click zoom"), 1);
+    delete panel;
 }
 
 TEST_F(CommandBarTest, TheExtendedHintSaysWhyACommandIsUnavailable) {

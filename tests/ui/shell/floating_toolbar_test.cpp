@@ -10,6 +10,8 @@
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"
 #include "ui/framework/app.h"
+#include "ui/framework/ext_controls.h"
+#include "ui/framework/ui_services.h"
 #include "ui/shell/command_bar.h"
 #include "ui/shell/toolbar_images.h"
 
@@ -123,6 +125,10 @@ TEST_F(FloatingWindows, TheFullPreviewStaysInTheWorkAreaAndClosesOnAKey) {
     EXPECT_TRUE(button->Visible);
     EXPECT_EQ(button->Perform(WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
     EXPECT_EQ(button->Button->Hint, "Full preview");
+    // The full-preview glyph in the bars' button look (its cell once painted).
+    EXPECT_TRUE(button->Button->ImageId == kFullPreviewGlyph ||
+                button->Button->ImageId == -IconIndexOf(kFullPreviewGlyph));
+    EXPECT_EQ(button->Button->IconWidth, GlyphHeight());
     EXPECT_EQ(button->Width, button->Height);
     UpdateHoverPreviews(POINT{600, 100});
     EXPECT_FALSE(button->Visible);

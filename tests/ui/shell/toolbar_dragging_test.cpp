@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/display/headless.h"
 #include "tests/ui/framework/framework_test_support.h"
 #include "ui/shell/command_bar.h"
+#include "ui/shell/command_bar_combo.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/toolbar_images.h"
 #include "ui/shell/toolbar_settings.h"
@@ -184,6 +186,82 @@ TEST_F(ToolbarDragging, TheRowGripNeverGoesBelowOneRowAndADoubleClickFitsTheRows
     ToolbarCustomizer().FitBarRows = [&fitted](int32_t id) { fitted = id; };
     FitRowsOnGripDoubleClick(Bar);
     EXPECT_EQ(fitted, kBar);
+}
+
+// In a side position the edited bar's bottom edge is a grip: the sizing
+// cursor over it, a captured inverted line that follows the rows while the
+// mouse drags it, the rows set on release; cancelling leaves them; a double
+// click fits them to the items.
+TEST_F(ToolbarDragging, TheMouseSizesTheRowsByTheGrip) {
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int32_t pitch = m.ButtonSize + m.ButtonGap;
+    std::vector<std::pair<int32_t, int32_t>> rowsSet;
+    int32_t fitted = -1;
+    ToolbarCustomizer().SetBarRows = [&](int32_t id, int32_t rows) { rowsSet.emplace_back(id, rows); };
+    ToolbarCustomizer().FitBarRows = [&](int32_t id) { fitted = id; };
+    Bar->Side = 1;
+    Bar->SetHeight(pitch + 2 * m.LineWidth + m.ButtonGap);  // one row
+    Bar->Show();
+    hl::PumpUntilIdle();
+    const POINT grip = Bar->ClientToScreen(POINT{20, Bar->Height - 1});
+    hl::MouseMove(grip.x, grip.y - 8);
+    EXPECT_NE(GetCursor(), CursorHandle(crSizeNS));
+    hl::MouseMove(grip.x, grip.y);
+    EXPECT_EQ(GetCursor(), CursorHandle(crSizeNS));
+
+    hl::MouseDown();
+    EXPECT_EQ(GetCapture(), Bar->GetHandle());
+    EXPECT_EQ(Bar->RowResizing, 1);
+    EXPECT_EQ(Bar->RowResizeRows, 1);
+    EXPECT_EQ(Bar->RowLineY, Bar->Height - m.Scaled(2));
+    hl::MouseMove(grip.x + 300, grip.y + 2 * pitch);  // outside the bar: the capture holds
+    EXPECT_EQ(Bar->RowResizeRows, 3);
+    EXPECT_EQ(Bar->RowLineY, m.ButtonGap + 3 * pitch - m.Scaled(2));
+    hl::MouseUp();
+    EXPECT_EQ(rowsSet, (std::vector<std::pair<int32_t, int32_t>>{{kBar, 3}}));
+    EXPECT_EQ(Bar->RowLineY, -1);
+    EXPECT_EQ(Bar->RowResizing, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    hl::MouseMove(grip.x, grip.y);
+    hl::MouseDown();
+    hl::MouseMove(grip.x, grip.y + pitch);
+    Bar->Perform(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(Bar->RowResizing, 0);
+    EXPECT_EQ(Bar->RowLineY, -1);
+    hl::MouseUp();
+    EXPECT_EQ(rowsSet.size(), 1u);
+
+    hl::Click(grip.x, grip.y);
+    hl::Click(grip.x, grip.y);
+    EXPECT_EQ(fitted, kBar);
+    // No grip in the top position.
+    fitted = -1;
+    Bar->Side = 0;
+    hl::MouseMove(grip.x, grip.y - 8);
+    hl::MouseMove(grip.x, grip.y);
+    EXPECT_NE(GetCursor(), CursorHandle(crSizeNS));
+    hl::Click(grip.x, grip.y);
+    hl::Click(grip.x, grip.y);
+    EXPECT_EQ(fitted, -1);
+}
+
+// A combo box dragged from the palette shows the highlight colours until
+// the drag ends.
+TEST_F(ToolbarDragging, ADraggedComboBoxShowsTheHighlightColours) {
+    const std::vector<int32_t> ids = {212200};
+    TCommandBar* palette = MakeBar(ids, 0, kBuildPalette);
+    ToolbarCustomizer().PaletteBar = palette;
+    auto* combo = dynamic_cast<TCommandBarComboBox*>(palette->Items().at(0));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->DragMode, 1);
+    combo->BeginDrag(true);
+    EXPECT_EQ(combo->Color, clHighlight);
+    EXPECT_EQ(combo->Font->Color, clHighlightText);
+    combo->EndDrag(false);
+    EXPECT_EQ(combo->Color, clWindow);
+    EXPECT_EQ(combo->Font->Color, clWindowText);
+    delete palette;
 }
 
 TEST_F(ToolbarDragging, TheSelectionFrameHasTheColoursOfItsEdges) {
