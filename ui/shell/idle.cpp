@@ -129,7 +129,8 @@ void Pass() {
     }
     // 3.
     WatchClipboardChain(window);
-    // 5. The refresh.
+    // 5. The refresh; an auto-hiding band follows the pointer.
+    if (form->BandAutoHideDue()) RequestUiRefresh();
     RefreshUiIfRequested();
     // The document bar's close button leaves a button the pointer left;
     // a drop on a document button is answered.

@@ -383,7 +383,12 @@ void TMainForm2::ArrangeChildren() {
     // The band of command bars: along the top, or full height at a side.
     if (CommandBand) {
         const int32_t side = CommandBarSide();
-        if (Band.Visible && side == 0) {
+        if (Band.Visible && BandFloats) {
+            // Over the document area, which keeps its room.
+            const int32_t x = side == 2 ? r.right - Band.Width : 0;
+            if (side == 0) Band.Width = r.right;
+            CommandBand->SetBounds(x, 0, Band.Width, side == 0 ? Band.Height : r.bottom);
+        } else if (Band.Visible && side == 0) {
             Band.Width = r.right;
             CommandBand->SetBounds(0, 0, Band.Width, Band.Height);
             top += Band.Height;
@@ -397,6 +402,7 @@ void TMainForm2::ArrangeChildren() {
                 right -= Band.Width;
         }
         CommandBand->SetVisible(Band.Visible);
+        if (Band.Visible && BandFloats) CommandBand->BringToFront();
         if (Band.Visible && CommandBand->Width != 0) CommandBand->LayoutBars(false);
     }
     // The boards stand at the sides below the band: mode 0 left, 1 right,
@@ -591,12 +597,14 @@ bool BandHiddenNow(const TBandHideInput& in) {
 }
 
 bool TMainForm2::BarsAutoHide() const {
+    if (CommandManager().ToolbarCustomizing) return false;
     const uint8_t mode = ViewOptions.Toolbars[0];
     return mode == 2 || (FullScreen && mode == 1 && !(ViewOptions.FS_GUI & kFullScreenKeepsToolbars));
 }
 
 bool TMainForm2::BarsHiddenNow() const {
     TBandHideInput in;
+    in.Customizing = CommandManager().ToolbarCustomizing;
     in.AutoHideSuspended = PendingWork[kBandAutoHideSuspended] != 0;
     in.Starting = StartupCounter != 0;
     in.AppActive = handle && GetActiveWindow() == handle;
@@ -610,9 +618,16 @@ bool TMainForm2::BarsHiddenNow() const {
     in.Monitor = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     in.BorderWidth = GetSystemMetrics(SM_CXBORDER);
     in.FrameWidth = GetSystemMetrics(SM_CXFRAME);
+    in.RowHeight = ToolbarMetrics().ButtonSize + ToolbarMetrics().ButtonGap;
     in.BandVisible = Band.Visible;
-    in.BandRect = {0, 0, Band.Width, Band.Height};
+    const int32_t x = in.Side == 2 ? r.right - Band.Width : 0;
+    in.BandRect = {x, 0, x + Band.Width, Band.Height};
+    in.DropDownOpen = PopupMenuTracking;
     return BandHiddenNow(in);
+}
+
+bool TMainForm2::BandAutoHideDue() const {
+    return CommandBand && CommandBarsBuilt && BarsAutoHide() && BarsHiddenNow() == Band.Visible;
 }
 
 void TMainForm2::GetDocumentAreaSize(int32_t& width, int32_t& height) const {

@@ -162,6 +162,11 @@ public:
     TCommandBarBand* CommandBand = nullptr;
     bool CommandBarsBuilt = false;
     bool BandRelayoutNeeded = true;
+    // An auto-hiding band floats over the document area, taking no room.
+    bool BandFloats = false;
+    // Whether an auto-hiding band should change between shown and hidden
+    // now that the pointer or the window's state moved.
+    bool BandAutoHideDue() const;
     bool BarsAutoHide() const;
     bool BarsHiddenNow() const;
     // The client size left for document windows.

@@ -139,16 +139,25 @@ void TMainForm2::LayoutCommandBars() {
         band->VisibleMask = mask;
         BandRelayoutNeeded = true;
     }
-    const bool shown = ViewOptions.Toolbars[0] != 0 && (!FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsToolbars));
-    if (shown != Band.Visible) BandRelayoutNeeded = true;
+    // The band is laid out when shown (mode 1, full screen keeping it), when
+    // it hides by itself (mode 2, or full screen), or while customising; an
+    // auto-hiding one shows only while the pointer is at its edge.
+    const bool autoHide = BarsAutoHide();
+    const bool laid =
+            (ViewOptions.Toolbars[0] == 1 && (!FullScreen || (ViewOptions.FS_GUI & kFullScreenKeepsToolbars))) ||
+            autoHide || CommandManager().ToolbarCustomizing;
+    const bool shown = laid && !(autoHide && BarsHiddenNow());
+    if (shown != Band.Visible || autoHide != BandFloats) BandRelayoutNeeded = true;
     if (BandRelayoutNeeded) {
         BandRelayoutNeeded = false;
         RECT client{};
         GetClientRect(handle, &client);
         Band.Visible = shown;
+        BandFloats = autoHide;
         if (side == 0) {
             Band.Width = client.right;
-            Band.Height = settings.Rows * (m.ButtonSize + m.ButtonGap) + m.ButtonGap;
+            Band.Height = settings.Rows * (m.ButtonSize + m.ButtonGap) + m.ButtonGap +
+                          (autoHide ? GetSystemMetrics(SM_CXBORDER) : 0);
         } else {
             Band.Width = settings.SideBarWidth();
             Band.Height = client.bottom;

@@ -35,6 +35,7 @@
 #include "ui/preferences/factory_settings.h"
 #include "ui/shell/band.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/idle.h"
 #include "ui/shell/project_commands.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/toolbar_images.h"
@@ -224,6 +225,54 @@ TEST(MainWindowLayout, AutoHidingBandHidesOutsideItsZone) {
 
 // The band takes the top and the status bar the bottom; the document area
 // (the MDI client) has the room between.
+// Toolbar mode 2: the band floats over the document area, which keeps its
+// room, and shows only while the pointer is at the window's top.
+TEST_F(TMainWindowTest, AnAutoHidingBandShowsOverTheDocumentAreaWhileThePointerIsAtTheTop) {
+    RefreshUiNow();
+    ASSERT_TRUE(form->Band.Visible);
+    const int32_t docked = form->Band.Height;
+    RECT r{};
+    GetClientRect(form->Handle(), &r);
+    POINT below{r.right / 2, r.bottom / 2}, top{r.right / 2, 2};
+    ClientToScreen(form->Handle(), &below);
+    ClientToScreen(form->Handle(), &top);
+    ViewOptions.Toolbars[0] = 2;
+    SetActiveWindow(form->Handle());  // an inactive program keeps the band hidden
+    platform::headless::MouseMove(below.x, below.y);
+    RefreshUiNow();
+    EXPECT_FALSE(form->Band.Visible);
+    int32_t width = 0, height = 0;
+    form->GetDocumentAreaSize(width, height);
+    EXPECT_EQ(height, r.bottom - form->StatusBar.Height);
+
+    // The pointer at the top: the next idle pass shows it, one border taller,
+    // over the document area.
+    platform::headless::MouseMove(top.x, top.y);
+    platform::headless::PumpUntilIdle();
+    AppIdle();
+    EXPECT_TRUE(form->Band.Visible);
+    EXPECT_TRUE(form->BandFloats);
+    EXPECT_EQ(form->Band.Height, docked + GetSystemMetrics(SM_CXBORDER));
+    form->GetDocumentAreaSize(width, height);
+    EXPECT_EQ(height, r.bottom - form->StatusBar.Height);
+    RECT client{};
+    GetWindowRect(form->ClientWindow(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(form->Handle(), &origin);
+    EXPECT_EQ(client.top, origin.y);
+    // Leaving the band hides it again.
+    platform::headless::MouseMove(below.x, below.y);
+    platform::headless::PumpUntilIdle();
+    AppIdle();
+    EXPECT_FALSE(form->Band.Visible);
+
+    ViewOptions.Toolbars[0] = 1;
+    RefreshUiNow();
+    EXPECT_TRUE(form->Band.Visible);
+    EXPECT_FALSE(form->BandFloats);
+    EXPECT_EQ(form->Band.Height, docked);
+}
+
 TEST_F(TMainWindowTest, TheBandAndTheStatusBarTakeTheirRoomFromTheDocumentArea) {
     RefreshUiNow();
     EXPECT_TRUE(form->Band.Visible);
