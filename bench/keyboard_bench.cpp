@@ -4,7 +4,9 @@
 // (aim under 2 ms at the median and the 99th percentile), with the shares of
 // the key messages (typing) and of the idle pass that follows (relayout and
 // painting), in a paragraph of text and in one holding a note's reference
-// mark; and 1,000 Down-arrow presses through the laid-out lines.
+// mark; auto-repeat at 50 keys a second for 10 s, each key against the
+// 20 ms until the next; and 1,000 Down-arrow presses through the laid-out
+// lines.
 
 #include <benchmark/benchmark.h>
 
@@ -80,8 +82,14 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     std::vector<double> typing;
     std::vector<double> idle;
     std::vector<double> processor;
+    // The keystrokes that give the paragraph a new line: their pages are
+    // built again.
+    std::vector<double> newLine;
+    std::vector<double> newLineProcessor;
     int32_t typed = 0;
     for (auto _ : state) {
+        const TPar& par = *shown.Doc->Par(shown.Doc->Caret.Par);
+        const int32_t lines = par.LineCount();
         const double cpuStart = ThreadMicros();
         const auto start = TClock::now();
         Press(form, 'A', u'a');
@@ -89,6 +97,10 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
         hl::PumpUntilIdle();
         const auto end = TClock::now();
         processor.push_back(ThreadMicros() - cpuStart);
+        if (shown.Doc->Par(shown.Doc->Caret.Par)->LineCount() != lines) {
+            newLine.push_back(Micros(end - start));
+            newLineProcessor.push_back(processor.back());
+        }
         total.push_back(Micros(end - start));
         typing.push_back(Micros(keys - start));
         idle.push_back(Micros(end - keys));
@@ -106,10 +118,72 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     state.counters["p99_cpu_us"] = Percentile(processor, 0.99);
     state.counters["typing_us"] = Percentile(typing, 0.5);
     state.counters["relayout_paint_us"] = Percentile(idle, 0.5);
+    state.counters["new_line_us"] = Percentile(newLine, 0.5);
+    state.counters["new_line_cpu_us"] = Percentile(newLineProcessor, 0.5);
 }
 // Argument 0: a paragraph of text; 1: a paragraph holding a note's
 // reference mark.
 BENCHMARK(BM_TypedLetterOnPage500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Auto-repeat at 50 keys a second for 10 s on page 500: 500 repeated key
+// messages of one held key, each with its relayout and repaint. The queue
+// keeps up when every key is done well within the 20 ms before the next
+// one: reports the slowest key (also in processor time, which a loaded
+// machine does not inflate), the 99th percentile and how many keys took
+// 20 ms or more. Argument 0: a letter held (lines wrap and paragraphs grow
+// new lines); 1: Backspace held after it (lines and paragraphs join).
+void BM_AutoRepeatAtFiftyKeysASecond(benchmark::State& state) {
+    TShownWindow shown;
+    if (!PlaceCaretOnShownPage(shown)) {
+        state.SkipWithError("no paragraph on page 500");
+        return;
+    }
+    TDocForm& form = *shown.Form;
+    const bool backspace = state.range(0) != 0;
+    constexpr int kKeys = 500;  // 10 s at 50 keys a second
+    constexpr double kPeriodUs = 20000;
+    std::vector<double> keys;
+    std::vector<double> processor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (backspace) {
+            for (int i = 0; i < kKeys; ++i) Press(form, 'A', u'a');
+            hl::PumpUntilIdle();
+        }
+        state.ResumeTiming();
+        // The held key: one key-down without repeat, then repeats.
+        for (int i = 0; i < kKeys; ++i) {
+            const LPARAM repeat = i == 0 ? 1 : (LPARAM(1) << 30) | 1;
+            const double cpuStart = ThreadMicros();
+            const auto start = TClock::now();
+            if (backspace) {
+                // Backspace is a hot key: the window alone does not run it.
+                form.Perform(WM_KEYDOWN, VK_BACK, repeat);
+                RunKeyCommand(shown.Doc.get(), kKeyBackspace);
+            } else {
+                form.Perform(WM_KEYDOWN, 'A', repeat);
+                form.Perform(WM_CHAR, u'a', repeat);
+            }
+            hl::PumpUntilIdle();
+            keys.push_back(Micros(TClock::now() - start));
+            processor.push_back(ThreadMicros() - cpuStart);
+        }
+        form.Perform(WM_KEYUP, backspace ? VK_BACK : 'A', LPARAM(0xC0000001));
+        state.PauseTiming();
+        if (!backspace) {
+            for (int i = 0; i < kKeys; ++i) RunKeyCommand(shown.Doc.get(), kKeyBackspace);
+            hl::PumpUntilIdle();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["max_us"] = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    state.counters["p99_us"] = Percentile(keys, 0.99);
+    state.counters["median_us"] = Percentile(keys, 0.5);
+    state.counters["max_cpu_us"] = processor.empty() ? 0 : *std::max_element(processor.begin(), processor.end());
+    state.counters["keys_over_20ms"] =
+            double(std::count_if(keys.begin(), keys.end(), [](double us) { return us >= kPeriodUs; }));
+}
+BENCHMARK(BM_AutoRepeatAtFiftyKeysASecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ThousandDownArrows(benchmark::State& state) {
     TShownWindow shown;

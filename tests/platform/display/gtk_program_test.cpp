@@ -84,9 +84,14 @@ protected:
         std::error_code error;
         fs::remove_all(folder, error);
     }
-    void Start(const std::vector<std::string>& switches) {
+    // environment: further variables of the program, name=value.
+    void Start(const std::vector<std::string>& switches, const std::vector<std::string>& environment = {}) {
         pid = fork();
         if (pid == 0) {
+            for (const std::string& v : environment) {
+                const size_t at = v.find('=');
+                setenv(v.substr(0, at).c_str(), v.substr(at + 1).c_str(), 1);
+            }
             setenv("VLX_DISPLAY", "gtk", 1);
             setenv("HOME", (folder / "home").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
@@ -301,6 +306,32 @@ TEST_F(GtkDisplayProgram, ATypedLineIsSavedWithCtrlS) {
     EXPECT_EQ(Wait(), 0);
     const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
     EXPECT_EQ(saved, "A typed line 42\n" + text);
+}
+
+// A desktop input method between the keyboard and the program: GTK's
+// transliterating Cyrillic one, which holds a letter that may begin a longer
+// sequence as its composition and then commits it. What it commits is typed
+// and saved; the keys it does not take (Enter) reach the program as keys.
+TEST_F(GtkDisplayProgram, TextCommittedByAnInputMethodIsTypedAndSaved) {
+    if (Shell("grep -ls '\"cyrillic_translit\"' /usr/lib/*/gtk-3.0/3.0.0/immodules.cache"
+              " /usr/lib/gtk-3.0/3.0.0/immodules.cache 2>/dev/null")
+                .empty())
+        GTEST_SKIP() << "GTK's transliterating input method is not installed";
+    const fs::path rtf = folder / "formatting.rtf";
+    fs::copy_file(fs::path(VLX_CORPUS) / "rtf" / "pandoc__formatting.rtf", rtf);
+    fs::permissions(rtf, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string text = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    ASSERT_FALSE(text.empty());
+    Start({rtf.string()}, {"GTK_IM_MODULE=cyrillic_translit"});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 60 'privet mir'; xdotool key Return; sleep 0.5;"
+          " xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0);
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_EQ(saved, "\u043F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\n" + text);
 }
 
 // The mouse: a click into the text and a typed digit, then a double click

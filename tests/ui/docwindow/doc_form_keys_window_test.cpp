@@ -84,6 +84,33 @@ TEST_F(DocWindowKeys, EndOnAWrappedLineLeavesTheCaretOnThatLine) {
     }
 }
 
+// A prefix key waits for its second stroke however long it takes, and
+// across a modifier pressed alone; an unknown second stroke is swallowed
+// (it types nothing), and the key after it types again.
+TEST_F(DocWindowKeys, APrefixKeyWithoutASecondStrokeTakesOnlyTheNextKey) {
+    TDoc& doc = OpenFocused(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one\par})");
+    doc.PlaceCaretAtPos(TDocPos{0, 0, 0, 0}, kCaretCollapse);
+    const auto key = [this](int vk, bool down) {
+        platform::user::TKeyInput input;
+        input.Vk = vk;
+        input.Down = down;
+        platform::user::InjectKey(input);
+        Run();
+    };
+    key(VK_CONTROL, true);
+    Press('K');
+    key(VK_CONTROL, false);
+    hl::AdvanceTime(60 * 1000);
+    Press(VK_SHIFT);
+    EXPECT_EQ(doc.ParLength(0), 4);
+    Press('Q');
+    EXPECT_EQ(doc.ParLength(0), 4) << "the second stroke types nothing";
+    Press('W');
+    Press('E');
+    TDocRange all{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
+    EXPECT_EQ(doc.TextBetween(all, 0), u"weone");
+}
+
 // Esc ends a drag selection (the selection stays), then the mouse tool,
 // then print preview, one at a time.
 TEST_F(DocWindowKeys, EscEndsADragThenTheMouseToolThenPrintPreview) {

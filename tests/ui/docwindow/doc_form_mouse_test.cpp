@@ -13,10 +13,12 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
 #include "foundation/settings.h"
 #include "platform/shell/shell_open.h"
+#include "tests/support/layout_checks.h"
 #include "tests/ui/docwindow/doc_window_test_support.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/shell/commands.h"
@@ -747,23 +749,35 @@ TEST_F(DocMouseTest, TheMagnifyingGlassFollowsThePhysicalButtonsWhenTheyAreSwapp
 
 // Thousands of presses, moves, wheels and releases with random modifiers
 // and tools, some outside the window, some after the focus went elsewhere,
-// in every view mode and at several zooms: nothing crashes, the text stays
-// as it was and the capture is released at the end.
-TEST_F(DocMouseTest, ARandomMouseStormLeavesTheTextAndReleasesTheCapture) {
+// in every view mode and at several zooms: nothing crashes, the capture is
+// released at the end, and whatever the storm changed (a drag may move
+// text or shapes) undoes step by step back to the document it began with.
+TEST_F(DocMouseTest, ARandomMouseStormReleasesTheCaptureAndUndoesToTheStart) {
     std::mt19937 random(71);
     InstallCommandManager();
+    EditOptions.Flags |= kEditDragAndDrop;
     for (const char* name : {"pandoc__link.rtf", "jsword__doc_apachepoi_table-merges.doc.rtf",
                              "rtfpipe__rtf2xml_bullet_list.rtf", "jsword__doc_apachepoi_footnote.doc.rtf"}) {
         SCOPED_TRACE(name);
         TDoc& doc = Open(CorpusRtf(name));
         TDocForm& form = Form(doc);
-        const auto allText = [&doc] {
-            std::u16string all;
-            for (int32_t i = 0; i < doc.Pars.Count; ++i)
-                for (int32_t j = 0; j < doc.Par(i)->Length; ++j) all += doc.Par(i)->CharAt(j);
-            return all;
+        const std::string start = DumpDocument(doc, kDumpNoTimes | kDumpNoRemovedShapes);
+        // Where a press on the selected text starts dragging it: a
+        // character in from the start of the first range.
+        const auto onSelection = [&doc, &form](TPoint& at) {
+            if (!doc.HasSelection()) return false;
+            const TDocPos p = doc.Selection->GetRange(0)->Start;
+            if (p.Par < 0 || p.Par >= doc.Pars.Count) return false;
+            const TPar& par = *doc.Par(p.Par);
+            const int32_t j = std::min(p.Offset + 1, std::max(0, par.Length - 1));
+            const int32_t l = par.LineCount() > 0 ? par.LineOfChar(j, 0, false) : -1;
+            if (l < 0 || l >= par.LineCount() || !par.LineAt(l)->Box) return false;
+            const TLine& line = *par.LineAt(l);
+            if (j < line.First || j > line.First + line.Count) return false;
+            at = At(doc, p.Par, j, l);
+            const TRect client = form.ClientArea();
+            return at.X >= client.Left && at.X < client.Right && at.Y >= client.Top && at.Y < client.Bottom;
         };
-        const std::u16string text = allText();
         bool down = false;
         for (const uint8_t mode : {kViewPrintLayout, kViewDraft, kViewDraftWrapped}) {
             doc.SetViewMode(mode);
@@ -801,6 +815,18 @@ TEST_F(DocMouseTest, ARandomMouseStormLeavesTheTextAndReleasesTheCapture) {
                         case 8:
                             if (random() % 4 == 0) ::SetFocus(Frame->WindowHandle);
                             break;
+                        case 9: {
+                            // A press on the selection: the moves that follow
+                            // drag its text, the release drops it.
+                            TPoint at;
+                            if (!down && onSelection(at)) {
+                                hl::AdvanceTime(1000);  // no double click
+                                MoveTo(doc, at);
+                                hl::MouseDown();
+                                down = true;
+                            }
+                            break;
+                        }
                         default: MoveTo(doc, {x, y}); break;
                     }
                     if (doc.Zoom < 20 || doc.Zoom > 300) doc.SetZoom(100);
@@ -813,7 +839,11 @@ TEST_F(DocMouseTest, ARandomMouseStormLeavesTheTextAndReleasesTheCapture) {
         EXPECT_EQ(GetCapture(), nullptr);
         EXPECT_EQ(form.StateBits & kCancelModeBits, 0u);
         EXPECT_FALSE(form.Mouse.AutoScrollRunning);
-        EXPECT_TRUE(allText() == text);
+        const int32_t steps = doc.UndoIndex + 1;
+        doc.UndoAll();
+        EXPECT_FALSE(doc.CanUndo());
+        const std::string end = DumpDocument(doc, kDumpNoTimes | kDumpNoRemovedShapes);
+        EXPECT_TRUE(end == start) << steps << " steps undone:\n" << FirstDifference(start, end);
         Docs.clear();
         hl::PumpUntilIdle();
     }

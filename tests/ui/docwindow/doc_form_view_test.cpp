@@ -254,6 +254,24 @@ TEST_F(DocWindowView, TheThumbHintNamesThePageAndTheHeadingsLeadingToIt) {
     EXPECT_FALSE(form.StateBits & dsThumbHintShown);
 }
 
+// The thumb taken past nine tenths of the bar while the pages are still
+// being built: a quarter more pages are built before the view moves there.
+TEST_F(DocWindowView, TheThumbPastNineTenthsBuildsAQuarterMorePagesFirst) {
+    TDoc& doc = Open(ParagraphsRtf(1500));
+    TDocForm& form = Form(doc);
+    doc.Paginate(0, 7);
+    form.ArrangeControls();
+    hl::PumpUntilIdle();
+    ASSERT_FALSE(doc.PaginationComplete);
+    const int32_t built = doc.Pages.Count;
+    TScrollBarEx& bar = *form.VertScrollBar;
+    bar.SetPosition(MulDiv(bar.Max, 9, 10) - 10);
+    EXPECT_EQ(doc.Pages.Count, built) << "short of nine tenths nothing more is built";
+    bar.SetPosition(MulDiv(bar.Max, 9, 10) + 10);
+    EXPECT_GE(doc.Pages.Count, built + built / 4);
+    EXPECT_EQ(doc.Scroll.Y, bar.Position);
+}
+
 // With the navigation buttons on, the vertical bar's three browse buttons
 // run browse back, the browse-object palette and browse forward.
 TEST_F(DocWindowView, TheBrowseButtonsRunTheBrowseCommands) {
