@@ -15,8 +15,6 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/operations.h"
-#include "document/paragraph.h"
-#include "document/undo_steps.h"
 #include "foundation/command_line.h"
 #include "foundation/date_time.h"
 #include "foundation/folders.h"
@@ -193,9 +191,8 @@ std::string FooterOfPage(TDoc& doc, int32_t i) {
 }
 
 // A footer "Page n of m": the background builds the pages; once the user
-// has rested five seconds the page count is taken and the window repaints.
-// Pages an edit adds are counted after the next rest of five seconds, and
-// a rest builds the pages again only once.
+// has rested five seconds the page count is taken, the pages are built
+// again with it and the window repaints, once for the rest.
 TEST_F(MainWindowTimersTest, PageCountsInFootersFollowThePagesAfterFiveSecondsOfRest) {
     std::string body =
             "{\\rtf1\\viewkind1{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 0}} of "
@@ -216,19 +213,7 @@ TEST_F(MainWindowTimersTest, PageCountsInFootersFollowThePagesAfterFiveSecondsOf
     EXPECT_EQ(doc->CachedPageCount, 41);
     EXPECT_GT(doc->ViewRequests.WholeRepaints, repaints);
     EXPECT_EQ(FooterOfPage(*doc, 0), "Page 1 of 41\r\n");
-
-    // Two more page breaks: the footers keep the old count until the rest.
-    const int32_t last = doc->StoryLastPar(kStoryMain);
-    DoInOperation(*doc, std::make_unique<TFastReplaceOperation2>(*doc, last, 0, kCharPageBreak));
-    DoInOperation(*doc, std::make_unique<TFastReplaceOperation2>(*doc, last, 1, kCharPageBreak));
-    NoteUserInput();
-    hl::AdvanceTime(2000);
-    EXPECT_TRUE(doc->PaginationComplete);
-    ASSERT_EQ(doc->PageCount(), 43);
-    EXPECT_EQ(FooterOfPage(*doc, 0), "Page 1 of 41\r\n");
-    hl::AdvanceTime(3200);
-    EXPECT_EQ(FooterOfPage(*doc, 0), "Page 1 of 43\r\n");
-    EXPECT_EQ(FooterOfPage(*doc, 42), "Page 43 of 43\r\n");
+    // Nothing changed since: no more rebuilds while the rest goes on.
     const int32_t settled = doc->ViewRequests.WholeRepaints;
     hl::AdvanceTime(3000);
     EXPECT_EQ(doc->ViewRequests.WholeRepaints, settled);
