@@ -1321,8 +1321,8 @@ public:
     // Unless forced, a document of 1000 pages or more waits until the user
     // has been idle for 30 seconds.
     void UpdateFieldsAfterPagination(bool forced);
-    // In print layout, with page-count fields in headers or footers:
-    // paginates to the end and brings those fields up to date.
+    // Once pagination is complete: brings stale page and word counts of
+    // header and footer fields up to date (long documents wait for rest).
     void UpdatePageCountFields(bool force);
     // Puts back the results the header/footer text's computed fields had
     // before UpdatePageFields gave them a page's values: pagination lays the

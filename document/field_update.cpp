@@ -936,11 +936,38 @@ void TDoc::UpdateFieldsAfterPagination(bool forced) {
     StateFlags[kStateAutoFieldsStale] = 0;
 }
 
+namespace {
+
+// Whether the counts that header and footer fields are laid out with are
+// no longer those of the document: the page counts changed, the header or
+// footer text was edited, or the text they count words or characters of.
+bool HeaderFooterCountsStale(TDoc& doc, bool statistics) {
+    if (doc.CachedPageCount != doc.PageCount() || doc.State(kStateHeaderFooterFieldsStale)) return true;
+    if (statistics && doc.State(kStateAutoFieldsStale)) return true;
+    if (doc.CachedSectionPages.size() != size_t(doc.Sections.Count)) return true;
+    for (int32_t s = 0; s < doc.Sections.Count; ++s) {
+        int32_t first = -1;
+        int32_t last = -1;
+        SectionPages(doc, *doc.Sections.Item(s), first, last);
+        const int32_t pages = first >= 0 && last >= first ? last - first + 1 : 0;
+        if (doc.CachedSectionPages[size_t(s)] != pages) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The counts are cached and the pages built again with them only when they
+// changed: an idle document is not laid out again on every tick.
 void TDoc::UpdatePageCountFields(bool force) {
-    if (ViewMode != kViewPrintLayout || !HeaderFooterHasFieldOfKinds(PageCountFieldKinds())) return;
-    PaginateToEnd();
+    if (!PaginationComplete || ViewMode != kViewPrintLayout || Pars.Count == 0) return;
+    const bool statistics = HeaderFooterHasFieldOfKinds(StatisticsFieldKinds());
+    if (!statistics && !HeaderFooterHasFieldOfKinds(PageCountFieldKinds())) return;
+    if (!HeaderFooterCountsStale(*this, statistics)) return;
     if (!force && PageCount() >= kLongDocumentPages && !UserIdleLongEnough(*this)) return;
     RefreshHeaderFooterCounts(*this);
+    StateFlags[kStateAutoFieldsStale] = 0;
+    Repaint();
 }
 
 }  // namespace vlx

@@ -66,7 +66,12 @@ TBackgroundStep BackgroundDocumentWork(TDoc& doc, uint64_t idleMs, const std::fu
             if (clock() - start >= kPaginationSliceMs) break;
         }
     }
-    if (idleMs >= kFieldUpdateRestMs) doc.UpdateFieldsAfterPagination(false);
+    if (idleMs >= kFieldUpdateRestMs) {
+        // Header and footer counts that the pages no longer match; then
+        // what a preview asked for.
+        doc.UpdatePageCountFields(false);
+        doc.UpdateFieldsAfterPagination(false);
+    }
     return step;
 }
 

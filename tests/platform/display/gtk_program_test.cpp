@@ -1915,6 +1915,68 @@ TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedO
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
 
+// A file dragged from another program (vlx_drag_peer with a file list)
+// onto the main window's status bar, where no drop target lies, opens as a
+// document of its own: text typed then goes into it and is saved there,
+// and the document open before keeps its text.
+TEST_F(GtkDisplayProgram, AFileDroppedOnTheMainWindowOpens) {
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const std::string screen = std::to_string(DisplayWidth(x, DefaultScreen(x))) + "x" +
+                               std::to_string(DisplayHeight(x, DefaultScreen(x)));
+    XCloseDisplay(x);
+    std::ofstream(settings) << "[MainWnd]\nState=0\nx_" << screen << "=0\ny_" << screen << "=0\ncx_" << screen
+                            << "=800\ncy_" << screen << "=700\n";
+    const fs::path first = folder / "first.rtf";
+    const fs::path dropped = folder / "dropped.rtf";
+    std::ofstream(first) << "{\\rtf1 First file\\par}";
+    std::ofstream(dropped) << "{\\rtf1 Second file\\par}";
+    Start({first.string()});
+    const std::string id = MainWindow();
+    ASSERT_FALSE(id.empty()) << "no main window; the run log:\n" << ReadAll(folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix status panel: 0 ", 30)) << ReadAll(folder / "run.log");
+    int px = 0, py = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(TracedRect("vellumix status panel: 0 ", px, py, pw, ph));
+    int wx = 0, wy = 0;
+    ASSERT_EQ(
+            std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | grep -E '^[XY]=' | tr '\\n' ' '").c_str(),
+                        "X=%d Y=%d", &wx, &wy),
+            2);
+    const int dropX = wx + px + pw / 2, dropY = wy + py + ph / 2;
+
+    const pid_t peer = fork();
+    if (peer == 0) {
+        if (!freopen((folder / "peer.log").c_str(), "w", stderr)) _exit(126);
+        const std::string uri = "file://" + dropped.string();
+        execl(VLX_DRAG_PEER, VLX_DRAG_PEER, uri.c_str(), (folder / "received.txt").c_str(), "900", "100", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(peer, 0);
+    const auto endPeer = [peer] {
+        kill(peer, SIGKILL);
+        waitpid(peer, nullptr, 0);
+    };
+    const std::string peerWindow = Shell(
+            "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Peer source$' 2>/dev/null | head -1);"
+            " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    if (peerWindow.empty()) endPeer();
+    ASSERT_FALSE(peerWindow.empty()) << ReadAll(folder / "peer.log");
+    const auto num = [](int v) { return std::to_string(v); };
+    Shell("sleep 0.5; xdotool mousemove 1000 160; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove 1015 "
+          "175; sleep 0.2; xdotool mousemove 700 " +
+          num(dropY) + "; sleep 0.3; xdotool mousemove " + num(dropX + 2) + " " + num(dropY) +
+          "; sleep 0.3; xdotool mousemove " + num(dropX) + " " + num(dropY) +
+          "; sleep 0.5; xdotool mouseup 1; sleep 1.5");
+    endPeer();
+    Shell("xdotool windowfocus --sync " + id +
+          " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Dropped '; sleep 0.3; xdotool key ctrl+s; sleep 1.5;"
+          " xdotool key alt+F4");
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + dropped.string() + "' 2>/dev/null"), "Dropped Second file");
+    EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + first.string() + "' 2>/dev/null"), "First file");
+}
+
 // The runs of page-white rows of a column of the window, at least minimum
 // rows long: [first row, last row].
 std::vector<std::pair<int, int>> WhiteRuns(XImage* image, int col, int height, int minimum) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/box.h"
 #include "document/operations.h"
 #include "foundation/command_line.h"
 #include "foundation/date_time.h"
@@ -178,6 +179,44 @@ TEST_F(MainWindowTimersTest, TheSafeCopyPassRunsAtItsIntervalAndTheSettingsFollo
     EXPECT_EQ(MainWindowClock().SafeCopyPasses, 1);
     hl::AdvanceTime(31000);
     EXPECT_EQ(MainWindowClock().SafeCopyPasses, 2);
+}
+
+// The footer of page i as the window paints it: laid out for that page.
+std::string FooterOfPage(TDoc& doc, int32_t i) {
+    TPage& page = *doc.PageAt(i);
+    if (!page.FooterField) return {};
+    page.RelayoutHeaderFooter(page.FooterField);
+    doc.RebuildFieldIndex();
+    return Utf16ToUtf8(doc.RangeTextMulti(doc.FieldRange(*page.FooterField), 0));
+}
+
+// A footer "Page n of m": the background builds the pages; once the user
+// has rested five seconds the page count is taken, the pages are built
+// again with it and the window repaints, once for the rest.
+TEST_F(MainWindowTimersTest, PageCountsInFootersFollowThePagesAfterFiveSecondsOfRest) {
+    std::string body =
+            "{\\rtf1\\viewkind1{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 0}} of "
+            "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 0}}\\par}";
+    for (int32_t i = 0; i < 40; ++i) body += "\\pard\\page\\par ";
+    Put("pages.rtf", body + "abc\\par}");
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Path("pages.rtf")));
+    TDoc* doc = DocDispatcher()->Active;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ViewMode, kViewPrintLayout);
+    NoteUserInput();
+    hl::AdvanceTime(1000);
+    EXPECT_TRUE(doc->PaginationComplete);
+    EXPECT_EQ(doc->PageCount(), 41);
+    EXPECT_EQ(doc->CachedPageCount, 0);
+    const int32_t repaints = doc->ViewRequests.WholeRepaints;
+    hl::AdvanceTime(4200);
+    EXPECT_EQ(doc->CachedPageCount, 41);
+    EXPECT_GT(doc->ViewRequests.WholeRepaints, repaints);
+    EXPECT_EQ(FooterOfPage(*doc, 0), "Page 1 of 41\r\n");
+    // Nothing changed since: no more rebuilds while the rest goes on.
+    const int32_t settled = doc->ViewRequests.WholeRepaints;
+    hl::AdvanceTime(3000);
+    EXPECT_EQ(doc->ViewRequests.WholeRepaints, settled);
 }
 
 TEST_F(MainWindowTimersTest, TicksDuringStartUpTerminationOrALongOperationAreDropped) {
