@@ -1594,8 +1594,10 @@ public:
 
     // ---- painting (document/layout/view_paint.cpp) ----
     // The highlight regions of the selection layers (0 the main selection,
-    // 1 to 3 the alternate slots) while a paint runs; none otherwise.
-    HRGN HighlightRegions[4] = {};
+    // 1 to 3 the alternate slots, kInstanceLayer the other instances of the
+    // selected text) while a paint runs; none otherwise.
+    static constexpr int32_t kInstanceLayer = 4;
+    HRGN HighlightRegions[kInstanceLayer + 1] = {};
     // Frames of selected floating shapes, made on demand during a paint.
     HRGN SelectedShapeRegion = nullptr;
     // The rectangles a partial paint actually repainted.
