@@ -81,6 +81,24 @@ TRect TDoc::CaretRect() const {
 
 bool TDoc::IsCaretVisible() const { return Inside(CaretRect(), ViewRect()); }
 
+bool TDoc::CaretLinePlace(TCaretLinePlace& place) {
+    const TLine* line = CaretLine(*this);
+    TPage* page = line ? PageOfLine(line) : nullptr;
+    if (!page) return false;
+    const int32_t ordinal = page->LineOrdinal(*line);
+    if (ordinal < 0) return false;
+    const TBox& box = BoxOf(*line);
+    place.Page = page->Index;
+    place.OnPage = ordinal + 1;
+    place.FromFirstPage = place.OnPage;
+    // Header and footer lines are counted on their page alone.
+    if (box.Story != kStoryHeaderFooter && page->Index >= 0 && page->Index < Pages.Count && PageAt(page->Index) == page)
+        place.FromFirstPage += LinesBeforePage(page->Index);
+    place.Top = box.PointToPage({0, box.Insets.Top + line->Top}).Y;
+    place.Column = std::max(Caret.Offset - line->First, 0) + 1;
+    return true;
+}
+
 void TDoc::UpdateCaretShape() {
     ++ViewRequests.CaretUpdates;
     // The caret is drawn only in a window.

@@ -1439,6 +1439,13 @@ public:
     // The main text's last visible paragraph ends on the last page, which
     // has no pending footnotes or endnotes.
     bool PaginationDone();
+    // The lines of pages 0 to page - 1 that are not header or footer lines.
+    // Each page's count is kept until pagination builds that page again, so
+    // that asking for the caret's page after typing counts only the pages
+    // built since.
+    int64_t LinesBeforePage(int32_t page);
+    // LinesBefore[k]: the lines of the pages before page k.
+    std::vector<int64_t> LinesBefore;
 
     // ---- headers and footers (doc_header_footer.cpp) ----
     // Header/footer kinds: the index into a section's six header/footer fields.
@@ -1506,6 +1513,20 @@ public:
     // (caret x - 14, caret y - 2) sized (caret width + 28, caret height + 4).
     TRect CaretRect() const;
     bool IsCaretVisible() const;
+    // Where the caret's laid-out line lies: its page, its number on the
+    // page from 1 (header and footer lines counted apart from the others,
+    // TPage::LineOrdinal), its number counted from the first page (the
+    // lines of the pages before added), its top's distance from the top of
+    // the page in twips, and the caret's column (characters from the line
+    // start, from 1). False while the caret's line is not laid out.
+    struct TCaretLinePlace {
+        int32_t Page = 0;
+        int32_t OnPage = 0;
+        int64_t FromFirstPage = 0;
+        int32_t Top = 0;
+        int32_t Column = 0;
+    };
+    bool CaretLinePlace(TCaretLinePlace& place);
     void ComputeCaretPos();
     void UpdateCaretShape();
     // Moves the window's caret to the caret point; draws the caret bitmap
@@ -1573,8 +1594,10 @@ public:
 
     // ---- painting (document/layout/view_paint.cpp) ----
     // The highlight regions of the selection layers (0 the main selection,
-    // 1 to 3 the alternate slots) while a paint runs; none otherwise.
-    HRGN HighlightRegions[4] = {};
+    // 1 to 3 the alternate slots, kInstanceLayer the other instances of the
+    // selected text) while a paint runs; none otherwise.
+    static constexpr int32_t kInstanceLayer = 4;
+    HRGN HighlightRegions[kInstanceLayer + 1] = {};
     // Frames of selected floating shapes, made on demand during a paint.
     HRGN SelectedShapeRegion = nullptr;
     // The rectangles a partial paint actually repainted.

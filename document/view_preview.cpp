@@ -264,6 +264,11 @@ void StartSelectionInstances(TDoc& doc) {
     doc.RequestUiRefresh();
 }
 
+bool InstancesHighlighted(const TDoc& doc) {
+    const TViewPreviewState& v = ViewPreviewState(doc);
+    return (v.InstancesPar >= 0 && v.Instances->Count() > 0) || (v.InstancesPar == -2 && v.Instances->Count() > 1);
+}
+
 void SelectAllInstances(TDoc& doc) {
     TViewPreviewState& v = ViewPreviewState(doc);
     if (v.PreviewState != 0) KeepLocationPreview(doc, false);

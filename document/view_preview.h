@@ -61,6 +61,9 @@ void KeepLocationPreview(TDoc& doc, bool dropSelection);
 // range of whole words in one paragraph, at most 1024 characters with a
 // letter or digit, is selected (instance highlighting on, spotlight off).
 void StartSelectionInstances(TDoc& doc);
+// The instances are painted as highlights: while the search runs, and
+// after it finished with more than one.
+bool InstancesHighlighted(const TDoc& doc);
 // The instances found become the selection; the search stops.
 void SelectAllInstances(TDoc& doc);
 void StopSelectionInstances(TDoc& doc);

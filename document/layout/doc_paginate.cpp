@@ -271,6 +271,7 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
 void TDoc::ClearPages() {
     for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
     Pages.SetCount(0);
+    LinesBefore.clear();
     PaginationComplete = false;
     DraftTextWidthValid = false;
 }
@@ -313,6 +314,17 @@ bool TDoc::PaginationDone() {
     return !page.NotesPending();
 }
 
+int64_t TDoc::LinesBeforePage(int32_t page) {
+    page = std::clamp(page, 0, Pages.Count);
+    constexpr TStorySet kBody = StoryBit(kStoryMain) | StoryBit(kStoryFootnotes) | StoryBit(kStoryEndnotes);
+    if (LinesBefore.empty()) LinesBefore.push_back(0);
+    while (LinesBefore.size() <= size_t(page)) {
+        const size_t k = LinesBefore.size() - 1;
+        LinesBefore.push_back(LinesBefore.back() + PageAt(int32_t(k))->LineCount(kBody));
+    }
+    return LinesBefore[size_t(page)];
+}
+
 void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     const TGuardedEdit guarded(*this);
     const TEditedHeaderFooter edited(*this);
@@ -328,6 +340,8 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     fromPage = std::clamp(fromPage, 0, Pages.Count);
     for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
     Pages.SetCount(fromPage);
+    // The line counts of the pages kept stay.
+    if (LinesBefore.size() > size_t(fromPage) + 1) LinesBefore.resize(size_t(fromPage) + 1);
     PaginationComplete = false;
 
     const bool print = ViewMode == kViewPrintLayout;

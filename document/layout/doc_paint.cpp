@@ -65,7 +65,8 @@ void RegionRects(HRGN region, std::vector<TRect>& out) {
 // Recolours the pixels of a region's rectangles in the back buffer towards
 // a highlight colour: paper takes the colour and text stays readable.
 // layer 0 every pixel, 1 diagonal stripes, 2 and 3 a checkerboard, both
-// anchored to the document so that they move with it.
+// anchored to the document so that they move with it; the instances'
+// layer every pixel. The layers after 0 take a lighter colour.
 void RecolourRegion(HRGN region, int32_t layer, COLORREF colour, TPoint scroll) {
     std::vector<TRect> rects;
     RegionRects(region, rects);
@@ -88,7 +89,7 @@ void RecolourRegion(HRGN region, int32_t layer, COLORREF colour, TPoint scroll) 
         for (int32_t y = r.Bottom - 1; y >= r.Top; --y) {
             uint32_t* row = buffer.Bits + size_t(y) * size_t(buffer.Width);
             for (int32_t x = r.Left; x < r.Right; ++x) {
-                if (layer > 0) {
+                if (layer > 0 && layer < TDoc::kInstanceLayer) {
                     const int64_t sum = int64_t(scroll.X) + x + scroll.Y + y;
                     if (layer == 1 ? sum % 6 >= 2 : sum % 2 == 0) continue;
                 }
@@ -393,7 +394,10 @@ void TDoc::CopyChangedArea(HDC dc) {
 void TDoc::DrawHighlights() {
     GdiFlush();
     const COLORREF colour = PaletteColor(kPalSelection);
-    for (int32_t layer = 0; layer < 4; ++layer) {
+    // The selected instance shows as the selection alone.
+    if (HighlightRegions[kInstanceLayer] && HighlightRegions[0])
+        CombineRgn(HighlightRegions[kInstanceLayer], HighlightRegions[kInstanceLayer], HighlightRegions[0], RGN_DIFF);
+    for (int32_t layer = 0; layer <= kInstanceLayer; ++layer) {
         if (!HighlightRegions[layer]) continue;
         RecolourRegion(HighlightRegions[layer], layer, colour, Scroll);
         if (layer != 0) continue;

@@ -27,6 +27,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/view_preview.h"
 #include "foundation/char_classes.h"
 #include "foundation/colour_modes.h"
 #include "foundation/list.h"
@@ -741,11 +742,12 @@ void PaintFieldShading(TLine& line, TLinePaintState& s) {
     if (!shaded) line.Flags &= ~uint32_t(kLineShadedFields);
 }
 
-// The rectangles of the selection current in the document on this line,
-// handed to the view's highlight painter for the current layer.
-void PaintSelectionRanges(TLine& line, TLinePaintState& s) {
+// The rectangles of the ranges on this line (the selection current in the
+// document, or the other instances of the selected text), handed to the
+// view's highlight painter for the current layer.
+void PaintSelectionRanges(TLine& line, TLinePaintState& s, const TCompoundFragment& selection) {
     TDoc& doc = *line.Par->Doc;
-    if (!doc.HasSelection()) return;
+    if (selection.Count() == 0) return;
     const int32_t parIndex = line.Par->Index();
     if (parIndex < 0) return;
     const TBox* box = static_cast<const TBox*>(line.Box);
@@ -753,7 +755,6 @@ void PaintSelectionRanges(TLine& line, TLinePaintState& s) {
     const bool inHeaderFooter = doc.StoryOfPar(parIndex) == kStoryHeaderFooter;
     if (inHeaderFooter && !doc.HeaderFooterText) return;
     const bool objectSelected = doc.CurrentHighlightLayer == 0 && doc.SelectionIsObject();
-    const TCompoundFragment& selection = *doc.Selection;
     const std::span<const TDocRange> ranges = selection.Ranges();
     // The first range that ends at or after the line's start.
     auto before = [](const TDocPos& a, int32_t par, int32_t offset) {
@@ -790,14 +791,19 @@ void PaintSelectionRanges(TLine& line, TLinePaintState& s) {
 void PaintSelection(TLine& line, TLinePaintState& s) {
     TDoc& doc = *line.Par->Doc;
     if (doc.PaintsDirectly() || line.Par->IsLabel()) return;
-    PaintSelectionRanges(line, s);
+    if (doc.HasSelection()) PaintSelectionRanges(line, s, *doc.Selection);
     const int32_t layer = doc.CurrentHighlightLayer;
     for (int32_t slot = 1; slot <= 3; ++slot) {
         if (!doc.SelectionSlotShown(slot)) continue;
         doc.CurrentHighlightLayer = slot;
-        PaintSelectionRanges(line, s);
+        if (doc.HasSelection()) PaintSelectionRanges(line, s, *doc.Selection);
         doc.CurrentHighlightLayer = layer;
         doc.SwapSelectionSlot(slot);
+    }
+    if (InstancesHighlighted(doc)) {
+        doc.CurrentHighlightLayer = TDoc::kInstanceLayer;
+        PaintSelectionRanges(line, s, *ViewPreviewState(doc).Instances);
+        doc.CurrentHighlightLayer = layer;
     }
 }
 

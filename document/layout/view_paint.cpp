@@ -23,7 +23,7 @@ void AddToRegion(HRGN region, const TRect& rect) {
 }  // namespace
 
 void TDoc::AddHighlightRect(const TRect& rect) {
-    const int32_t layer = std::clamp(CurrentHighlightLayer, 0, 3);
+    const int32_t layer = std::clamp(CurrentHighlightLayer, 0, kInstanceLayer);
     TRect r = rect;
     // The flash frame is drawn round the selection, a little outside it.
     if (layer == 0 && (FlashStep == 3 || FlashStep == 5)) {

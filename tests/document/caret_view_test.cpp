@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "document/command_entry.h"
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
@@ -9,9 +10,11 @@
 #include "document/paragraph.h"
 #include "document/typing.h"
 #include "editing/selection_commands.h"
+#include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "tests/formats/rtf/rtf_read_util.h"
+#include "tests/support/layout_documents.h"
 
 namespace vlx {
 namespace {
@@ -108,6 +111,79 @@ TEST(CaretViewBreakTest, TheCaretAtALineEndStandsBeforeItsBreak) {
     doc.PaginateToPos(exact, kLineEarlier);
     doc.PlaceCaret(exact, kCaretExact);
     EXPECT_EQ(doc.Caret.Offset, 4);
+    doc.Form = nullptr;
+}
+
+// The caret's line on its page and counted from the first page: seven
+// lines of 240 twips a page below a top margin of 720 twips; a table row
+// (its cells and its end each a line) on the second page; 1100 lines more,
+// which take three pages in the draft view.
+TEST(CaretLinePlaceTest, PageLineTopAndColumnAndTheLinesOfThePagesBefore) {
+    const std::string row = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\sl-240\\slmult0 Alpha\\cell Beta\\cell\\row ";
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, FixedLineRtf(FixedLinePars(9) + row + FixedLinePars(1100))), 0);
+    TDocFormBase window{doc};
+    window.ClientWidth = 800;
+    window.ClientHeight = 600;
+    window.ClientRect = {0, 0, 800, 600};
+    doc.Form = &window;
+    doc.PaginateToEnd();
+    doc.ArrangePages();
+    struct TCase {
+        int32_t Par, Offset;
+        int32_t Page, OnPage;
+        int64_t FromFirstPage;
+        int32_t Top, Column;  // Top < 0: not checked
+    };
+    const auto check = [&](const TCase& c) {
+        doc.PlaceCaretAt(c.Par, c.Offset, 0, kLineEarlier);
+        TDoc::TCaretLinePlace place;
+        ASSERT_TRUE(doc.CaretLinePlace(place)) << c.Par;
+        EXPECT_EQ(place.Page, c.Page) << c.Par;
+        EXPECT_EQ(place.OnPage, c.OnPage) << c.Par;
+        EXPECT_EQ(place.FromFirstPage, c.FromFirstPage) << c.Par;
+        if (c.Top >= 0) EXPECT_EQ(place.Top, c.Top) << c.Par;
+        EXPECT_EQ(place.Column, c.Column) << c.Par;
+    };
+    const TCase print[] = {
+            {0, 0, 0, 1, 1, 720, 1},
+            {6, 4, 0, 7, 7, 720 + 6 * 240, 5},
+            {8, 2, 1, 2, 9, 720 + 240, 3},  // the second line of page 2
+            {10, 3, 1, 4, 11, -1, 4},       // "Beta", after "Alpha"
+    };
+    for (const TCase& c : print) check(c);
+
+    // Paragraphs 0-8, the row's 9-11, then the 1100 lines.
+    doc.SetViewMode(kViewDraft);
+    doc.PaginateToEnd();
+    const int32_t last = 12 + 1100 - 1;
+    doc.PlaceCaretAt(last, 0, 0, kLineEarlier);
+    TDoc::TCaretLinePlace place;
+    ASSERT_TRUE(doc.CaretLinePlace(place));
+    ASSERT_EQ(place.Page, 2);
+    EXPECT_EQ(place.FromFirstPage, 1112);
+    EXPECT_LT(place.OnPage, 1112 - 528);
+    check({10, 3, 0, 11, 11, -1, 4});
+    // A paragraph more on the first page: the kept totals of the pages
+    // before are counted again.
+    const auto type = [&](std::u16string_view text) {
+        TMemory typed;
+        typed.AppendWideString(text);
+        doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&typed), 0);
+    };
+    doc.PlaceCaretAt(0, 4, 0, kLineEarlier);
+    type(u"\r");
+    doc.PlaceCaretAt(last + 1, 1, 0, kLineEarlier);
+    ASSERT_TRUE(doc.CaretLinePlace(place));
+    EXPECT_EQ(place.FromFirstPage, 1113);
+    EXPECT_EQ(place.Column, 2);
+    // Typing on the last page keeps the total of the first: only the pages
+    // built again are counted.
+    type(u"x");
+    EXPECT_GE(doc.LinesBefore.size(), 2u);
+    ASSERT_TRUE(doc.CaretLinePlace(place));
+    EXPECT_EQ(place.FromFirstPage, 1113);
+    EXPECT_EQ(place.Column, 3);
     doc.Form = nullptr;
 }
 

@@ -2,8 +2,15 @@
 // The list tip: the in-place hint that the side panels' lists show over a
 // row whose text does not fit, with the row's whole text, lying exactly
 // over the row.
+//
+// A list shows it by ShowListTips: its hint request then answers, for the
+// row under the pointer whose text is cut, with that text, the tip's window
+// class and a window that places itself, asked again after 100 ms so that
+// the tip follows the pointer from row to row.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "ui/framework/custom_controls.h"
@@ -11,6 +18,7 @@
 namespace vlx {
 
 class TListBox;
+struct THintInfo;
 
 // The tip's screen rectangle over row `index` of a list whose client area
 // starts at listOrigin (screen coordinates): the row's place (index less
@@ -26,17 +34,32 @@ public:
     static const TClassInfo& ClassInfo();
     const TClassInfo& GetClassInfo() const override { return ClassInfo(); }
 
-    // The list and the row the tip is for; set before the hint shows.
+    // The list and the row the tip is for; when List is not set, the
+    // application's hint control and the row under the pointer.
     TListBox* List = nullptr;
     int32_t Item = -1;
     int32_t TextMargin = 2;
 
-    // Over the row (ListTipRect), in screen coordinates.
+    // Over the row (ListTipRect), in screen coordinates; the tip takes the
+    // list's font.
     RECT CalcHintRect(int32_t maxWidth, std::string_view text) override;
     // Shown topmost where CalcHintRect placed it, without activation.
     void ActivateHint(RECT rect, std::string_view text) override;
     // The text in the list's font.
     void Paint() override;
 };
+
+// The text of a list's row (UTF-8).
+using TListRowText = std::function<std::string(int32_t row)>;
+
+// A list's answer to a hint request: for the row under info.CursorPos whose
+// text is wider than the list's client area less the gap of the tip, the
+// text in a TListBoxHintWindow that places itself; no hint otherwise. In
+// both cases the request comes again after 100 ms.
+void ListTipHintShow(TListBox& list, THintInfo& info, const TListRowText& rowText);
+
+// Makes the list answer its hint requests with ListTipHintShow (through its
+// hint-show event, kept by a component the list owns).
+void ShowListTips(TListBox& list, TListRowText rowText);
 
 }  // namespace vlx

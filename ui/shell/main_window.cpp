@@ -319,6 +319,16 @@ void TMainForm2::UpdateStatusBarTexts() {
             bar->SetPanelText(kSbPage, FormatW(u"Sec %d/%d", {section, s.SectionCount}));
         }
     }
+    if (shown(kSbLine)) {
+        // From the caret's laid-out line: its page's lines and, in the draft
+        // views, the line totals kept for the pages before.
+        TDoc::TCaretLinePlace place;
+        const bool print = doc->ViewMode == kViewPrintLayout;
+        bar->SetPanelText(kSbLine, doc->CaretLinePlace(place)
+                                           ? CaretLineText(print, place.Top, print ? place.OnPage : place.FromFirstPage,
+                                                           place.Column)
+                                           : std::u16string());
+    }
     if (shown(kSbLanguage)) {
         TCharFormat format{};
         if (doc->HasSelection())

@@ -12,6 +12,7 @@
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
+#include "foundation/units.h"
 #include "graphics/back_buffer.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
@@ -119,6 +120,11 @@ std::u16string PageTotalText(int32_t count, bool repaginating, bool stoppedAtLim
     lastShown = total;
     if (stoppedAtLimit || (incomplete && total > 1000)) return IntToStrW(std::max(total, 1000)) + u"+";
     return IntToStrW(total);
+}
+
+std::u16string CaretLineText(bool printLayout, int32_t top, int64_t line, int32_t column) {
+    if (!printLayout) return FormatW(u"Line %d   Col %d", {line, column});
+    return FormatW(u"At %s  Line %d  Col %d", {FormatUserUnitsW(top), line, column});
 }
 
 std::u16string WritingTimeText(int64_t ms) {

@@ -107,6 +107,11 @@ std::u16string GroupedNumber(int64_t n);
 // followed by "+". lastShown is updated.
 std::u16string PageTotalText(int32_t count, bool repaginating, bool stoppedAtLimit, bool incomplete,
                              int32_t& lastShown);
+// Panel 1: in print layout "At %s  Line %d  Col %d" with the line top's
+// distance from the top of its page (twips, shown in the user's unit), the
+// line number on the page and the column; in the draft views
+// "Line %d   Col %d" with the line counted from the first page.
+std::u16string CaretLineText(bool printLayout, int32_t top, int64_t line, int32_t column);
 // "%.2d:%.2d:%.2d" of a writing time in milliseconds.
 std::u16string WritingTimeText(int64_t ms);
 // "%d chars/min" once characters were typed over at least 15 seconds; empty

@@ -11,6 +11,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/view_preview.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"
@@ -205,6 +206,40 @@ TEST_F(ViewPaintTest, ARememberedRangeIsPaintedInItsOwnLayerBesideTheSelection) 
     // The selection is the main one again after painting.
     ASSERT_EQ(Doc.Selection->Count(), 1);
     EXPECT_EQ(Doc.Selection->Ranges()[0].Start.Offset, 11);
+}
+
+TEST_F(ViewPaintTest, TheOtherInstancesOfTheSelectedWordArePaintedInTheLighterColour) {
+    // The selection is the first "cat": the second one's paper takes the
+    // lightened selection colour in full, the selected one the colour itself.
+    SetEntry(kPalSelection, RGB(0, 120, 240));
+    Read("cat dog cat\\par ");
+    Doc.SelectRange(0, 0, kSelectNoRefresh, 3, 0);
+    TViewPreviewState& v = ViewPreviewState(Doc);
+    for (const int32_t at : {0, 8}) v.Instances->Add(TDocRange{{0, at, 0, 0}, {0, at + 3, 0, 0}});
+    const COLORREF lighter = RGB(85, 165, 208);
+    struct TCase {
+        int32_t State;  // the search: -2 finished, 0 running, -1 stopped
+        bool Shown;
+    };
+    for (const TCase& c : {TCase{-2, true}, TCase{0, true}, TCase{-1, false}}) {
+        v.InstancesPar = c.State;
+        Doc.Paint(nullptr, nullptr);
+        const TRect other = TextRect(0, 8, 11);
+        const TRect selected = TextRect(0, 0, 3);
+        if (c.Shown)
+            EXPECT_GT(CountColour(other, lighter, 2), other.Width() * other.Height() / 2) << c.State;
+        else
+            EXPECT_EQ(CountColour(other, lighter, 2), 0) << c.State;
+        EXPECT_EQ(CountColour(selected, lighter, 2), 0) << c.State;
+        EXPECT_GT(CountColour(selected, RGB(0, 120, 240), 2), selected.Width() * selected.Height() / 2) << c.State;
+        EXPECT_EQ(CountColour(TextRect(0, 4, 7), lighter, 2), 0) << c.State;
+    }
+    // A finished search with one instance (the selection) highlights none.
+    v.Instances->SetRange(0, 8, 0, 11);
+    v.InstancesPar = -2;
+    Doc.Paint(nullptr, nullptr);
+    EXPECT_EQ(CountColour(TextRect(0, 8, 11), lighter, 2), 0);
+    v.InstancesPar = -1;
 }
 
 TEST_F(ViewPaintTest, APartialPaintCopiesOnlyTheChangedAreaToTheWindow) {

@@ -24,10 +24,13 @@
 #include "foundation/settings.h"
 #include "foundation/system_routines.h"
 #include "foundation/unicode.h"
+#include "foundation/units.h"
+#include "foundation/value_scope.h"
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "tests/support/layout_documents.h"
 #include "ui/dialogs/find_replace.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/framework/hyper_box.h"
@@ -356,6 +359,36 @@ TEST_F(TMainWindowTest, TheStatusBarCountsTheSelectionTheDocumentOrTheSelectedDo
     RefreshUiNow();
     EXPECT_EQ(text(kSbWords), "Words: 5");
     ViewOptions.SBarPanels3 = configured;
+}
+
+// Panel 1 from the caret's laid-out line: seven lines of 240 twips a page
+// under a top margin of 720 twips.
+TEST_F(TMainWindowTest, TheStatusBarShowsTheCaretsLineAndColumn) {
+    const TValueScope panels(ViewOptions.SBarPanels3, int32_t(1u << kSbLine));
+    const TValueScope unit(GeneralOptions.Measurements, kUnitPoint);
+    MoveWindow(form->Handle(), 0, 0, 1200, 500, TRUE);
+    TDoc* doc = Open("lines.rtf", FixedLineRtf(FixedLinePars(9)));
+    ASSERT_NE(doc, nullptr);
+    ActivateDocument(doc);
+    doc->SetViewMode(kViewPrintLayout);
+    TStatusBar* bar = form->StatusBarControl;
+    ASSERT_NE(bar, nullptr);
+    struct TCase {
+        uint8_t ViewMode;
+        int32_t Par, Offset;
+        const char* Text;
+    } cases[] = {
+            {kViewPrintLayout, 0, 0, "At 36 pt  Line 1  Col 1"},
+            {kViewPrintLayout, 8, 2, "At 48 pt  Line 2  Col 3"},  // on the second page
+            {kViewDraft, 8, 2, "Line 9   Col 3"},
+            {kViewDraftWrapped, 0, 4, "Line 1   Col 5"},
+    };
+    for (const TCase& c : cases) {
+        doc->SetViewMode(c.ViewMode);
+        doc->PlaceCaretAt(c.Par, c.Offset, 0, kLineEarlier);
+        RefreshUiNow();
+        EXPECT_EQ(Utf16ToUtf8(bar->Panels[kSbLine].Text), c.Text);
+    }
 }
 
 TEST_F(TMainWindowTest, TheSaveButtonOfTheBandSavesTheActiveDocument) {
