@@ -7,8 +7,9 @@
 // the links to the neighbouring rows and the derived border widths of the
 // cells (TBox::PrepareTableRows), and painting reads them.
 
+#include <bit>
 #include <cstdint>
-#include <deque>
+#include <memory>
 
 #include "document/position.h"
 #include "foundation/assert.h"
@@ -61,27 +62,54 @@ struct TTableCell {
 // The cells of a row, indexed like an array of kMaxRowCells cells. Only the
 // cells up to the highest one written are stored; the others read as
 // default cells. Most rows have a few cells, and a document holds
-// thousands of rows. Growing keeps the cells where they are (layout boxes
-// point at them).
+// thousands of rows. The cells live in blocks of 4, 4, 8, 16 and 32 that
+// are made as the row grows, so growing keeps the cells where they are
+// (layout boxes point at them), and a row of n cells takes at most twice
+// their room in at most five blocks.
 class TRowCells {
 public:
+    TRowCells() = default;
+    TRowCells(const TRowCells& other) { *this = other; }
+    TRowCells& operator=(const TRowCells& other) {
+        if (this == &other) return *this;
+        for (int32_t i = 0; i < other.Count; ++i) (*this)[i] = other[i];
+        // Cells beyond the copied ones read as default cells again.
+        for (int32_t i = other.Count; i < Count; ++i) CellAt(i) = TTableCell{};
+        Count = other.Count;
+        return *this;
+    }
+
     TTableCell& operator[](int32_t i) {
         VLX_ASSERT(i >= 0 && i < kMaxRowCells);
-        if (size_t(i) >= Items.size()) Items.resize(size_t(i) + 1);
-        return Items[size_t(i)];
+        if (i >= Count) {
+            for (int32_t b = BlockOf(Count); b <= BlockOf(i); ++b)
+                if (!Blocks[b]) Blocks[b] = std::make_unique<TTableCell[]>(size_t(BlockSize(b)));
+            Count = i + 1;
+        }
+        return CellAt(i);
     }
     const TTableCell& operator[](int32_t i) const {
         VLX_ASSERT(i >= 0 && i < kMaxRowCells);
-        return size_t(i) < Items.size() ? Items[size_t(i)] : DefaultCell();
+        return i < Count ? CellAt(i) : DefaultCell();
     }
 
 private:
+    static constexpr int32_t kBlockCount = 5;
+    static int32_t BlockOf(int32_t i) { return i < 4 ? 0 : int32_t(std::bit_width(uint32_t(i))) - 2; }
+    static int32_t BlockStart(int32_t b) { return b == 0 ? 0 : 1 << (b + 1); }
+    static int32_t BlockSize(int32_t b) { return b == 0 ? 4 : 1 << (b + 1); }
+    TTableCell& CellAt(int32_t i) const {
+        const int32_t b = BlockOf(i);
+        return Blocks[b][size_t(i - BlockStart(b))];
+    }
     static const TTableCell& DefaultCell() {
         static const TTableCell cell;
         return cell;
     }
-    std::deque<TTableCell> Items;
+    std::unique_ptr<TTableCell[]> Blocks[kBlockCount];
+    int32_t Count = 0;  // cells stored: one more than the highest written
 };
+static_assert(kMaxRowCells <= 64, "the cell blocks of a row hold 64 cells");
 
 class TTableRow final : public TObject {
 public:

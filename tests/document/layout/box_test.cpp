@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
@@ -266,6 +268,33 @@ TEST(BoxTest, StackingPlacesChildrenFromTheTopTheBottomOrTheCentre) {
     EXPECT_EQ(a->Bounds.Top, 100);
     EXPECT_EQ(b->Bounds.Top, 275);  // story 1 is left where it was
     page->Release();
+}
+
+// Cell boxes point at their row's cells: growing a row keeps every cell
+// where it is, and a copy of a shorter row reads default cells beyond its end.
+TEST(BoxTest, RowCellsStayInPlaceAsTheRowGrowsAndCopiesReadDefaultsBeyondTheirEnd) {
+    TRowCells cells;
+    std::vector<const TTableCell*> at;
+    for (int32_t c = 0; c < kMaxRowCells; ++c) {
+        cells[c].RightEdge = 100 * (c + 1);
+        at.push_back(&cells[c]);
+    }
+    for (int32_t c = 0; c < kMaxRowCells; ++c) {
+        EXPECT_EQ(&cells[c], at[size_t(c)]) << c;
+        EXPECT_EQ(cells[c].RightEdge, 100 * (c + 1)) << c;
+    }
+    TRowCells shorter;
+    shorter[2].RightEdge = 7;
+    cells = shorter;
+    const TRowCells& read = cells;
+    EXPECT_EQ(read[2].RightEdge, 7);
+    EXPECT_EQ(read[0].RightEdge, 0);
+    for (const int32_t c : {3, 40, kMaxRowCells - 1}) {
+        EXPECT_EQ(read[c].RightEdge, 0) << c;
+        EXPECT_EQ(read[c].Span, 1) << c;
+    }
+    EXPECT_EQ(&cells[40], at[40]);
+    EXPECT_EQ(cells[40].RightEdge, 0);
 }
 
 TEST(BoxTest, CellEdgesUseTheRowsLeftEdgeForTheFirstCell) {
