@@ -1073,23 +1073,9 @@ public:
     // width and a right tab at the full text width of the first section.
     void ImportHeaderFooterStyles();
 
-    // ---- drop caps (drop_caps.cpp) ----
-    // Command 86: without a request, removes the drop caps of the
-    // per-selection field cache; with one, makes or re-makes the drop caps
-    // of the given fields' paragraphs, else of the first paragraph of each
-    // selected range, else of the caret's paragraph. A font name, when
-    // given, becomes the letters' face.
-    void SetDropCaps(const TList* fields, const TDropCapRequest* request, const std::u16string* fontName);
-    // Makes the drop cap of paragraph i (re-making one it has): nothing for
-    // a paragraph outside the main text, in a table, or whose first
-    // character is a blank or control character. The letters get the size
-    // at which they span the record's lines and the offset that puts their
-    // top on the first line.
-    void MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16string* fontName);
-    // Removes the drop-cap field; the letters take the format of the text
-    // after them.
-    void RemoveDropCap(TField* field);
-    void RemoveSelectedDropCaps();
+    // ---- drop-cap upkeep (field_markers.cpp) ----
+    // Making and removing drop caps are editing operations (editing/drop_caps.h).
+    //
     // Around typing: when pos lies inside the letters of its paragraph's
     // drop cap, the drop cap is taken out and remembered; RestoreDropCap
     // puts it back over as many letters (when the paragraph still holds

@@ -27,6 +27,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/drop_caps.h"
 #include "editing/formatting_steps.h"
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
@@ -679,7 +680,7 @@ bool RunLockSelection(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
 bool RunSetDropCaps(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     const auto* request = reinterpret_cast<const TDropCapRequest*>(arg);
     if (request) CheckDropCapRequest(*request);
-    doc.SetDropCaps(reinterpret_cast<const TList*>(data), request, reinterpret_cast<const std::u16string*>(value));
+    SetDropCaps(doc, reinterpret_cast<const TList*>(data), request, reinterpret_cast<const std::u16string*>(value));
     return false;
 }
 
