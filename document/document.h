@@ -970,55 +970,26 @@ public:
     // pane too.
     void FollowIntoOtherPane();
 
-    // ---- hyperlinks and the link history (hyperlinks.cpp) ----
-    // Each editing one works inside the open operation (TDoc::Perform opens
-    // it) and only adds steps to it.
+    // ---- hyperlinks and the link history ----
+    // The hyperlink operations are editing operations
+    // (editing/hyperlinks.h).
     //
-    // The innermost field of the kind (class 0) at the caret, or at the
-    // start of the first selected range when the caret lies in none of the
-    // selected ranges; its range is copied to range when given.
-    TField* FieldAtSelection(TDocRange* range, uint8_t kind);
     // Removes the hyperlink, its text staying, and gives that text the
     // underline and font colour of the text around it: the paragraph
     // style's when the link was its whole paragraph, else the text's after
-    // it when it started its paragraph, else the text's before it.
+    // it when it started its paragraph, else the text's before it
+    // (document_objects.cpp). Text typed over a whole link removes it so.
     void DeactivateHyperlink(TField& field);
-    // Deactivates every hyperlink at the selection, last first; the same
-    // text stays selected.
-    void DeactivateSelectedHyperlinks();
-    // Makes a hyperlink of the instruction over each selected range, last
-    // first. With a shown text, or when nothing is selected, the text is
-    // typed over the range (at the caret) and the link covers it; none
-    // means the address (and "#" and the bookmark). The links take
-    // HyperlinkCharFormat. Refuses an instruction that is not a HYPERLINK
-    // one with an address or a bookmark.
-    void InsertHyperlink(std::u16string_view instruction, const std::u16string* shownText);
-    // The text of every hyperlink at the selection becomes its address
-    // (and "#" and the bookmark); the link keeps its markers and the
-    // text's format. A link holding a note's last paragraph mark is left
-    // with a message.
-    void HyperlinkTextsToAddresses();
-    // The hyperlinks outside headers and footers that name a bookmark that
-    // does not exist (and no address): after the user agrees, they become
-    // the selection. Returns how many there are.
-    int32_t SelectBrokenHyperlinks();
-    // Follows the hyperlink: to its bookmark in this document (joining the
-    // link history), or opens its address as document/hyperlinks.h says.
-    void FollowHyperlink(TField& field);
     // The link history: followed link fields, by handle, and the entry of
     // the link followed last (-1 none). Following a link cuts the entries
     // after the current one; walking the history adds none (state flag
-    // kStateWalkingLinkHistory).
+    // kStateWalkingLinkHistory). A freed field leaves it (ForgetField).
     std::vector<THandle> LinkHistory;
     int32_t LinkHistoryIndex = -1;
     // The bookmark last gone to (GoToBookmark).
     THandle LastVisitedBookmark = kNoHandle;
+    // (bookmarks.cpp)
     void PushLinkHistory(TField& field);
-    // Back: the caret returns to the link followed last that is still in
-    // the document. Forward: the next such link is followed again. Both do
-    // nothing without one.
-    void LinkHistoryBack();
-    void LinkHistoryForward();
 
     // ---- footnotes and endnotes (note_operations.cpp) ----
     // Each works inside the open operation and only adds steps to it.

@@ -1,12 +1,15 @@
 // Field markers across edits: which markers an insertion or deletion takes
 // out and puts back, the recorded steps that move, insert and remove a
 // field's markers, the order of note texts after their reference marks
-// moved, and the upkeep of drop caps around typing and edits.
+// moved, hyperlinks that show their address following edits of that text,
+// and the upkeep of drop caps around typing and edits.
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/field_instructions.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -470,6 +474,115 @@ void TCrossingFields::PutBack(const TDocPos& first, const TDocPos& second) {
     if (!Open) return;
     Open = false;
     Doc.ReattachFieldMarkers(first, second);
+}
+
+// ---- hyperlinks that show their address ----
+
+namespace {
+
+// A hyperlink lying wholly in one paragraph: its offsets and shown text.
+struct TParLink {
+    TField* Field = nullptr;
+    int32_t Start = 0;
+    int32_t End = 0;
+    std::u16string Text;
+};
+
+// The hyperlinks of paragraph p, read from its markers and characters
+// alone: typing runs this for every character, so neither the field index
+// nor the paragraph's runs are brought up to date for it. Special
+// characters show as U+FFFC, which no address holds.
+std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
+    std::vector<TParLink> links;
+    if (p < 0 || p >= doc.Pars.Count) return links;
+    // Edits call this for the paragraphs they touch: a paragraph known to
+    // hold no field markers is not walked.
+    const TPar& par = *doc.Par(p);
+    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return links;
+    const TMemory& t = *par.Text;
+    std::vector<TParLink> open;
+    int32_t position = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) {
+            char16_t c;
+            std::memcpy(&c, t.Data + at, sizeof c);
+            for (TParLink& link : open) link.Text += c;
+            ++position;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsFieldMarkerCode(code)) {
+                TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
+                    if (code == kEscFieldStart) {
+                        open.push_back({f, position, position, {}});
+                    } else {
+                        const auto it = std::find_if(open.begin(), open.end(),
+                                                     [f](const TParLink& link) { return link.Field == f; });
+                        if (it != open.end()) {
+                            it->End = position;
+                            links.push_back(std::move(*it));
+                            open.erase(it);
+                        }
+                    }
+                }
+            }
+            if (IsPositionCode(code)) {
+                for (TParLink& link : open) link.Text += u'\uFFFC';
+                ++position;
+            }
+        }
+        at += n;
+    }
+    return links;
+}
+
+}  // namespace
+
+TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc), Par(start.Par) {
+    if (doc.Fields.Count == 0) return;
+    // The links of the edit's first and last paragraph; the last one joins
+    // the first when a deletion takes the paragraph marks between them.
+    for (const int32_t p : {start.Par, end.Par}) {
+        for (const TParLink& link : LinksOfPar(doc, p)) {
+            const TDocPos from{p, link.Start, 0, 0};
+            const TDocPos to{p, link.End, 0, 0};
+            const bool meets = CompareDocPos(from, end) <= 0 && CompareDocPos(start, to) <= 0;
+            const bool takenWhole =
+                    CompareDocPos(start, end) < 0 && CompareDocPos(start, from) <= 0 && CompareDocPos(to, end) <= 0;
+            if (meets && !takenWhole && link.Text == HyperlinkAddressText(link.Field->Text))
+                Links.push_back(link.Field->Handle);
+        }
+        if (start.Par == end.Par) break;
+    }
+}
+
+void TAddressLinks::Update() {
+    if (Links.empty()) return;
+    for (const TParLink& link : LinksOfPar(Doc, Par)) {
+        const THandle h = link.Field->Handle;
+        if (std::find(Links.begin(), Links.end(), h) == Links.end()) continue;
+        if (link.Text.empty() || link.Text == HyperlinkAddressText(link.Field->Text)) continue;
+        if (std::any_of(link.Text.begin(), link.Text.end(), [](char16_t c) { return c == u'\uFFFC'; })) continue;
+        const std::u16string& shown = link.Text;
+        std::u16string address;
+        std::u16string bookmark;
+        std::u16string tip;
+        ParseHyperlinkField(link.Field->Text, address, bookmark, &tip);
+        const std::u16string anchor = u"#" + bookmark;
+        if (!bookmark.empty() && shown.size() > anchor.size() && shown.ends_with(anchor)) {
+            address = shown.substr(0, shown.size() - anchor.size());
+        } else if (address.empty() && shown.starts_with(u"#")) {
+            bookmark = shown.substr(1);
+        } else {
+            address = shown;
+            bookmark.clear();
+        }
+        std::u16string instruction;
+        BuildHyperlinkField(address, bookmark, tip, instruction);
+        TSubOperation::Do(
+                std::make_unique<TChangeFieldPropsOperation>(Doc, h, kFieldTypeHyperlink, std::move(instruction)));
+    }
 }
 
 // ---- drop-cap upkeep ----
