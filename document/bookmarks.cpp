@@ -1,4 +1,5 @@
-// Bookmarks: making, naming, finding and going to them.
+// Bookmarks: making, naming, finding and going to them, and the link
+// history that following a link to one fills.
 
 #include <algorithm>
 #include <memory>
@@ -187,6 +188,16 @@ void GoToBookmarkField(TDoc& doc, const TField& bookmark, bool select) {
 TField* BookmarkAt(const TStringList& marks, int32_t k) { return static_cast<TField*>(marks.GetObject(k)); }
 
 }  // namespace
+
+void TDoc::PushLinkHistory(TField& field) {
+    if (State(kStateWalkingLinkHistory)) return;
+    if (LinkHistoryIndex >= 0 && LinkHistoryIndex < int32_t(LinkHistory.size()) &&
+        LinkHistory[size_t(LinkHistoryIndex)] == field.Handle)
+        return;
+    ++LinkHistoryIndex;
+    LinkHistory.resize(size_t(LinkHistoryIndex));
+    LinkHistory.push_back(field.Handle);
+}
 
 bool TDoc::GoToBookmark(std::u16string_view name, bool select, TField* linkField) {
     RebuildFieldIndex();

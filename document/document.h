@@ -970,55 +970,26 @@ public:
     // pane too.
     void FollowIntoOtherPane();
 
-    // ---- hyperlinks and the link history (hyperlinks.cpp) ----
-    // Each editing one works inside the open operation (TDoc::Perform opens
-    // it) and only adds steps to it.
+    // ---- hyperlinks and the link history ----
+    // The hyperlink operations are editing operations
+    // (editing/hyperlinks.h).
     //
-    // The innermost field of the kind (class 0) at the caret, or at the
-    // start of the first selected range when the caret lies in none of the
-    // selected ranges; its range is copied to range when given.
-    TField* FieldAtSelection(TDocRange* range, uint8_t kind);
     // Removes the hyperlink, its text staying, and gives that text the
     // underline and font colour of the text around it: the paragraph
     // style's when the link was its whole paragraph, else the text's after
-    // it when it started its paragraph, else the text's before it.
+    // it when it started its paragraph, else the text's before it
+    // (document_objects.cpp). Text typed over a whole link removes it so.
     void DeactivateHyperlink(TField& field);
-    // Deactivates every hyperlink at the selection, last first; the same
-    // text stays selected.
-    void DeactivateSelectedHyperlinks();
-    // Makes a hyperlink of the instruction over each selected range, last
-    // first. With a shown text, or when nothing is selected, the text is
-    // typed over the range (at the caret) and the link covers it; none
-    // means the address (and "#" and the bookmark). The links take
-    // HyperlinkCharFormat. Refuses an instruction that is not a HYPERLINK
-    // one with an address or a bookmark.
-    void InsertHyperlink(std::u16string_view instruction, const std::u16string* shownText);
-    // The text of every hyperlink at the selection becomes its address
-    // (and "#" and the bookmark); the link keeps its markers and the
-    // text's format. A link holding a note's last paragraph mark is left
-    // with a message.
-    void HyperlinkTextsToAddresses();
-    // The hyperlinks outside headers and footers that name a bookmark that
-    // does not exist (and no address): after the user agrees, they become
-    // the selection. Returns how many there are.
-    int32_t SelectBrokenHyperlinks();
-    // Follows the hyperlink: to its bookmark in this document (joining the
-    // link history), or opens its address as document/hyperlinks.h says.
-    void FollowHyperlink(TField& field);
     // The link history: followed link fields, by handle, and the entry of
     // the link followed last (-1 none). Following a link cuts the entries
     // after the current one; walking the history adds none (state flag
-    // kStateWalkingLinkHistory).
+    // kStateWalkingLinkHistory). A freed field leaves it (ForgetField).
     std::vector<THandle> LinkHistory;
     int32_t LinkHistoryIndex = -1;
     // The bookmark last gone to (GoToBookmark).
     THandle LastVisitedBookmark = kNoHandle;
+    // (bookmarks.cpp)
     void PushLinkHistory(TField& field);
-    // Back: the caret returns to the link followed last that is still in
-    // the document. Forward: the next such link is followed again. Both do
-    // nothing without one.
-    void LinkHistoryBack();
-    void LinkHistoryForward();
 
     // ---- footnotes and endnotes (note_operations.cpp) ----
     // Each works inside the open operation and only adds steps to it.
@@ -1073,23 +1044,9 @@ public:
     // width and a right tab at the full text width of the first section.
     void ImportHeaderFooterStyles();
 
-    // ---- drop caps (drop_caps.cpp) ----
-    // Command 86: without a request, removes the drop caps of the
-    // per-selection field cache; with one, makes or re-makes the drop caps
-    // of the given fields' paragraphs, else of the first paragraph of each
-    // selected range, else of the caret's paragraph. A font name, when
-    // given, becomes the letters' face.
-    void SetDropCaps(const TList* fields, const TDropCapRequest* request, const std::u16string* fontName);
-    // Makes the drop cap of paragraph i (re-making one it has): nothing for
-    // a paragraph outside the main text, in a table, or whose first
-    // character is a blank or control character. The letters get the size
-    // at which they span the record's lines and the offset that puts their
-    // top on the first line.
-    void MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16string* fontName);
-    // Removes the drop-cap field; the letters take the format of the text
-    // after them.
-    void RemoveDropCap(TField* field);
-    void RemoveSelectedDropCaps();
+    // ---- drop-cap upkeep (field_markers.cpp) ----
+    // Making and removing drop caps are editing operations (editing/drop_caps.h).
+    //
     // Around typing: when pos lies inside the letters of its paragraph's
     // drop cap, the drop cap is taken out and remembered; RestoreDropCap
     // puts it back over as many letters (when the paragraph still holds

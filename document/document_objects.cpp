@@ -1,7 +1,8 @@
 // The document's shapes and the removal of a field's markers: the parts
-// the readers need of the shape and field operations, and copying a shape
-// for a document, the drawing order of floating shapes and the loaded
-// picture drawn least, which the model's own edits use.
+// the readers need of the shape and field operations, a freed field
+// leaving the link history, a hyperlink removed with its text staying, and
+// copying a shape for a document, the drawing order of floating shapes and
+// the loaded picture drawn least, which the model's own edits use.
 
 #include <algorithm>
 #include <memory>
@@ -14,8 +15,10 @@
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/selection.h"
 #include "document/undo_steps.h"
 #include "graphics/format_attributes.h"
+#include "graphics/style_sheets.h"
 
 namespace vlx {
 
@@ -37,6 +40,18 @@ void ClampShapeGeometry(TShape& shape) {
     for (int32_t* v :
          {&shape.Props.NaturalWidth, &shape.Props.NaturalHeight, &shape.PictureWidth, &shape.PictureHeight})
         clamp(*v);
+}
+
+// Takes every entry of the field out of the link history (the field is
+// being freed), moving the current entry back by one for each removed
+// entry at or before it.
+void RemoveFromLinkHistory(TDoc& doc, const TField* field) {
+    if (!field) return;
+    for (int32_t i = int32_t(doc.LinkHistory.size()) - 1; i >= 0; --i) {
+        if (doc.LinkHistory[size_t(i)] != field->Handle) continue;
+        doc.LinkHistory.erase(doc.LinkHistory.begin() + i);
+        if (i <= doc.LinkHistoryIndex) --doc.LinkHistoryIndex;
+    }
 }
 
 }  // namespace
@@ -148,6 +163,33 @@ void TDoc::RemoveFieldUnrecorded(TField* field) {
         if (auto* shape = dynamic_cast<TShape*>(field->Object)) shape->AnchorField = nullptr;
     delete field;
     StateFlags[kStateFieldIndexStale] = 1;
+}
+
+void TDoc::ForgetField(TField* field) {
+    RemoveFromLinkHistory(*this, field);
+    Index.ForgetField(field);
+}
+
+void TDoc::DeactivateHyperlink(TField& field) {
+    const TDocRange range = FieldRange(field);
+    RemoveField(&field);
+
+    // The text takes the underline and colour of the text it stands in.
+    TCharFormat reference;
+    const int32_t endLength = ParLength(range.End.Par);
+    const TStyle* style = Par(range.Start.Par)->Style();
+    if (range.Start.Offset == 0 && range.End.Offset >= endLength - 1 && style) {
+        ResolveStyleFormats(*style, &reference, nullptr, 0);
+    } else if (range.Start.Offset == 0) {
+        CharFormatInPar(range.End.Par, std::min(range.End.Offset + 1, endLength), reference);
+    } else {
+        CharFormatInPar(range.Start.Par, range.Start.Offset, reference);
+    }
+    TCharFormat format = UndefinedCharFormat();
+    format[kCharUnderline] = reference[kCharUnderline];
+    format[kCharColor] = reference[kCharColor];
+    if (!IsCollapsedRange(range)) FormatFont(nullptr, &range, format, 1);
+    CurrentPostActions().Selection->Clear();
 }
 
 // ---- copying shapes and their order ----

@@ -19,6 +19,8 @@
 
 namespace vlx {
 
+class TDoc;
+class TField;
 class TFieldIndex;
 class TSection;
 
@@ -93,6 +95,15 @@ struct TDropCapRequest {
     int16_t Distance = 0;
     int32_t Height = 0;
 };
+
+// A paragraph that may hold a drop cap: one of the main text outside
+// tables (document/field_markers.cpp).
+bool IsDropCapPlace(TDoc& doc, int32_t i);
+// Inserts the markers of a new drop-cap field with the record's settings
+// over the first letters of paragraph i, as one recorded step of the open
+// operation: the start behind every marker already standing there, the
+// end so that no field crosses it. Gives the field.
+TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record);
 
 class TField final : public TObject {
 public:

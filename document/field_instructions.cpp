@@ -208,6 +208,14 @@ void AppendUrlAnchor(std::u16string& address, std::u16string_view name) {
     address += name;
 }
 
+std::u16string HyperlinkAddressText(std::u16string_view instr) {
+    std::u16string address;
+    std::u16string bookmark;
+    ParseHyperlinkField(instr, address, bookmark);
+    AppendUrlAnchor(address, bookmark);
+    return address;
+}
+
 // ------------------------------------------------------------------- TOC
 
 void ParseTocField(std::u16string_view instr, TTOC_Options& options) {

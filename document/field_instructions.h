@@ -54,6 +54,9 @@ void BuildHyperlinkField(std::u16string_view address, std::u16string_view bookma
                          std::u16string& instr);
 // Appends "#" and name when name is not empty.
 void AppendUrlAnchor(std::u16string& address, std::u16string_view name);
+// The text a hyperlink of the instruction shows when it shows its address:
+// the address, and "#" and the bookmark.
+std::u16string HyperlinkAddressText(std::u16string_view instr);
 
 // ---- TOC
 

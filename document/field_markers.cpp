@@ -1,12 +1,15 @@
 // Field markers across edits: which markers an insertion or deletion takes
 // out and puts back, the recorded steps that move, insert and remove a
-// field's markers, and the order of note texts after their reference
-// marks moved.
+// field's markers, the order of note texts after their reference marks
+// moved, hyperlinks that show their address following edits of that text,
+// and the upkeep of drop caps around typing and edits.
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_index_follow.h"
+#include "document/field_instructions.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
@@ -482,6 +486,259 @@ void TCrossingFields::PutBack(const TDocPos& first, const TDocPos& second) {
     if (!Open) return;
     Open = false;
     Doc.ReattachFieldMarkers(first, second);
+}
+
+// ---- hyperlinks that show their address ----
+
+namespace {
+
+// A hyperlink lying wholly in one paragraph: its offsets and shown text.
+struct TParLink {
+    TField* Field = nullptr;
+    int32_t Start = 0;
+    int32_t End = 0;
+    std::u16string Text;
+};
+
+// The hyperlinks of paragraph p, read from its markers and characters
+// alone: typing runs this for every character, so neither the field index
+// nor the paragraph's runs are brought up to date for it. Special
+// characters show as U+FFFC, which no address holds.
+std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
+    std::vector<TParLink> links;
+    if (p < 0 || p >= doc.Pars.Count) return links;
+    // Edits call this for the paragraphs they touch: a paragraph known to
+    // hold no field markers is not walked.
+    const TPar& par = *doc.Par(p);
+    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return links;
+    const TMemory& t = *par.Text;
+    std::vector<TParLink> open;
+    int32_t position = 0;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) {
+            char16_t c;
+            std::memcpy(&c, t.Data + at, sizeof c);
+            for (TParLink& link : open) link.Text += c;
+            ++position;
+        } else {
+            const uint8_t code = EscapeCode(t.Data + at);
+            if (IsFieldMarkerCode(code)) {
+                TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+                if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
+                    if (code == kEscFieldStart) {
+                        open.push_back({f, position, position, {}});
+                    } else {
+                        const auto it = std::find_if(open.begin(), open.end(),
+                                                     [f](const TParLink& link) { return link.Field == f; });
+                        if (it != open.end()) {
+                            it->End = position;
+                            links.push_back(std::move(*it));
+                            open.erase(it);
+                        }
+                    }
+                }
+            }
+            if (IsPositionCode(code)) {
+                for (TParLink& link : open) link.Text += u'\uFFFC';
+                ++position;
+            }
+        }
+        at += n;
+    }
+    return links;
+}
+
+}  // namespace
+
+TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc), Par(start.Par) {
+    if (doc.Fields.Count == 0) return;
+    // The links of the edit's first and last paragraph; the last one joins
+    // the first when a deletion takes the paragraph marks between them.
+    for (const int32_t p : {start.Par, end.Par}) {
+        for (const TParLink& link : LinksOfPar(doc, p)) {
+            const TDocPos from{p, link.Start, 0, 0};
+            const TDocPos to{p, link.End, 0, 0};
+            const bool meets = CompareDocPos(from, end) <= 0 && CompareDocPos(start, to) <= 0;
+            const bool takenWhole =
+                    CompareDocPos(start, end) < 0 && CompareDocPos(start, from) <= 0 && CompareDocPos(to, end) <= 0;
+            if (meets && !takenWhole && link.Text == HyperlinkAddressText(link.Field->Text))
+                Links.push_back(link.Field->Handle);
+        }
+        if (start.Par == end.Par) break;
+    }
+}
+
+void TAddressLinks::Update() {
+    if (Links.empty()) return;
+    for (const TParLink& link : LinksOfPar(Doc, Par)) {
+        const THandle h = link.Field->Handle;
+        if (std::find(Links.begin(), Links.end(), h) == Links.end()) continue;
+        if (link.Text.empty() || link.Text == HyperlinkAddressText(link.Field->Text)) continue;
+        if (std::any_of(link.Text.begin(), link.Text.end(), [](char16_t c) { return c == u'\uFFFC'; })) continue;
+        const std::u16string& shown = link.Text;
+        std::u16string address;
+        std::u16string bookmark;
+        std::u16string tip;
+        ParseHyperlinkField(link.Field->Text, address, bookmark, &tip);
+        const std::u16string anchor = u"#" + bookmark;
+        if (!bookmark.empty() && shown.size() > anchor.size() && shown.ends_with(anchor)) {
+            address = shown.substr(0, shown.size() - anchor.size());
+        } else if (address.empty() && shown.starts_with(u"#")) {
+            bookmark = shown.substr(1);
+        } else {
+            address = shown;
+            bookmark.clear();
+        }
+        std::u16string instruction;
+        BuildHyperlinkField(address, bookmark, tip, instruction);
+        TSubOperation::Do(
+                std::make_unique<TChangeFieldPropsOperation>(Doc, h, kFieldTypeHyperlink, std::move(instruction)));
+    }
+}
+
+// ---- drop-cap upkeep ----
+
+namespace {
+
+// How many escapes at the end of the paragraph's first letters the drop
+// cap's end goes behind: the attribute escapes and the ends of fields that
+// start inside the letters, up to the first other marker. Fields that start
+// there, or that enclose the drop cap's start, stay outside it: no field
+// crosses the drop cap, as a file could not hold that.
+int32_t DropCapEndSlot(const TMemory& t, int32_t letters) {
+    std::vector<int32_t> inside;  // fields starting behind the first position
+    int32_t pos = 0;
+    int32_t at = 0;
+    for (; at < t.Size && pos < letters;) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n == 2 || IsPositionCode(EscapeCode(t.Data + at)))
+            ++pos;
+        else if (pos > 0 && EscapeCode(t.Data + at) == kEscFieldStart)
+            inside.push_back(EscapeValue(t.Data + at));
+        at += n;
+    }
+    int32_t count = 0;
+    for (; at < t.Size; at += kEscapeSize, ++count) {
+        const int32_t n = ItemSizeAt(t, at);
+        if (n != kEscapeSize) break;
+        const uint8_t code = EscapeCode(t.Data + at);
+        if (IsAttributeCode(code)) continue;
+        if (code != kEscFieldEnd || std::find(inside.begin(), inside.end(), EscapeValue(t.Data + at)) == inside.end())
+            break;
+    }
+    return count;
+}
+
+// Whether the paragraph holds a marker of a drop-cap field: only then can
+// a drop cap of it be wrong, and only then is the field index asked.
+bool HoldsDropCapMarker(const TPar& par) {
+    // Resolving the runs here would tidy the text outside the edit's
+    // steps: the flag counts only when the runs are resolved already.
+    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return false;
+    const TMemory& t = *par.Text;
+    for (int32_t at = 0; at < t.Size;) {
+        const int32_t size = ItemSizeAt(t, at);
+        if (size == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
+            const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+            if (f && f->Class == kFieldDropCap) return true;
+        }
+        at += size;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !doc.IsTablePar(i); }
+
+TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record) {
+    auto field = CreateFieldOfClass(kFieldDropCap);
+    auto* data = new TDropCapData;
+    data->Kind = record.Kind;
+    data->Lines = record.Lines;
+    data->Distance = record.Distance;
+    data->Height = record.Height;
+    field->Object = data;
+    TField* f = doc.AdoptField(std::move(field));
+    auto step = std::make_unique<TInsDelFieldOperation>(doc, f->Handle);
+    step->State = 0;
+    step->StartPos = TDocPos{i, 0, 0, 0};
+    step->StartBefore = TInsDelFieldOperation::kBehindAll;
+    step->EndPos = TDocPos{i, letters, 0, 0};
+    step->EndBefore = DropCapEndSlot(*doc.Par(i)->Text, letters);
+    TSubOperation::Do(std::move(step));
+    doc.RebuildFieldIndex();
+    return f;
+}
+
+void TDoc::SuspendDropCap(const TDocPos& pos) {
+    SuspendedDropCap.Active = false;
+    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
+    // Every keystroke comes here: a paragraph without a drop cap costs no
+    // field index rebuild.
+    TPar& par = *Par(pos.Par);
+    par.ResolveRuns();
+    if (!(par.Flags & kParHasDropCap)) return;
+    RebuildFieldIndex();
+    TField* field = FieldIndex().DropCapOfPar(pos.Par);
+    if (!field) return;
+    const TDocRange range = FieldRange(*field);
+    if (range.End.Par != pos.Par || pos.Offset >= range.End.Offset) return;
+    const auto* data = dynamic_cast<const TDropCapData*>(field->Object);
+    if (!data) return;
+    TSuspendedDropCap& s = SuspendedDropCap;
+    s.Par = pos.Par;
+    s.Letters = range.End.Offset;
+    s.Kind = data->Kind;
+    s.Lines = data->Lines;
+    s.Distance = data->Distance;
+    s.Height = data->Height;
+    CharFormatInPar(pos.Par, 0, s.Format);
+    RemoveField(field);
+    RebuildFieldIndex();
+    s.Active = true;
+}
+
+void TDoc::RestoreDropCap() {
+    if (!SuspendedDropCap.Active) return;
+    const TSuspendedDropCap s = SuspendedDropCap;
+    SuspendedDropCap.Active = false;
+    if (s.Par < 0 || s.Par >= Pars.Count || !IsDropCapPlace(*this, s.Par)) return;
+    if (Par(s.Par)->Length <= s.Letters + 1) return;
+    RebuildFieldIndex();
+    if (FieldIndex().DropCapOfPar(s.Par)) return;
+    const TDropCapRequest record{s.Kind, s.Lines, s.Distance, s.Height};
+    InsertDropCapField(*this, s.Par, s.Letters, record);
+    const TDocRange range{TDocPos{s.Par, 0, 0, 0}, TDocPos{s.Par, s.Letters, 0, 0}};
+    FormatFont(nullptr, &range, s.Format);
+}
+
+void TDoc::ValidateDropCaps(int32_t i) {
+    if (i < 0 || i >= Pars.Count || !HoldsDropCapMarker(*Par(i))) return;
+    TList found;
+    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(i), found, kAnyFieldKind, kFieldDropCap);
+    if (found.Count == 0) return;
+    const bool placeForDropCap = IsDropCapPlace(*this, i);
+    std::vector<TField*> remove;
+    int32_t startingHere = 0;
+    for (int32_t k = 0; k < found.Count; ++k) {
+        TField* f = found.ItemAs<TField>(k);
+        const TDocRange range = FieldRange(*f);
+        bool bad = !placeForDropCap || range.Start.Par != range.End.Par || range.Start.Offset != 0;
+        if (!bad) {
+            TPar& p = *Par(range.Start.Par);
+            bad = range.End.Offset >= p.Length - 1;
+            TPlainText plain(p);
+            for (int32_t c = range.Start.Offset; c < range.End.Offset && c < p.Length && !bad; ++c)
+                bad = plain.Text[c] < u' ';
+        }
+        // A second drop cap starting in the paragraph goes.
+        if (!bad && range.Start.Par == i && ++startingHere > 1) bad = true;
+        if (bad) remove.push_back(f);
+    }
+    for (TField* f : remove) RemoveField(f);
+    if (!remove.empty()) RebuildFieldIndex();
 }
 
 }  // namespace vlx

@@ -83,6 +83,13 @@ int64_t RoundHalfAway(int64_t num, int64_t den) {
 
 }  // namespace
 
+TCharFormat HyperlinkCharFormat() {
+    TCharFormat format = UndefinedCharFormat();
+    format[kCharUnderline] = EditOptions.HLinkULine;
+    format[kCharColor] = EditOptions.HLinkColor;
+    return format;
+}
+
 TPooledFragment FormattingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
     const TCompoundFragment& source = selection ? *selection : *doc.Selection;
     TPooledFragment ranges(FragmentFromRangeOrClone(source, range));

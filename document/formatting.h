@@ -1,8 +1,8 @@
 #pragma once
 // What the character and paragraph formatting operations share with their
 // callers: the modes of the paragraph steps, the flags of TDoc::FormatFont,
-// the predefined font sizes, the value steps of the size commands and the
-// program-wide Format Brush.
+// the predefined font sizes, the value steps of the size commands, the
+// format of new hyperlinks and the program-wide Format Brush.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "document/layout/table_row.h"
 #include "document/selection.h"
+#include "graphics/format_records.h"
 
 namespace vlx {
 
@@ -59,6 +60,11 @@ std::span<const int32_t> FontSizeList();
 // vertical offset) stepped from value by step, clamped to the attribute's
 // range; the value itself for any other attribute.
 int32_t StepCharValue(int32_t attr, int32_t value, int32_t step);
+
+// The format new hyperlinks take: the underline kind of the setting
+// "HLinkULine" and the font colour of "HLinkColor", every other attribute
+// undefined.
+TCharFormat HyperlinkCharFormat();
 
 // The Format Brush: what "Copy all formatting" took and the brush applies.
 // Its character format, paragraph format and style name are the records of

@@ -13,7 +13,6 @@
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
-#include "document/hyperlinks.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"

@@ -97,6 +97,23 @@ private:
     bool Open;
 };
 
+// Hyperlinks whose shown text is their address follow edits of that text:
+// made before an insertion at a point (start = end) or a deletion, it notes
+// the links of one paragraph that the edit meets and that show their
+// address (and "#" and the bookmark); Update, after the edit, gives each
+// one still in the document whose text changed that text as its address,
+// as one recorded step. A link the deletion takes whole is left alone.
+class TAddressLinks {
+public:
+    TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end);
+    void Update();
+
+private:
+    TDoc& Doc;
+    int32_t Par;  // where the links stand after the edit
+    std::vector<THandle> Links;
+};
+
 // The new sections and table rows of a content stream on its way into a
 // document. They belong to no list until the insertion links them, and the
 // insertion's step takes none it did not link: this record frees, as it

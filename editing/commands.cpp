@@ -17,7 +17,6 @@
 #include "document/field_operations.h"
 #include "document/field_update.h"
 #include "document/formatting.h"
-#include "document/hyperlinks.h"
 #include "document/insert_delete.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -27,7 +26,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/drop_caps.h"
 #include "editing/formatting_steps.h"
+#include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/paragraph_commands.h"
@@ -641,13 +642,13 @@ bool RunStartOvertypeMultiSelection(TDoc& doc, uint8_t /*code*/, intptr_t /*data
 // ---- hyperlinks ----
 bool RunDeactivateHyperlink(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                             intptr_t /*value*/) {
-    if (TField* link = doc.FieldAtSelection(nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
+    if (TField* link = FieldAtSelection(doc, nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
     return false;
 }
 
 bool RunDeactivateSelectedHyperlinks(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/,
                                      intptr_t /*arg*/, intptr_t /*value*/) {
-    doc.DeactivateSelectedHyperlinks();
+    DeactivateSelectedHyperlinks(doc);
     return false;
 }
 
@@ -658,13 +659,13 @@ bool RunInsertHyperlink(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fl
     // The links at the selection make way for the new one.
     const std::vector<TField*> old = SelectedHyperlinks(doc);
     for (size_t k = old.size(); k-- > 0;) doc.RemoveField(old[k]);
-    doc.InsertHyperlink(instruction, reinterpret_cast<const std::u16string*>(arg));
+    InsertHyperlink(doc, instruction, reinterpret_cast<const std::u16string*>(arg));
     return false;
 }
 
 bool RunHyperlinkTextsToAddresses(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                                   intptr_t /*value*/) {
-    doc.HyperlinkTextsToAddresses();
+    HyperlinkTextsToAddresses(doc);
     return false;
 }
 
@@ -679,7 +680,7 @@ bool RunLockSelection(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
 bool RunSetDropCaps(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     const auto* request = reinterpret_cast<const TDropCapRequest*>(arg);
     if (request) CheckDropCapRequest(*request);
-    doc.SetDropCaps(reinterpret_cast<const TList*>(data), request, reinterpret_cast<const std::u16string*>(value));
+    SetDropCaps(doc, reinterpret_cast<const TList*>(data), request, reinterpret_cast<const std::u16string*>(value));
     return false;
 }
 

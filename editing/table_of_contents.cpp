@@ -13,7 +13,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "document/hyperlinks.h"
+#include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/paragraph.h"

@@ -18,6 +18,7 @@
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
 #include "document/view_preview.h"
+#include "editing/hyperlinks.h"
 #include "editing/selection_commands.h"
 #include "foundation/settings.h"
 #include "platform/display/display.h"
@@ -550,7 +551,7 @@ void TDocForm::WMLButtonUp(TMessage& m) {
                                             (!(EditOptions.Flags & kEditCtrlClickFollowsLinks) || ctrl) &&
                                             Mouse.LinkClickPoint.X == x && Mouse.LinkClickPoint.Y == y) {
         EndMouseOperations();
-        if (link->Type == kFieldTypeHyperlink) doc.FollowHyperlink(*link);
+        if (link->Type == kFieldTypeHyperlink) FollowHyperlink(doc, *link);
         if (!Doc) return;
     }
     if (state & dsCollapseOnUp) {

@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "document/document.h"
-#include "document/hyperlinks.h"
 #include "document/layout/box.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "editing/clipboard_manager.h"
+#include "editing/hyperlinks.h"
 #include "foundation/colour_modes.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"

@@ -9,9 +9,9 @@
 #include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/field_operations.h"
-#include "document/hyperlinks.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
 #include "formats/read_state.h"
 #include "foundation/format.h"
@@ -164,7 +164,7 @@ void OpenHyperlinks(TDoc& doc) {
                            "respond slowly.\r\rDo you want to proceed?",
                            u"", kMsgConfirmation, kOpenLinksMessageId) != kResultYes)
         return;
-    for (TField* link : links) doc.FollowHyperlink(*link);
+    for (TField* link : links) FollowHyperlink(doc, *link);
 }
 
 void CopyFieldRanges(TDoc& doc, const std::vector<TField*>& fields) {
@@ -540,8 +540,8 @@ bool RunReferenceCommand(TDoc* doc, int32_t id) {
         case 4531:
         case 4537: NewBookmark(*doc); return true;
         case 4545: OpenHyperlinks(*doc); return true;
-        case 4546: doc->LinkHistoryBack(); return true;
-        case 4547: doc->LinkHistoryForward(); return true;
+        case 4546: LinkHistoryBack(*doc); return true;
+        case 4547: LinkHistoryForward(*doc); return true;
         case 4548:
             doc->LinkHistory.clear();
             doc->LinkHistoryIndex = -1;

@@ -9,7 +9,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "document/hyperlinks.h"
+#include "document/formatting.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/paragraph.h"

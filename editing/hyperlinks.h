@@ -1,8 +1,10 @@
 #pragma once
-// Hyperlinks beside the document's own members (document/hyperlinks.cpp):
-// the character format new links take, what following a link's address may
-// open, the link history's clean-up when a field is freed, and what the
-// layers above do for a followed link.
+// The hyperlink operations: making, deactivating and following links,
+// their texts shown as addresses, links to missing bookmarks and the walk
+// through the link history. The model keeps the history itself
+// (TDoc::LinkHistory, PushLinkHistory, ForgetField), removing one link
+// (TDoc::DeactivateHyperlink), links that show their address following
+// edits (TAddressLinks) and the format of new links (HyperlinkCharFormat).
 //
 // Following a link opens only what cannot start a program by itself: web
 // (http, https) and mail addresses go to the desktop's handler; a local
@@ -18,18 +20,11 @@
 #include <vector>
 
 #include "document/position.h"
-#include "foundation/handles.h"
-#include "graphics/format_records.h"
 
 namespace vlx {
 
 class TDoc;
 class TField;
-
-// The format new hyperlinks take: the underline kind of the setting
-// "HLinkULine" and the font colour of "HLinkColor", every other attribute
-// undefined.
-TCharFormat HyperlinkCharFormat();
 
 // What a hyperlink's address names, as following it treats it.
 enum class TLinkTargetKind : uint8_t {
@@ -53,6 +48,40 @@ TLinkTarget ClassifyLinkAddress(std::u16string_view address, std::u16string_view
 // or launcher.
 bool IsProgramFile(std::u16string_view path);
 
+// Each editing one works inside the open operation (TDoc::Perform opens
+// it) and only adds steps to it.
+//
+// The innermost field of the kind (class 0) at the caret, or at the start
+// of the first selected range when the caret lies in none of the selected
+// ranges; its range is copied to range when given.
+TField* FieldAtSelection(TDoc& doc, TDocRange* range, uint8_t kind);
+// Deactivates every hyperlink at the selection, last first; the same text
+// stays selected.
+void DeactivateSelectedHyperlinks(TDoc& doc);
+// Makes a hyperlink of the instruction over each selected range, last
+// first. With a shown text, or when nothing is selected, the text is typed
+// over the range (at the caret) and the link covers it; none means the
+// address (and "#" and the bookmark). The links take HyperlinkCharFormat.
+// Refuses an instruction that is not a HYPERLINK one with an address or a
+// bookmark.
+void InsertHyperlink(TDoc& doc, std::u16string_view instruction, const std::u16string* shownText);
+// The text of every hyperlink at the selection becomes its address (and
+// "#" and the bookmark); the link keeps its markers and the text's format.
+// A link holding a note's last paragraph mark is left with a message.
+void HyperlinkTextsToAddresses(TDoc& doc);
+// The hyperlinks outside headers and footers that name a bookmark that
+// does not exist (and no address): after the user agrees, they become the
+// selection. Returns how many there are.
+int32_t SelectBrokenHyperlinks(TDoc& doc);
+// Follows the hyperlink: to its bookmark in this document (joining the
+// link history), or opens its address as said above.
+void FollowHyperlink(TDoc& doc, TField& field);
+// Back: the caret returns to the link followed last that is still in the
+// document. Forward: the next such link is followed again. Both do nothing
+// without one.
+void LinkHistoryBack(TDoc& doc);
+void LinkHistoryForward(TDoc& doc);
+
 // The hyperlinks the selection meets (at the caret without one), in
 // document order.
 std::vector<TField*> SelectedHyperlinks(TDoc& doc);
@@ -62,28 +91,6 @@ bool CanGoForwardInLinkHistory(TDoc& doc);
 // Refuses (EEditRefused) an instruction that is not a HYPERLINK one, holds a
 // control character, or names neither an address nor a bookmark.
 void CheckHyperlinkInstruction(std::u16string_view instruction);
-
-// Hyperlinks whose shown text is their address follow edits of that text:
-// made before an insertion at a point (start = end) or a deletion, it notes
-// the links of one paragraph that the edit meets and that show their
-// address (and "#" and the bookmark); Update, after the edit, gives each
-// one still in the document whose text changed that text as its address,
-// as one recorded step. A link the deletion takes whole is left alone.
-class TAddressLinks {
-public:
-    TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end);
-    void Update();
-
-private:
-    TDoc& Doc;
-    int32_t Par;  // where the links stand after the edit
-    std::vector<THandle> Links;
-};
-
-// Takes every entry of the field out of the document's link history (the
-// field is being freed), moving the current entry back by one for each
-// removed entry at or before it.
-void RemoveFromLinkHistory(TDoc& doc, const TField* field);
 
 // Opens a document file in a new window of the program and gives its
 // document; none when it cannot. The document dispatcher sets it; while it

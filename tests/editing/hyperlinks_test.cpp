@@ -17,11 +17,11 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "document/hyperlinks.h"
 #include "document/insert_delete.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/hyperlinks.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -349,7 +349,7 @@ TEST(Hyperlinks, TheLinkAtTheCaretOrAtTheSelectionStart) {
         else
             d.Select({c.Selection[0]});
         TDocRange range{};
-        const TField* found = d.Doc.FieldAtSelection(&range, kFieldTypeHyperlink);
+        const TField* found = FieldAtSelection(d.Doc, &range, kFieldTypeHyperlink);
         EXPECT_EQ(found != nullptr, c.Found) << c.CaretAt;
         if (found) {
             EXPECT_TRUE(SameRange(range, Range(0, 3, 7)));
@@ -424,7 +424,7 @@ TEST(Hyperlinks, LinksToMissingBookmarksAreSelectedWhenTheUserAgrees) {
         TLinkDoc d(body);
         d.Answer = answer;
         d.Caret(0, 1);
-        EXPECT_EQ(d.Doc.SelectBrokenHyperlinks(), 2);
+        EXPECT_EQ(SelectBrokenHyperlinks(d.Doc), 2);
         ASSERT_EQ(d.Messages.size(), 1u);
         if (answer == kResultNo) {
             EXPECT_FALSE(d.Doc.HasSelection());
@@ -436,7 +436,7 @@ TEST(Hyperlinks, LinksToMissingBookmarksAreSelectedWhenTheUserAgrees) {
         EXPECT_TRUE(SameDocPos(d.Doc.Caret, TDocPos{0, 6, 0, 0}));
     }
     TLinkDoc whole(R"({\*\bkmkstart Top}Top{\*\bkmkend Top} {\field{\*\fldinst HYPERLINK \\l "Top"}{\fldrslt a}}\par)");
-    EXPECT_EQ(whole.Doc.SelectBrokenHyperlinks(), 0);
+    EXPECT_EQ(SelectBrokenHyperlinks(whole.Doc), 0);
     EXPECT_TRUE(whole.Messages.empty());
 }
 
@@ -470,7 +470,7 @@ TEST(Hyperlinks, WebAndMailAddressesGoToTheDesktopAndNothingElseOpens) {
         d.Answer = kResultYes;
         TField link(kFieldInstruction, kFieldTypeHyperlink);
         BuildHyperlinkField(c.Address, c.Bookmark, u"", link.Text);
-        d.Doc.FollowHyperlink(link);
+        FollowHyperlink(d.Doc, link);
         if (*c.Opened) {
             ASSERT_EQ(d.Launches.Calls.size(), 1u);
             EXPECT_EQ(d.Launches.Calls[0], (std::vector<std::string>{"xdg-open", c.Opened}));
@@ -522,7 +522,7 @@ TEST_F(THyperlinkFiles, LocalFilesOpenOnlyAfterAQuestionAndNeverPrograms) {
         d.Answer = c.Answer;
         TField link(kFieldInstruction, kFieldTypeHyperlink);
         BuildHyperlinkField(Utf8ToUtf16(c.Address), u"", u"", link.Text);
-        d.Doc.FollowHyperlink(link);
+        FollowHyperlink(d.Doc, link);
         EXPECT_EQ(d.Messages.size(), c.Messages);
         if (*c.Opened) {
             ASSERT_EQ(d.Launches.Calls.size(), 1u);
@@ -546,7 +546,7 @@ TEST_F(THyperlinkFiles, ALinkIntoAnOpenDocumentGoesToItsBookmark) {
     d.Doc.FileName = Utf8ToUtf16((Root / "doc.rtf").string());
     TField link(kFieldInstruction, kFieldTypeHyperlink);
     BuildHyperlinkField(u"sub/../letter.rtf", u"End", u"", link.Text);
-    d.Doc.FollowHyperlink(link);
+    FollowHyperlink(d.Doc, link);
     EXPECT_TRUE(d.Launches.Calls.empty());
     EXPECT_TRUE(d.Messages.empty());
     EXPECT_TRUE(SameDocPos(target.Doc.Caret, TDocPos{0, 6, 0, 0}));
@@ -563,34 +563,34 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     const auto caretAt = [&](int32_t par, int32_t offset) {
         return d.Doc.Caret.Par == par && d.Doc.Caret.Offset == offset;
     };
-    d.Doc.FollowHyperlink(*links[0]);
+    FollowHyperlink(d.Doc, *links[0]);
     EXPECT_TRUE(caretAt(1, 0));
-    d.Doc.FollowHyperlink(*links[1]);
+    FollowHyperlink(d.Doc, *links[1]);
     EXPECT_TRUE(caretAt(2, 0));
     EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);
     EXPECT_TRUE(CanGoBackInLinkHistory(d.Doc));
     EXPECT_FALSE(CanGoForwardInLinkHistory(d.Doc));
 
-    d.Doc.LinkHistoryBack();  // to the second link
+    LinkHistoryBack(d.Doc);  // to the second link
     EXPECT_TRUE(caretAt(0, 4));
-    d.Doc.LinkHistoryBack();  // to the first
+    LinkHistoryBack(d.Doc);  // to the first
     EXPECT_TRUE(caretAt(0, 0));
-    d.Doc.LinkHistoryBack();  // nothing further back
+    LinkHistoryBack(d.Doc);  // nothing further back
     EXPECT_TRUE(caretAt(0, 0));
     EXPECT_FALSE(CanGoBackInLinkHistory(d.Doc));
     EXPECT_TRUE(CanGoForwardInLinkHistory(d.Doc));
-    d.Doc.LinkHistoryForward();  // follows the first link again, adding nothing
+    LinkHistoryForward(d.Doc);  // follows the first link again, adding nothing
     EXPECT_TRUE(caretAt(1, 0));
     EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);
-    d.Doc.LinkHistoryForward();
+    LinkHistoryForward(d.Doc);
     EXPECT_TRUE(caretAt(2, 0));
-    d.Doc.LinkHistoryForward();  // nothing further on
+    LinkHistoryForward(d.Doc);  // nothing further on
     EXPECT_TRUE(caretAt(2, 0));
 
     // Following a link after going back drops the entries ahead.
-    d.Doc.LinkHistoryBack();
-    d.Doc.LinkHistoryBack();
-    d.Doc.FollowHyperlink(*links[1]);
+    LinkHistoryBack(d.Doc);
+    LinkHistoryBack(d.Doc);
+    FollowHyperlink(d.Doc, *links[1]);
     EXPECT_EQ(d.Doc.LinkHistory, (std::vector<THandle>{links[1]->Handle}));
     EXPECT_EQ(d.Doc.LinkHistoryIndex, 0);
 }
@@ -601,12 +601,12 @@ TEST(LinkHistory, GoingBackSkipsALinkThatWasDeleted) {
                R"({\*\bkmkstart B}bee{\*\bkmkend B}\par)");
     const std::vector<TField*> links = d.Links();
     ASSERT_EQ(links.size(), 2u);
-    d.Doc.FollowHyperlink(*links[0]);
-    d.Doc.FollowHyperlink(*links[1]);
+    FollowHyperlink(d.Doc, *links[0]);
+    FollowHyperlink(d.Doc, *links[1]);
     d.Caret(0, 5);
     d.Doc.PerformCmd(kCmdDeactivateHyperlink);  // the second link goes (its undo step keeps it)
     d.Caret(1, 1);
-    d.Doc.LinkHistoryBack();
+    LinkHistoryBack(d.Doc);
     EXPECT_TRUE(SameDocPos(d.Doc.Caret, TDocPos{0, 0, 0, 0}));
     EXPECT_EQ(d.Doc.LinkHistoryIndex, -1);
 }
@@ -618,7 +618,7 @@ TEST(LinkHistory, FreedFieldsLeaveTheHistory) {
     TField c(kFieldInstruction, kFieldTypeHyperlink);
     doc.LinkHistory = {a.Handle, b.Handle, c.Handle, a.Handle};
     doc.LinkHistoryIndex = 2;
-    RemoveFromLinkHistory(doc, &a);
+    doc.ForgetField(&a);
     EXPECT_EQ(doc.LinkHistory, (std::vector<THandle>{b.Handle, c.Handle}));
     EXPECT_EQ(doc.LinkHistoryIndex, 1);  // still c
 

@@ -3,6 +3,8 @@
 // Making one chooses the letters' size from the glyphs themselves, so that
 // their tops meet the first line and their baseline the last spanned line.
 
+#include "editing/drop_caps.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,10 +14,8 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/measuring_font.h"
-#include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/undo_steps.h"
 #include "graphics/canvas.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
@@ -138,61 +138,6 @@ int32_t LineHeightOf(const TParFormat& format, int32_t h, int32_t dpi) {
     return std::max(h, twipsToPixels(spacing));
 }
 
-// The drop-cap field at the start of paragraph i, found through the index.
-TField* DropCapAt(TDoc& doc, int32_t i) { return doc.FieldIndex().DropCapOfPar(i); }
-
-// How many escapes at the end of the paragraph's first letters the drop
-// cap's end goes behind: the attribute escapes and the ends of fields that
-// start inside the letters, up to the first other marker. Fields that start
-// there, or that enclose the drop cap's start, stay outside it: no field
-// crosses the drop cap, as a file could not hold that.
-int32_t DropCapEndSlot(const TMemory& t, int32_t letters) {
-    std::vector<int32_t> inside;  // fields starting behind the first position
-    int32_t pos = 0;
-    int32_t at = 0;
-    for (; at < t.Size && pos < letters;) {
-        const int32_t n = ItemSizeAt(t, at);
-        if (n == 2 || IsPositionCode(EscapeCode(t.Data + at)))
-            ++pos;
-        else if (pos > 0 && EscapeCode(t.Data + at) == kEscFieldStart)
-            inside.push_back(EscapeValue(t.Data + at));
-        at += n;
-    }
-    int32_t count = 0;
-    for (; at < t.Size; at += kEscapeSize, ++count) {
-        const int32_t n = ItemSizeAt(t, at);
-        if (n != kEscapeSize) break;
-        const uint8_t code = EscapeCode(t.Data + at);
-        if (IsAttributeCode(code)) continue;
-        if (code != kEscFieldEnd || std::find(inside.begin(), inside.end(), EscapeValue(t.Data + at)) == inside.end())
-            break;
-    }
-    return count;
-}
-
-// Inserts the markers of a new drop-cap field over the paragraph's first
-// letters: the start behind every marker already standing there, the end
-// so that no field crosses it.
-TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record) {
-    auto field = CreateFieldOfClass(kFieldDropCap);
-    auto* data = new TDropCapData;
-    data->Kind = record.Kind;
-    data->Lines = record.Lines;
-    data->Distance = record.Distance;
-    data->Height = record.Height;
-    field->Object = data;
-    TField* f = doc.AdoptField(std::move(field));
-    auto step = std::make_unique<TInsDelFieldOperation>(doc, f->Handle);
-    step->State = 0;
-    step->StartPos = TDocPos{i, 0, 0, 0};
-    step->StartBefore = TInsDelFieldOperation::kBehindAll;
-    step->EndPos = TDocPos{i, letters, 0, 0};
-    step->EndBefore = DropCapEndSlot(*doc.Par(i)->Text, letters);
-    TSubOperation::Do(std::move(step));
-    doc.RebuildFieldIndex();
-    return f;
-}
-
 // A drop cap over the first letters would cross another field: one that
 // ends within or right after the letters (it began in front of the drop
 // cap's start) or begins inside them. Bookmarks may overlap anything.
@@ -219,30 +164,28 @@ bool LettersCrossAField(const TPar& par, int32_t letters) {
     return false;
 }
 
-bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !doc.IsTablePar(i); }
-
 }  // namespace
 
-void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16string* fontName) {
-    if (i < 0 || i >= Pars.Count) return;
-    if (!IsDropCapPlace(*this, i)) return;
-    TPar& par = *Par(i);
+void MakeDropCap(TDoc& doc, int32_t i, const TDropCapRequest& request, const std::u16string* fontName) {
+    if (i < 0 || i >= doc.Pars.Count) return;
+    if (!IsDropCapPlace(doc, i)) return;
+    TPar& par = *doc.Par(i);
     const int32_t length = par.Length;
 
     TDropCapRequest record;
     int32_t letters = 0;
     TCharFormat lettersFormat;
     ClearCharFormat(lettersFormat);
-    if (TField* old = DropCapAt(*this, i)) {
-        const TDocRange range = FieldRange(*old);
+    if (TField* old = doc.FieldIndex().DropCapOfPar(i)) {
+        const TDocRange range = doc.FieldRange(*old);
         if (const auto* data = dynamic_cast<const TDropCapData*>(old->Object))
             record = TDropCapRequest{data->Kind, data->Lines, data->Distance, data->Height};
         if (request.Kind != TDropCapRequest::kKeep8) record.Kind = request.Kind;
         if (request.Lines != TDropCapRequest::kKeep8) record.Lines = request.Lines;
         if (request.Distance != TDropCapRequest::kKeep16) record.Distance = request.Distance;
         letters = range.End.Par == i ? range.End.Offset : 0;
-        CharFormatInPar(i, 0, lettersFormat);
-        RemoveDropCap(old);
+        doc.CharFormatInPar(i, 0, lettersFormat);
+        RemoveDropCap(doc, old);
     } else {
         TPlainText plain(par);
         if (length < 1 || plain.Text[0] <= u' ') return;
@@ -255,7 +198,7 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
         if (record.Lines == TDropCapRequest::kKeep8) record.Lines = usual.Lines;
         if (record.Distance == TDropCapRequest::kKeep16) record.Distance = usual.Distance;
         TCharFormat at;
-        CharFormatInPar(i, 0, at);
+        doc.CharFormatInPar(i, 0, at);
         lettersFormat[kCharFont] = at[kCharFont];
     }
     // The letters are followed by text in the paragraph, and hold no
@@ -273,7 +216,7 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
 
     const int32_t dpi = ScreenDpi();
     TCharFormat after;
-    CharFormatInPar(i, letters, after);
+    doc.CharFormatInPar(i, letters, after);
     const int32_t lettersEndByte = par.OffsetOfPos(letters);
     const TTextMetrics text = MeasureTextAfter(par, lettersEndByte, after, dpi);
     const int32_t lines = std::max<int32_t>(record.Lines, 1);
@@ -285,7 +228,7 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
         TPlainText plain(par);
         lettersText.assign(plain.Text, size_t(letters));
     }
-    TField* field = InsertDropCapField(*this, i, letters, record);
+    TField* field = InsertDropCapField(doc, i, letters, record);
     auto* data = dynamic_cast<TDropCapData*>(field->Object);
 
     // The measuring font: the letters' format over the text's, so that
@@ -321,149 +264,60 @@ void TDoc::MakeDropCap(int32_t i, const TDropCapRequest& request, const std::u16
         if (data) data->Height = -(ScaledPixelsToTwips(h, dpi) / kMeasureScale);
     }
     const TDocRange range{TDocPos{i, 0, 0, 0}, TDocPos{i, letters, 0, 0}};
-    FormatFont(nullptr, &range, lettersFormat);
+    doc.FormatFont(nullptr, &range, lettersFormat);
 }
 
-void TDoc::RemoveDropCap(TField* field) {
-    if (!field || field->Class != kFieldDropCap || Fields.IndexOf(field) < 0) return;
-    const TDocRange range = FieldRange(*field);
+void RemoveDropCap(TDoc& doc, TField* field) {
+    if (!field || field->Class != kFieldDropCap || doc.Fields.IndexOf(field) < 0) return;
+    const TDocRange range = doc.FieldRange(*field);
     TCharFormat after;
-    CharFormatInPar(range.End.Par, range.End.Offset, after);
-    RemoveField(field);
-    RebuildFieldIndex();
-    if (range.Start.Par == range.End.Par && range.End.Offset > range.Start.Offset) FormatFont(nullptr, &range, after);
-    TPostActions& post = CurrentPostActions();
+    doc.CharFormatInPar(range.End.Par, range.End.Offset, after);
+    doc.RemoveField(field);
+    doc.RebuildFieldIndex();
+    if (range.Start.Par == range.End.Par && range.End.Offset > range.Start.Offset)
+        doc.FormatFont(nullptr, &range, after);
+    TPostActions& post = doc.CurrentPostActions();
     if (post.Selection) post.Selection->Clear();
 }
 
-void TDoc::RemoveSelectedDropCaps() {
-    CollectSelectionFields(kAnyFieldKind);
+void RemoveSelectedDropCaps(TDoc& doc) {
+    doc.CollectSelectionFields(kAnyFieldKind);
     std::vector<TField*> caps;
-    const TList& listed = FieldIndex().Selection.DropCaps;
+    const TList& listed = doc.FieldIndex().Selection.DropCaps;
     for (int32_t k = 0; k < listed.Count; ++k) caps.push_back(listed.Get<TField*>(k));
-    TPooledFragment kept(CloneFragment(*Selection));
-    const TDocPos caret = Caret;
-    for (size_t k = caps.size(); k-- > 0;) RemoveDropCap(caps[k]);
-    TPostActions& post = CurrentPostActions();
+    TPooledFragment kept(CloneFragment(*doc.Selection));
+    const TDocPos caret = doc.Caret;
+    for (size_t k = caps.size(); k-- > 0;) RemoveDropCap(doc, caps[k]);
+    TPostActions& post = doc.CurrentPostActions();
     if (post.Selection) post.Selection->Assign(*kept);
     post.Caret = caret;
 }
 
-void TDoc::SetDropCaps(const TList* fields, const TDropCapRequest* request, const std::u16string* fontName) {
+void SetDropCaps(TDoc& doc, const TList* fields, const TDropCapRequest* request, const std::u16string* fontName) {
     if (!request) {
-        RemoveSelectedDropCaps();
+        RemoveSelectedDropCaps(doc);
         return;
     }
     std::vector<int32_t> pars;
-    RebuildFieldIndex();
+    doc.RebuildFieldIndex();
     if (fields && fields->Count > 0) {
         for (int32_t k = 0; k < fields->Count; ++k) {
             TField* f = fields->Get<TField*>(k);
-            if (f && f->Class == kFieldDropCap && Fields.IndexOf(f) >= 0) pars.push_back(FieldRange(*f).Start.Par);
+            if (f && f->Class == kFieldDropCap && doc.Fields.IndexOf(f) >= 0)
+                pars.push_back(doc.FieldRange(*f).Start.Par);
         }
-    } else if (Selection && Selection->Count() > 0 && !IsCollapsedRange(*Selection->GetRange(0))) {
-        for (int32_t k = 0; k < Selection->Count(); ++k) pars.push_back(Selection->GetRange(k)->Start.Par);
+    } else if (doc.Selection && doc.Selection->Count() > 0 && !IsCollapsedRange(*doc.Selection->GetRange(0))) {
+        for (int32_t k = 0; k < doc.Selection->Count(); ++k) pars.push_back(doc.Selection->GetRange(k)->Start.Par);
     } else {
-        pars.push_back(Caret.Par);
+        pars.push_back(doc.Caret.Par);
     }
     std::sort(pars.begin(), pars.end());
     pars.erase(std::unique(pars.begin(), pars.end()), pars.end());
     for (const int32_t p : pars) {
-        RebuildFieldIndex();
-        MakeDropCap(p, *request, fontName);
+        doc.RebuildFieldIndex();
+        MakeDropCap(doc, p, *request, fontName);
     }
-    StoreSelectionInPostActions();
-}
-
-void TDoc::SuspendDropCap(const TDocPos& pos) {
-    SuspendedDropCap.Active = false;
-    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
-    // Every keystroke comes here: a paragraph without a drop cap costs no
-    // field index rebuild.
-    TPar& par = *Par(pos.Par);
-    par.ResolveRuns();
-    if (!(par.Flags & kParHasDropCap)) return;
-    RebuildFieldIndex();
-    TField* field = DropCapAt(*this, pos.Par);
-    if (!field) return;
-    const TDocRange range = FieldRange(*field);
-    if (range.End.Par != pos.Par || pos.Offset >= range.End.Offset) return;
-    const auto* data = dynamic_cast<const TDropCapData*>(field->Object);
-    if (!data) return;
-    TSuspendedDropCap& s = SuspendedDropCap;
-    s.Par = pos.Par;
-    s.Letters = range.End.Offset;
-    s.Kind = data->Kind;
-    s.Lines = data->Lines;
-    s.Distance = data->Distance;
-    s.Height = data->Height;
-    CharFormatInPar(pos.Par, 0, s.Format);
-    RemoveField(field);
-    RebuildFieldIndex();
-    s.Active = true;
-}
-
-void TDoc::RestoreDropCap() {
-    if (!SuspendedDropCap.Active) return;
-    const TSuspendedDropCap s = SuspendedDropCap;
-    SuspendedDropCap.Active = false;
-    if (s.Par < 0 || s.Par >= Pars.Count || !IsDropCapPlace(*this, s.Par)) return;
-    if (Par(s.Par)->Length <= s.Letters + 1) return;
-    RebuildFieldIndex();
-    if (DropCapAt(*this, s.Par)) return;
-    const TDropCapRequest record{s.Kind, s.Lines, s.Distance, s.Height};
-    InsertDropCapField(*this, s.Par, s.Letters, record);
-    const TDocRange range{TDocPos{s.Par, 0, 0, 0}, TDocPos{s.Par, s.Letters, 0, 0}};
-    FormatFont(nullptr, &range, s.Format);
-}
-
-namespace {
-
-// Whether the paragraph holds a marker of a drop-cap field: only then can
-// a drop cap of it be wrong, and only then is the field index asked.
-bool HoldsDropCapMarker(const TPar& par) {
-    // Resolving the runs here would tidy the text outside the edit's
-    // steps: the flag counts only when the runs are resolved already.
-    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return false;
-    const TMemory& t = *par.Text;
-    for (int32_t at = 0; at < t.Size;) {
-        const int32_t size = ItemSizeAt(t, at);
-        if (size == kEscapeSize && IsFieldMarkerCode(EscapeCode(t.Data + at))) {
-            const TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
-            if (f && f->Class == kFieldDropCap) return true;
-        }
-        at += size;
-    }
-    return false;
-}
-
-}  // namespace
-
-void TDoc::ValidateDropCaps(int32_t i) {
-    if (i < 0 || i >= Pars.Count || !HoldsDropCapMarker(*Par(i))) return;
-    TList found;
-    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(i), found, kAnyFieldKind, kFieldDropCap);
-    if (found.Count == 0) return;
-    const bool placeForDropCap = IsDropCapPlace(*this, i);
-    std::vector<TField*> remove;
-    int32_t startingHere = 0;
-    for (int32_t k = 0; k < found.Count; ++k) {
-        TField* f = found.ItemAs<TField>(k);
-        const TDocRange range = FieldRange(*f);
-        bool bad = !placeForDropCap || range.Start.Par != range.End.Par || range.Start.Offset != 0;
-        if (!bad) {
-            TPar& p = *Par(range.Start.Par);
-            bad = range.End.Offset >= p.Length - 1;
-            TPlainText plain(p);
-            for (int32_t c = range.Start.Offset; c < range.End.Offset && c < p.Length && !bad; ++c)
-                bad = plain.Text[c] < u' ';
-        }
-        // A second drop cap starting in the paragraph goes.
-        if (!bad && range.Start.Par == i && ++startingHere > 1) bad = true;
-        if (bad) remove.push_back(f);
-    }
-    for (TField* f : remove) RemoveField(f);
-    if (!remove.empty()) RebuildFieldIndex();
+    doc.StoreSelectionInPostActions();
 }
 
 }  // namespace vlx

@@ -1,12 +1,10 @@
 // Hyperlinks: making, deactivating and following them, their texts shown
-// as addresses, links to bookmarks that are gone, and the back and forward
-// history of followed links.
+// as addresses, links to bookmarks that are gone, and walking back and
+// forward through the history of followed links.
 
-#include "document/hyperlinks.h"
+#include "editing/hyperlinks.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -16,6 +14,7 @@
 #include "document/field.h"
 #include "document/field_instructions.h"
 #include "document/field_operations.h"
+#include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -24,12 +23,10 @@
 #include "document/undo_steps.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
-#include "foundation/settings.h"
 #include "foundation/shell_helpers.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
-#include "graphics/style_sheets.h"
 #include "platform/shell/shell_open.h"
 
 namespace vlx {
@@ -108,15 +105,6 @@ std::vector<uint8_t> TextBytes(std::u16string_view text) {
     return bytes;
 }
 
-// The address a link shows as text: the address, and "#" and the bookmark.
-std::u16string AddressText(const TField& link) {
-    std::u16string address;
-    std::u16string bookmark;
-    ParseHyperlinkField(link.Text, address, bookmark);
-    AppendUrlAnchor(address, bookmark);
-    return address;
-}
-
 // A field of the document whose markers are in the text.
 bool IsLiveField(TDoc& doc, const TField* field) {
     if (!field) return false;
@@ -155,13 +143,6 @@ void OpenAddress(const TLinkTarget& target) {
 }  // namespace
 
 // ---- what links are and may open ----
-
-TCharFormat HyperlinkCharFormat() {
-    TCharFormat format = UndefinedCharFormat();
-    format[kCharUnderline] = EditOptions.HLinkULine;
-    format[kCharColor] = EditOptions.HLinkColor;
-    return format;
-}
 
 std::vector<TField*> SelectedHyperlinks(TDoc& doc) {
     // Found afresh: the selection may have changed since the window last
@@ -233,165 +214,21 @@ bool IsProgramFile(std::u16string_view path) {
     return (status.permissions() & exec) != fs::perms::none;
 }
 
-// ---- links showing their address ----
-
-namespace {
-
-// A hyperlink lying wholly in one paragraph: its offsets and shown text.
-struct TParLink {
-    TField* Field = nullptr;
-    int32_t Start = 0;
-    int32_t End = 0;
-    std::u16string Text;
-};
-
-// The hyperlinks of paragraph p, read from its markers and characters
-// alone: typing runs this for every character, so neither the field index
-// nor the paragraph's runs are brought up to date for it. Special
-// characters show as U+FFFC, which no address holds.
-std::vector<TParLink> LinksOfPar(const TDoc& doc, int32_t p) {
-    std::vector<TParLink> links;
-    if (p < 0 || p >= doc.Pars.Count) return links;
-    // Edits call this for the paragraphs they touch: a paragraph known to
-    // hold no field markers is not walked.
-    const TPar& par = *doc.Par(p);
-    if ((par.Flags & kParRunsResolved) && !(par.Flags & kParHasFieldMarkers)) return links;
-    const TMemory& t = *par.Text;
-    std::vector<TParLink> open;
-    int32_t position = 0;
-    for (int32_t at = 0; at < t.Size;) {
-        const int32_t n = ItemSizeAt(t, at);
-        if (n != kEscapeSize) {
-            char16_t c;
-            std::memcpy(&c, t.Data + at, sizeof c);
-            for (TParLink& link : open) link.Text += c;
-            ++position;
-        } else {
-            const uint8_t code = EscapeCode(t.Data + at);
-            if (IsFieldMarkerCode(code)) {
-                TField* f = HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
-                if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeHyperlink) {
-                    if (code == kEscFieldStart) {
-                        open.push_back({f, position, position, {}});
-                    } else {
-                        const auto it = std::find_if(open.begin(), open.end(),
-                                                     [f](const TParLink& link) { return link.Field == f; });
-                        if (it != open.end()) {
-                            it->End = position;
-                            links.push_back(std::move(*it));
-                            open.erase(it);
-                        }
-                    }
-                }
-            }
-            if (IsPositionCode(code)) {
-                for (TParLink& link : open) link.Text += u'\uFFFC';
-                ++position;
-            }
-        }
-        at += n;
-    }
-    return links;
-}
-
-}  // namespace
-
-TAddressLinks::TAddressLinks(TDoc& doc, const TDocPos& start, const TDocPos& end) : Doc(doc), Par(start.Par) {
-    if (doc.Fields.Count == 0) return;
-    // The links of the edit's first and last paragraph; the last one joins
-    // the first when a deletion takes the paragraph marks between them.
-    for (const int32_t p : {start.Par, end.Par}) {
-        for (const TParLink& link : LinksOfPar(doc, p)) {
-            const TDocPos from{p, link.Start, 0, 0};
-            const TDocPos to{p, link.End, 0, 0};
-            const bool meets = CompareDocPos(from, end) <= 0 && CompareDocPos(start, to) <= 0;
-            const bool takenWhole =
-                    CompareDocPos(start, end) < 0 && CompareDocPos(start, from) <= 0 && CompareDocPos(to, end) <= 0;
-            if (meets && !takenWhole && link.Text == AddressText(*link.Field)) Links.push_back(link.Field->Handle);
-        }
-        if (start.Par == end.Par) break;
-    }
-}
-
-void TAddressLinks::Update() {
-    if (Links.empty()) return;
-    for (const TParLink& link : LinksOfPar(Doc, Par)) {
-        const THandle h = link.Field->Handle;
-        if (std::find(Links.begin(), Links.end(), h) == Links.end()) continue;
-        if (link.Text.empty() || link.Text == AddressText(*link.Field)) continue;
-        if (std::any_of(link.Text.begin(), link.Text.end(), [](char16_t c) { return c == u'\uFFFC'; })) continue;
-        const std::u16string& shown = link.Text;
-        std::u16string address;
-        std::u16string bookmark;
-        std::u16string tip;
-        ParseHyperlinkField(link.Field->Text, address, bookmark, &tip);
-        const std::u16string anchor = u"#" + bookmark;
-        if (!bookmark.empty() && shown.size() > anchor.size() && shown.ends_with(anchor)) {
-            address = shown.substr(0, shown.size() - anchor.size());
-        } else if (address.empty() && shown.starts_with(u"#")) {
-            bookmark = shown.substr(1);
-        } else {
-            address = shown;
-            bookmark.clear();
-        }
-        std::u16string instruction;
-        BuildHyperlinkField(address, bookmark, tip, instruction);
-        TSubOperation::Do(
-                std::make_unique<TChangeFieldPropsOperation>(Doc, h, kFieldTypeHyperlink, std::move(instruction)));
-    }
-}
-
-void RemoveFromLinkHistory(TDoc& doc, const TField* field) {
-    if (!field) return;
-    for (int32_t i = int32_t(doc.LinkHistory.size()) - 1; i >= 0; --i) {
-        if (doc.LinkHistory[size_t(i)] != field->Handle) continue;
-        doc.LinkHistory.erase(doc.LinkHistory.begin() + i);
-        if (i <= doc.LinkHistoryIndex) --doc.LinkHistoryIndex;
-    }
-}
-
-void TDoc::ForgetField(TField* field) {
-    RemoveFromLinkHistory(*this, field);
-    Index.ForgetField(field);
-}
-
 // ---- the hyperlink at the selection ----
 
-TField* TDoc::FieldAtSelection(TDocRange* range, uint8_t kind) {
-    TDocPos pos = Caret;
-    if (HasSelection() && !PosInFragment(Caret, *Selection)) pos = Selection->GetRange(0)->Start;
-    return FindFieldAt(pos, range, nullptr, kind, kFieldInstruction);
+TField* FieldAtSelection(TDoc& doc, TDocRange* range, uint8_t kind) {
+    TDocPos pos = doc.Caret;
+    if (doc.HasSelection() && !PosInFragment(doc.Caret, *doc.Selection)) pos = doc.Selection->GetRange(0)->Start;
+    return doc.FindFieldAt(pos, range, nullptr, kind, kFieldInstruction);
 }
 
-void TDoc::DeactivateHyperlink(TField& field) {
-    const TDocRange range = FieldRange(field);
-    RemoveField(&field);
-
-    // The text takes the underline and colour of the text it stands in.
-    TCharFormat reference;
-    const int32_t endLength = ParLength(range.End.Par);
-    const TStyle* style = Par(range.Start.Par)->Style();
-    if (range.Start.Offset == 0 && range.End.Offset >= endLength - 1 && style) {
-        ResolveStyleFormats(*style, &reference, nullptr, 0);
-    } else if (range.Start.Offset == 0) {
-        CharFormatInPar(range.End.Par, std::min(range.End.Offset + 1, endLength), reference);
-    } else {
-        CharFormatInPar(range.Start.Par, range.Start.Offset, reference);
-    }
-    TCharFormat format = UndefinedCharFormat();
-    format[kCharUnderline] = reference[kCharUnderline];
-    format[kCharColor] = reference[kCharColor];
-    if (!IsCollapsedRange(range)) FormatFont(nullptr, &range, format, 1);
-    CurrentPostActions().Selection->Clear();
-}
-
-void TDoc::DeactivateSelectedHyperlinks() {
-    TPooledFragment kept(CloneFragment(*Selection));
-    const TDocPos caret = Caret;
-    const std::vector<TField*> links = SelectedHyperlinks(*this);
+void DeactivateSelectedHyperlinks(TDoc& doc) {
+    TPooledFragment kept(CloneFragment(*doc.Selection));
+    const TDocPos caret = doc.Caret;
+    const std::vector<TField*> links = SelectedHyperlinks(doc);
     for (size_t k = links.size(); k-- > 0;)
-        if (IsLiveField(*this, links[k])) DeactivateHyperlink(*links[k]);
-    TPostActions& post = CurrentPostActions();
+        if (IsLiveField(doc, links[k])) doc.DeactivateHyperlink(*links[k]);
+    TPostActions& post = doc.CurrentPostActions();
     post.Selection->Assign(*kept);
     post.Caret = caret;
     post.Caret.Line = 0;
@@ -457,7 +294,7 @@ TDocRange WithinOneCell(const TDoc& doc, TDocRange link) {
 
 }  // namespace
 
-void TDoc::InsertHyperlink(std::u16string_view instruction, const std::u16string* shownText) {
+void InsertHyperlink(TDoc& doc, std::u16string_view instruction, const std::u16string* shownText) {
     CheckHyperlinkInstruction(instruction);
     std::u16string address;
     std::u16string bookmark;
@@ -471,84 +308,85 @@ void TDoc::InsertHyperlink(std::u16string_view instruction, const std::u16string
     }
     const std::vector<uint8_t> shownBytes = TextBytes(shown);
 
-    TPooledFragment ranges(CloneFragment(*Selection));
-    const bool selected = HasSelection();
+    TPooledFragment ranges(CloneFragment(*doc.Selection));
+    const bool selected = doc.HasSelection();
     if (!selected) {
         ranges->Clear();
-        *ranges->GetRange(0) = TDocRange{Caret, Caret};
+        *ranges->GetRange(0) = TDocRange{doc.Caret, doc.Caret};
     }
-    Selection->Clear();
+    doc.Selection->Clear();
     const TCharFormat linkFormat = HyperlinkCharFormat();
     for (int32_t k = ranges->Count() - 1; k >= 0; --k) {
         const TDocRange r = *ranges->GetRange(k);
         TDocRange link = r;
         if (!selected || (shownText && !shownText->empty())) {
             // A link that covers exactly the replaced text keeps its markers.
-            TStateFlag keepMarkers(*this, kStateFieldKeepsMarkers);
-            ReplaceWithText(r.Start, r.End, 0, shownBytes);
-            link = TDocRange{TDocPos{r.Start.Par, r.Start.Offset, 0, 0}, TDocPos{Caret.Par, Caret.Offset, 0, 0}};
+            TStateFlag keepMarkers(doc, kStateFieldKeepsMarkers);
+            doc.ReplaceWithText(r.Start, r.End, 0, shownBytes);
+            link = TDocRange{TDocPos{r.Start.Par, r.Start.Offset, 0, 0},
+                             TDocPos{doc.Caret.Par, doc.Caret.Offset, 0, 0}};
         }
         auto field = std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink);
         field->Text = std::u16string(instruction);
         bool startBeforeAll = false;
         if (!IsCollapsedRange(link)) {
-            link = WithinOneCell(*this, link);
+            link = WithinOneCell(doc, link);
             if (IsCollapsedRange(link)) continue;
-            GrowOverCutFields(*this, link, startBeforeAll);
+            GrowOverCutFields(doc, link, startBeforeAll);
         }
-        TField* made = AdoptField(std::move(field));
-        auto step = std::make_unique<TInsDelFieldOperation>(*this, made->Handle);
+        TField* made = doc.AdoptField(std::move(field));
+        auto step = std::make_unique<TInsDelFieldOperation>(doc, made->Handle);
         step->State = 0;
         step->StartPos = link.Start;
         step->StartBefore = startBeforeAll ? 0 : TInsDelFieldOperation::kBehindAll;
         step->EndPos = link.End;
         step->EndBefore = TInsDelFieldOperation::kBehindAll;
         TSubOperation::Do(std::move(step));
-        if (!IsCollapsedRange(link)) FormatFont(nullptr, &link, linkFormat, 1);
+        if (!IsCollapsedRange(link)) doc.FormatFont(nullptr, &link, linkFormat, 1);
     }
-    TPostActions& post = CurrentPostActions();
-    post.Caret = Caret;
+    TPostActions& post = doc.CurrentPostActions();
+    post.Caret = doc.Caret;
     post.Caret.Line = 0;
     post.Selection->Clear();
 }
 
-void TDoc::HyperlinkTextsToAddresses() {
-    const std::vector<TField*> links = SelectedHyperlinks(*this);
+void HyperlinkTextsToAddresses(TDoc& doc) {
+    const std::vector<TField*> links = SelectedHyperlinks(doc);
     for (size_t k = links.size(); k-- > 0;) {
         TField& link = *links[k];
-        if (!IsLiveField(*this, &link)) continue;
-        const std::u16string text = ShownText(AddressText(link));
-        const TDocRange range = FieldRange(link);
-        if (RangeHasNoteEnd(range)) {
+        if (!IsLiveField(doc, &link)) continue;
+        const std::u16string text = ShownText(HyperlinkAddressText(link.Text));
+        const TDocRange range = doc.FieldRange(link);
+        if (doc.RangeHasNoteEnd(range)) {
             ShowMsg("This operation is not possible when the selection includes the last paragraph mark of a "
                     "footnote/endnote.",
                     kMsgInformation, kButtonsOK);
             continue;
         }
-        if (text.empty() || TextBetween(range, 0) == text) continue;
+        if (text.empty() || doc.TextBetween(range, 0) == text) continue;
         // The link keeps its markers around the new text, which keeps the
         // format of the text it replaces.
-        TStateFlag language(*this, kStateLanguageUnchanged);
-        TStateFlag linksStay(*this, kStateHyperlinksLeftAlone);
-        TStateFlag keepMarkers(*this, kStateFieldKeepsMarkers);
-        ReplaceWithText(range.Start, range.End, 0, TextBytes(text));
+        TStateFlag language(doc, kStateLanguageUnchanged);
+        TStateFlag linksStay(doc, kStateHyperlinksLeftAlone);
+        TStateFlag keepMarkers(doc, kStateFieldKeepsMarkers);
+        doc.ReplaceWithText(range.Start, range.End, 0, TextBytes(text));
     }
 }
 
 // ---- links to missing bookmarks ----
 
-int32_t TDoc::SelectBrokenHyperlinks() {
-    RebuildFieldIndex();
+int32_t SelectBrokenHyperlinks(TDoc& doc) {
+    doc.RebuildFieldIndex();
     std::vector<TDocRange> broken;
-    for (int32_t i = 0; i < FieldIndex().IndexedCount; ++i) {
-        const TField& f = *Fields.Item(i);
+    for (int32_t i = 0; i < doc.FieldIndex().IndexedCount; ++i) {
+        const TField& f = *doc.Fields.Item(i);
         if (f.Class != kFieldInstruction || f.Type != kFieldTypeHyperlink) continue;
         std::u16string address;
         std::u16string bookmark;
         ParseHyperlinkField(f.Text, address, bookmark);
-        if (!address.empty() || bookmark.empty() || FieldIndex().FindBookmark(bookmark)) continue;
-        const TDocRange range = FieldRange(f);
-        if (StoryOfPar(range.Start.Par) == kStoryHeaderFooter) continue;
+        if (!address.empty() || bookmark.empty() || doc.FieldIndex().FindBookmark(bookmark)) continue;
+        const TDocRange range = doc.FieldRange(f);
+        if (doc.StoryOfPar(range.Start.Par) == kStoryHeaderFooter) continue;
         broken.push_back(range);
     }
     if (broken.empty()) return 0;
@@ -559,26 +397,26 @@ int32_t TDoc::SelectBrokenHyperlinks() {
                            "first so that you do not lose track of the hyperlinks.",
                            u"", kMsgConfirmation, kBrokenLinksMessageId) != kResultYes)
         return int32_t(broken.size());
-    LeaveHeaderFooterEditing(*this);
+    LeaveHeaderFooterEditing(doc);
     TPooledFragment ranges(AcquireFragment());
     *ranges->GetRange(0) = broken[0];
     for (size_t k = 1; k < broken.size(); ++k) ranges->Add(broken[k]);
     ranges->Normalize();
-    Selection->Assign(*ranges);
+    doc.Selection->Assign(*ranges);
     {
-        TStateFlag intoView(*this, kStateScrollStoreOnly);
-        PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
-        ScrollCaretIntoView(0);
+        TStateFlag intoView(doc, kStateScrollStoreOnly);
+        doc.PlaceCaret(ranges->GetRange(0)->Start, kCaretNoDisplay);
+        doc.ScrollCaretIntoView(0);
     }
-    SelectionChanged();
-    Repaint();
-    RequestUiRefresh();
+    doc.SelectionChanged();
+    doc.Repaint();
+    doc.RequestUiRefresh();
     return int32_t(broken.size());
 }
 
 // ---- following links ----
 
-void TDoc::FollowHyperlink(TField& field) {
+void FollowHyperlink(TDoc& doc, TField& field) {
     if (field.Class != kFieldInstruction || field.Type != kFieldTypeHyperlink) return;
     std::u16string address;
     std::u16string bookmark;
@@ -586,7 +424,7 @@ void TDoc::FollowHyperlink(TField& field) {
     const TLinkTarget target = ClassifyLinkAddress(address, bookmark);
     if (target.Kind == TLinkTargetKind::None) {
         // Going to the bookmark enters the link into the history.
-        if (!bookmark.empty()) GoToBookmark(bookmark, false, &field);
+        if (!bookmark.empty()) doc.GoToBookmark(bookmark, false, &field);
         return;
     }
     if (target.Kind == TLinkTargetKind::Web || target.Kind == TLinkTargetKind::Mail) {
@@ -603,17 +441,17 @@ void TDoc::FollowHyperlink(TField& field) {
     namespace fs = std::filesystem;
     fs::path path(Utf16ToUtf8(target.Text));
     if (path.is_relative()) {
-        if (FileName.empty()) {
+        if (doc.FileName.empty()) {
             ShowCannotOpen(target.Text);
             return;
         }
-        path = fs::path(Utf16ToUtf8(FileName)).parent_path() / path;
+        path = fs::path(Utf16ToUtf8(doc.FileName)).parent_path() / path;
     }
     const std::u16string name = Utf8ToUtf16(path.lexically_normal().string());
     if (!bookmark.empty() && OpenDocumentOfFile) {
         if (TDoc* open = OpenDocumentOfFile(name)) {
             if (LinkServices().ActivateOpenDocument) LinkServices().ActivateOpenDocument(name);
-            open->GoToBookmark(bookmark, false, open == this ? &field : nullptr);
+            open->GoToBookmark(bookmark, false, open == &doc ? &field : nullptr);
             return;
         }
     }
@@ -641,16 +479,6 @@ void TDoc::FollowHyperlink(TField& field) {
 
 // ---- the link history ----
 
-void TDoc::PushLinkHistory(TField& field) {
-    if (State(kStateWalkingLinkHistory)) return;
-    if (LinkHistoryIndex >= 0 && LinkHistoryIndex < int32_t(LinkHistory.size()) &&
-        LinkHistory[size_t(LinkHistoryIndex)] == field.Handle)
-        return;
-    ++LinkHistoryIndex;
-    LinkHistory.resize(size_t(LinkHistoryIndex));
-    LinkHistory.push_back(field.Handle);
-}
-
 bool CanGoBackInLinkHistory(TDoc& doc) {
     for (int32_t i = std::min(doc.LinkHistoryIndex, int32_t(doc.LinkHistory.size()) - 1); i >= 0; --i)
         if (LiveHistoryEntry(doc, i)) return true;
@@ -663,43 +491,43 @@ bool CanGoForwardInLinkHistory(TDoc& doc) {
     return false;
 }
 
-void TDoc::LinkHistoryBack() {
-    int32_t i = std::min(LinkHistoryIndex, int32_t(LinkHistory.size()) - 1);
-    while (i >= 0 && !LiveHistoryEntry(*this, i)) --i;
+void LinkHistoryBack(TDoc& doc) {
+    int32_t i = std::min(doc.LinkHistoryIndex, int32_t(doc.LinkHistory.size()) - 1);
+    while (i >= 0 && !LiveHistoryEntry(doc, i)) --i;
     if (i < 0) return;
-    LeaveHeaderFooterEditing(*this);
-    TField& link = *LiveHistoryEntry(*this, i);
-    const TDocPos start = FieldRange(link).Start;
-    if (StoryOfPar(start.Par) != kStoryHeaderFooter) PlaceCaretAtPos(start, kCaretCollapse);
-    LinkHistoryIndex = i - 1;
-    RequestUiRefresh();
+    LeaveHeaderFooterEditing(doc);
+    TField& link = *LiveHistoryEntry(doc, i);
+    const TDocPos start = doc.FieldRange(link).Start;
+    if (doc.StoryOfPar(start.Par) != kStoryHeaderFooter) doc.PlaceCaretAtPos(start, kCaretCollapse);
+    doc.LinkHistoryIndex = i - 1;
+    doc.RequestUiRefresh();
 }
 
-void TDoc::LinkHistoryForward() {
-    int32_t i = std::max(LinkHistoryIndex + 1, 0);
-    while (i < int32_t(LinkHistory.size()) && !LiveHistoryEntry(*this, i)) ++i;
-    if (i >= int32_t(LinkHistory.size())) return;
-    TField& link = *LiveHistoryEntry(*this, i);
+void LinkHistoryForward(TDoc& doc) {
+    int32_t i = std::max(doc.LinkHistoryIndex + 1, 0);
+    while (i < int32_t(doc.LinkHistory.size()) && !LiveHistoryEntry(doc, i)) ++i;
+    if (i >= int32_t(doc.LinkHistory.size())) return;
+    TField& link = *LiveHistoryEntry(doc, i);
     {
-        TStateFlag walking(*this, kStateWalkingLinkHistory);
+        TStateFlag walking(doc, kStateWalkingLinkHistory);
         bool viaLink = false;
         bool markFormat = false;
         std::u16string bookmark;
         if (link.Class == kFieldInstruction && link.Type == kFieldTypePageRef && link.IsHyperlinkRef()) {
             ParsePageRefField(link.Text, viaLink, markFormat, bookmark);
-            GoToBookmark(bookmark, false, nullptr);
+            doc.GoToBookmark(bookmark, false, nullptr);
         } else if (link.Class == kFieldInstruction && link.Type == kFieldTypeNoteRef && link.IsHyperlinkRef()) {
-            const TField* mark = link.ReferencedNoteMark(FieldIndex());
-            if (mark && mark->Linked && IsLiveField(*this, mark->Linked)) {
-                PlaceCaretAtPos(FieldRange(*mark->Linked).Start, kCaretCollapse);
-                ScrollCaretIntoView(CaretPlacementMode());
+            const TField* mark = link.ReferencedNoteMark(doc.FieldIndex());
+            if (mark && mark->Linked && IsLiveField(doc, mark->Linked)) {
+                doc.PlaceCaretAtPos(doc.FieldRange(*mark->Linked).Start, kCaretCollapse);
+                doc.ScrollCaretIntoView(doc.CaretPlacementMode());
             }
         } else {
-            FollowHyperlink(link);
+            FollowHyperlink(doc, link);
         }
     }
-    LinkHistoryIndex = i;
-    RequestUiRefresh();
+    doc.LinkHistoryIndex = i;
+    doc.RequestUiRefresh();
 }
 
 }  // namespace vlx
