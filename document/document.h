@@ -1424,13 +1424,27 @@ public:
     // Every line of paragraph i was formatted for the first line's width and
     // none is a cut, section-mark or lone-section-break line.
     bool LinesUniform(int32_t i) const;
-    // Re-lays the paragraph that RelayoutParInPlace noted, once its edit is
-    // complete, when nothing else changed the layout since: its new lines
-    // take the old ones' places and no page is built again. The post-actions
-    // call it before they repaginate. (Formatting in the middle of an edit
-    // would resolve the paragraph's runs under the undo step's byte offsets.)
+    // The paragraphs (indices in any order) were just given new formats,
+    // keeping their lines in their boxes: invalidates from each, and when
+    // the edit changed nothing else in the main text, notes them for
+    // re-laying in place as RelayoutParInPlace does.
+    void RelayoutParsInPlace(const std::vector<int32_t>& pars);
+    // Re-lays the paragraphs that RelayoutParInPlace or RelayoutParsInPlace
+    // noted (and those that list numbering relabelled from the first of
+    // them on), once the edit is complete, when nothing else changed the
+    // layout since: when each one's lines come out as many and as tall as
+    // before, the new lines take the old ones' places and no page is built
+    // again. The post-actions call it before they repaginate. (Formatting in
+    // the middle of an edit would resolve the paragraph's runs under the
+    // undo step's byte offsets.)
     void FinishRelayoutInPlace();
-    int32_t InPlacePar = -1;         // the paragraph noted; -1 none
+    // Paragraph i, whose list label changed, is re-laid in place with the
+    // paragraphs noted when it follows the first of them in the main text:
+    // then it is noted too and true is returned, and its lines stay in
+    // their boxes until then.
+    bool NoteRelabelledInPlace(int32_t i);
+    int32_t InPlacePar = -1;         // the first paragraph noted; -1 none
+    int32_t InPlaceLast = -1;        // the last paragraph noted
     uint32_t InPlaceStamp = 0;       // InvalidationStamp when it was noted
     uint32_t InvalidationStamp = 0;  // counts InvalidateFromPar calls
 

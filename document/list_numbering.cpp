@@ -224,6 +224,7 @@ public:
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
             TPar& par = *Doc.Pars.Item(i);
             if (par.IsLabel()) continue;
+            Index = i;
             // A list that no longer exists counts as none.
             TAutoList* list = par.Format.List != 0 ? HandleTo<TAutoList>(THandle(par.Format.List)) : nullptr;
             if (!list || par.Length <= 0 || Doc.IsVMergeContinuation(i))
@@ -242,8 +243,14 @@ private:
         return it->second;
     }
 
-    // The paragraph's layout no longer holds.
-    void InvalidateLayout(TPar& par) { par.Reformat(false, 0); }
+    // The paragraph's layout no longer holds. One that the edit re-lays in
+    // place keeps its lines in their boxes, marked stale, for that.
+    void InvalidateLayout(TPar& par) {
+        if (Doc.NoteRelabelledInPlace(Index))
+            par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
+        else
+            par.Reformat(false, 0);
+    }
 
     // The label's text is about to change: a cached plain text of it goes.
     static void ForgetLabelText(const TAutoListPar& label) {
@@ -328,6 +335,7 @@ private:
     }
 
     TDoc& Doc;
+    int32_t Index = 0;  // the paragraph being numbered
     TListRenumbering Result;
     std::unordered_map<TAutoList*, TListPass> Passes;
 };

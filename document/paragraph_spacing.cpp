@@ -18,7 +18,6 @@ namespace vlx {
 
 namespace {
 
-constexpr int16_t kAutoSpacing = -20;
 constexpr int32_t kAutoSpacingTwips = 280;
 
 bool InTable(const TPar& par) { return par.Format.InTable != 0; }

@@ -10,6 +10,10 @@ namespace vlx {
 
 class TDoc;
 
+// The value of a space before or after that stands for automatic spacing:
+// none between paragraphs of one list.
+inline constexpr int16_t kAutoSpacing = -20;
+
 // What the box being filled says about the place of the paragraph.
 struct TSpacingPlace {
     bool Draft = false;         // a draft view

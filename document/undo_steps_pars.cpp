@@ -16,6 +16,7 @@
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/paragraph_spacing.h"
 #include "document/style_operations.h"
 #include "document/undo_steps.h"
 #include "graphics/format_attributes.h"
@@ -265,6 +266,27 @@ bool TFormatParsOperation::AddPar(int32_t par, const TParFormat& format) {
     return true;
 }
 
+namespace {
+
+// A paragraph attribute whose change leaves the paragraph where it is as
+// long as its lines come out as many and as tall as before.
+bool KeepsPlaces(int32_t n) {
+    return n == kParFirstIndent || n == kParLeftIndent || n == kParRightIndent || n == kParAlignment ||
+           n == kParNoHyphenation || n == kParTabTable || n == kParList || n == kParListLevel || n == kParShading;
+}
+
+// Automatic spacing depends on whether neighbours share a list: paragraph
+// i or one beside it has some.
+bool AutoSpacingBeside(const TDoc& doc, int32_t i) {
+    for (int32_t j = std::max(i - 1, 0); j <= i + 1 && j < doc.Pars.Count; ++j) {
+        const TParFormat& f = doc.Par(j)->Format;
+        if (f.SpaceBefore == kAutoSpacing || f.SpaceAfter == kAutoSpacing) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TFormatParsOperation::Undo() {
     TDoc& doc = Doc;
     // Check every record before changing anything.
@@ -279,13 +301,16 @@ void TFormatParsOperation::Undo() {
     }
     bool listLabels = false;
     bool collapsed = false;
+    bool neighbours = false;
+    bool moves = false;
+    std::vector<int32_t> changed;
     for (int32_t at = 0; at < Records.Size;) {
         const int32_t i = ReadInt(Records.Data + at);
         const int32_t count = Records.Data[at + 4];
         at += 5;
         TPar& par = *doc.Par(i);
         TParFormat& f = par.Format;
-        bool neighbours = false;
+        bool borders = false;
         for (int32_t k = 0; k < count; ++k, at += 5) {
             const int32_t n = Records.Data[at];
             const int32_t value = ReadInt(Records.Data + at + 1);
@@ -293,21 +318,30 @@ void TFormatParsOperation::Undo() {
             SetParAttr(f, n, value);
             WriteInt(Records.Data + at + 1, old);
             if (n == kParFirstIndent || n == kParLeftIndent || n == kParRightIndent)
-                neighbours = neighbours || f.Borders != 0;
-            if (n == kParBorders) neighbours = true;
+                borders = borders || f.Borders != 0;
+            if (n == kParBorders) borders = true;
             if (n <= kParLeftIndent || n == kParRightIndent || (n >= kParTabTable && n <= kParListLevel))
                 listLabels = true;
             if (n == kParStyle || n == kParOutlineLevel || n == kParCollapsed) collapsed = true;
+            if (!KeepsPlaces(n)) moves = true;
+            if (n == kParList && AutoSpacingBeside(doc, i)) moves = true;
         }
-        doc.InvalidateFromPar(i);
+        changed.push_back(i);
         ParTextChanged(par);
-        if (neighbours) {
+        if (borders) {
             // The paragraphs beside it share its border group.
             const int32_t story = doc.StoryOfPar(i);
             for (const int32_t j : {i - 1, i + 1})
                 if (j >= 0 && j < doc.Pars.Count && doc.StoryOfPar(j) == story) ParTextChanged(*doc.Par(j));
+            neighbours = true;
         }
     }
+    // Paragraphs whose lines keep their heights stay where they are, unless
+    // their neighbours changed with them or the change moves them otherwise.
+    if (neighbours || collapsed || moves)
+        for (const int32_t i : changed) doc.InvalidateFromPar(i);
+    else
+        doc.RelayoutParsInPlace(changed);
     if (listLabels) MarkListLabelsStale(doc);
     if (collapsed) doc.StateFlags[kStateCollapsedBlocksStale] = 1;
     doc.StateFlags[kStateDocMapStale] = 1;

@@ -182,24 +182,54 @@ void TDoc::RelayoutParInPlace(int32_t i) {
     // complete; then FinishRelayoutInPlace tries to lay it out in place.
     if (placed && IsCollapsedRange(saved) && &post == PostActions.get() && StoryOfPar(i) != kStoryHeaderFooter) {
         InPlacePar = i;
+        InPlaceLast = i;
         InPlaceStamp = InvalidationStamp;
         return;
     }
     par.Reformat(false, 0);
 }
 
-void TDoc::FinishRelayoutInPlace() {
-    const int32_t i = InPlacePar;
-    InPlacePar = -1;
-    if (i < 0 || i >= Pars.Count || InPlaceStamp != InvalidationStamp) return;
-    TPostActions& post = *PostActions;
-    TPar& par = *Par(i);
-    if (post.FirstPage == TPostActions::kNone || par.LineCount() == 0 || !PageOfLine(*this, par.LineAt(0))) return;
+void TDoc::RelayoutParsInPlace(const std::vector<int32_t>& pars) {
+    if (pars.empty()) return;
+    const auto [low, high] = std::minmax_element(pars.begin(), pars.end());
+    const int32_t first = *low;
+    const int32_t last = *high;
+    if (first < 0 || last >= Pars.Count) return;
+    TPostActions& post = CurrentPostActions();
+    const bool placed = Par(first)->LineCount() > 0 && PageOfLine(*this, Par(first)->LineAt(0));
+    const bool alone = post.FirstPage == TPostActions::kNone && IsCollapsedRange(post.RepaintRange);
+    for (const int32_t i : pars) InvalidateFromPar(i);
+    // Main text only: a note's or a header's paragraphs move with what
+    // refers to them.
+    if (alone && placed && &post == PostActions.get() && StoryOfPar(first) == kStoryMain &&
+        StoryOfPar(last) == kStoryMain) {
+        InPlacePar = first;
+        InPlaceLast = last;
+        InPlaceStamp = InvalidationStamp;
+    }
+}
 
-    // Typing inside a line: when the lines come out as many and as tall as
-    // before, each new line takes its predecessor's place and no page moves.
-    bool inPlace = !(par.Flags & (kParFlowsAround | kParHasDropCap)) && !par.HasHardBreak(false) && LinesUniform(i) &&
-                   (!par.HasNoteNumberChar() || LinesOnOnePage(*this, par));
+bool TDoc::NoteRelabelledInPlace(int32_t i) {
+    if (InPlacePar < 0 || InPlaceStamp != InvalidationStamp || i < InPlacePar || StoryOfPar(i) != kStoryMain)
+        return false;
+    InPlaceLast = std::max(InPlaceLast, i);
+    return true;
+}
+
+namespace {
+
+// Lays paragraph i out again in its old lines' places when they come out as
+// many and as tall as before (typing inside a line): each new line takes its
+// predecessor's place and no page moves. False, with the paragraph's
+// layout dropped, otherwise.
+bool RelayoutInPlace(TDoc& doc, int32_t i) {
+    TPar& par = *doc.Par(i);
+    if (par.LineCount() == 0 || !PageOfLine(doc, par.LineAt(0))) {
+        par.Reformat(false, 0);
+        return false;
+    }
+    bool inPlace = !(par.Flags & (kParFlowsAround | kParHasDropCap)) && !par.HasHardBreak(false) &&
+                   doc.LinesUniform(i) && (!par.HasNoteNumberChar() || LinesOnOnePage(doc, par));
     const int32_t n = par.LineCount();
     std::vector<TPaginatedLineInfo> places;
     if (inPlace) {
@@ -213,7 +243,7 @@ void TDoc::FinishRelayoutInPlace() {
     if (inPlace) {
         const auto* box = static_cast<const TBox*>(par.LineAt(0)->Box);
         int32_t right = par.Format.RightIndent;
-        if (ViewMode != kViewPrintLayout && right < 0) right = 0;
+        if (doc.ViewMode != kViewPrintLayout && right < 0) right = 0;
         if (!(par.Flags & kParRunsResolved)) par.ResolveRuns();
         // Formatting gives the old lines back, which empties their slots in
         // the boxes; the new ones fill the same slots.
@@ -226,7 +256,7 @@ void TDoc::FinishRelayoutInPlace() {
     }
     if (!inPlace) {
         par.Reformat(false, 0);
-        return;
+        return false;
     }
     for (int32_t k = 0; k < n; ++k) {
         TLine& line = *par.LineAt(k);
@@ -239,16 +269,60 @@ void TDoc::FinishRelayoutInPlace() {
     }
     par.Flags |= kParLaidOut;
     if (par.Label) par.Label->CachedIndex = i;
-    post.RepaintRange = TDocRange{TDocPos{i, 0, 0, 0}, TDocPos{i, par.Length, 0, 0}};
-    post.FirstPage = TPostActions::kNone;
     // A cell box knows the range of its cell's text.
     for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
         if (up->Kind == kKindCellBox) {
             auto* cell = static_cast<TCellBox*>(up);
-            GetCellRange(i, cell->Range);
-            if (cell->Row) GetRowRange(i, cell->RowRange);
+            doc.GetCellRange(i, cell->Range);
+            if (cell->Row) doc.GetRowRange(i, cell->RowRange);
             break;
         }
+    return true;
+}
+
+// The last main-text paragraph with a line on the pages built so far; -1
+// when none.
+int32_t LastPlacedPar(const TDoc& doc) {
+    for (int32_t k = doc.PageCount() - 1; k >= 0; --k)
+        if (const TLine* last = doc.PageAt(k)->LastLine(StoryBit(kStoryMain)); last && last->Par)
+            return last->Par->Index();
+    return -1;
+}
+
+}  // namespace
+
+void TDoc::FinishRelayoutInPlace() {
+    const int32_t first = InPlacePar;
+    TPostActions& post = *PostActions;
+    if (first < 0 || first >= Pars.Count || InPlaceStamp != InvalidationStamp ||
+        post.FirstPage == TPostActions::kNone) {
+        InPlacePar = -1;
+        return;
+    }
+    // Labels the edit changed are built first: numbering notes the
+    // paragraphs it relabels, keeping their lines in place.
+    if (ListLabelsStale) RenumberLists();
+    const int32_t until = std::min(InPlaceLast, Pars.Count - 1);
+    InPlacePar = -1;
+    if (first == until) {
+        const TPar& par = *Par(first);
+        if (par.LineCount() == 0 || !PageOfLine(*this, par.LineAt(0))) return;
+        if (!RelayoutInPlace(*this, first)) return;
+        post.RepaintRange = TDocRange{TDocPos{first, 0, 0, 0}, TDocPos{first, par.Length, 0, 0}};
+        post.FirstPage = TPostActions::kNone;
+        return;
+    }
+    // Several paragraphs: those beyond the pages built so far are laid out
+    // when their pages are built (so are the lines of the last one that do
+    // not fit on them); any that cannot be re-laid in place has the pages
+    // built again from the first change, as without this.
+    const int32_t placed = std::min(until, LastPlacedPar(*this));
+    for (int32_t i = first; i <= placed; ++i) {
+        TPar& par = *Par(i);
+        if (par.Flags & kParLaidOut) continue;
+        if (!RelayoutInPlace(*this, i)) return;
+    }
+    post.FirstPage = TPostActions::kNone;
 }
 
 }  // namespace vlx

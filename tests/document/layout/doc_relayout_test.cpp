@@ -10,6 +10,7 @@
 #include "document/field.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/lists.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/memory.h"
@@ -226,6 +227,87 @@ TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayou
     const int32_t count = doc.PageCount();
     const std::string after = Dump(doc);
     EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+}
+
+// A list of 300 numbered paragraphs and another equal one after it, shown
+// with the first 8 of about 13 pages built.
+struct TTwoLists {
+    TDoc Doc;
+    TDocFormBase Window{Doc};
+    TAutoList* First = nullptr;
+    TAutoList* Second = nullptr;
+    TTwoLists() {
+        Doc.InitNewDocument();
+        Doc.Pars.Clear();
+        for (int32_t& c : Doc.StoryParCounts) c = 0;
+        std::unique_ptr<TAutoList> made = CreateAutoList();
+        made->SingleLevel = 1;
+        made->Levels[0].NumberText = std::u16string(u"\x0000.", 2);
+        First = Doc.AutoLists.Add(CloneAutoList(*made));
+        Second = Doc.AutoLists.Add(std::move(made));
+        for (int32_t i = 0; i < 600; ++i) {
+            TPar* par = Doc.AddPar(kStoryMain);
+            par->AppendText(i % 7 == 3 ? u"An item of the list that runs on over two lines of the page, with a good "
+                                         u"many words in it, more than one line holds at this width"
+                                       : u"An item of the list");
+            par->AppendSpecialChar(kCharParEnd);
+            par->Format.List = int32_t((i < 300 ? First : Second)->Handle);
+            par->Format.ListLevel = 0;
+        }
+        Doc.RenumberParsFrom(0);
+        Doc.SectionsChanged();
+        Window.ClientWidth = 1000;
+        Window.ClientHeight = 800;
+        Window.ClientRect = {0, 0, 1000, 800};
+        Doc.Form = &Window;
+    }
+    ~TTwoLists() { Doc.Form = nullptr; }
+};
+
+// A format given to many paragraphs at once: when their lines keep their
+// number and heights (a list joined to the one before, all of it
+// relabelled), every page stays; otherwise (an indent that wraps the lines
+// anew) the pages are built again from the first change. Either way, and
+// after undoing, the pages and labels are those of a layout from scratch.
+TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTheirHeights) {
+    struct TCase {
+        const char* Name;
+        int32_t Attr;
+        bool Kept;
+    };
+    for (const TCase& c : {TCase{"list", kParList, true}, TCase{"indent", kParLeftIndent, false}}) {
+        SCOPED_TRACE(c.Name);
+        TTwoLists lists;
+        TDoc& doc = lists.Doc;
+        doc.Paginate(0, 7);
+        ASSERT_EQ(doc.PageCount(), 8);
+        ASSERT_FALSE(doc.PaginationComplete);
+        const int32_t count = doc.PageCount();
+        doc.Caret = TDocPos{310, 0, 0, 0};
+        const int32_t changed = FirstPageOf(doc, 300);
+        MarkPages(doc);
+
+        TPooledFragment pars(AcquireFragment());
+        pars->Add(TDocRange{doc.ParRange(300).Start, doc.ParRange(599).End});
+        TParFormat format = UndefinedParFormat();
+        SetParAttr(format, c.Attr, c.Attr == kParList ? int32_t(lists.First->Handle) : 2880);
+        doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0,
+                    reinterpret_cast<intptr_t>(&format), 0);
+
+        std::u16string label;
+        doc.Par(450)->ListLabelText(label);
+        EXPECT_EQ(label, c.Kept ? u"451." : u"151.");
+        EXPECT_EQ(CountKeptPages(doc), c.Kept ? count : changed - 1);
+        const int32_t built = doc.PageCount();
+        for (int32_t k = 0; k < built; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
+        EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, built)), "");
+
+        doc.Undo();
+        doc.Par(450)->ListLabelText(label);
+        EXPECT_EQ(label, u"151.");
+        const int32_t undone = doc.PageCount();
+        EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, undone)), "");
+    }
 }
 
 // About 1,000 pages of mixed text, tables and notes.
