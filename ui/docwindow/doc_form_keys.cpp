@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/caret.h"
@@ -410,6 +411,7 @@ LRESULT DocKeyDown(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint1
     // Preparation.
     if (IsCaretKey(key)) doc.CancelComposition();
     const bool modifier = key >= VK_SHIFT && key <= VK_MENU;
+    if (!modifier) keys.SwallowChar = false;
     if (!modifier) ++keys.KeyDownCount;
     if (!modifier && key != VK_PRIOR && key != VK_NEXT) pageKeyRun = {};
     FeedEntropy(key);
@@ -434,7 +436,10 @@ LRESULT DocKeyDown(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint1
         }
         return 0;
     }
-    return hotKeys.HandleKey(shift, key);
+    const bool secondStroke = hotKeys.IsPrefixKey(hotKeys.PendingKey);
+    const LRESULT taken = hotKeys.HandleKey(shift, key);
+    keys.SwallowChar = secondStroke && taken != 0;
+    return taken;
 }
 
 void DocNavigationKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, LPARAM keyData) {
@@ -494,6 +499,10 @@ void DocKeyUp(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t k
 
 void DocChar(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t character, LRESULT& result) {
     keys.PendingDeadChar = 0;
+    if (std::exchange(keys.SwallowChar, false)) {
+        hotKeys.AltNumpad = false;
+        return;
+    }
     if (result == 0 && character >= 32 && !hotKeys.AltNumpad && !doc.RefuseIfReadOnly()) {
         TypeChar(doc, keys, character, &result);
         keys.LastKeyCode = 0;

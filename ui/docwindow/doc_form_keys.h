@@ -31,6 +31,9 @@ struct TDocFormKeys {
     // The first half of a surrogate pair that came as its own character
     // message; 0 when none.
     char16_t PendingHighSurrogate = 0;
+    // The key-down was the second stroke of a two-stroke hot key: its
+    // character is not typed.
+    bool SwallowChar = false;
     // A dead key waits for its next key; an Enter pressed meanwhile runs at
     // its key-up.
     int32_t PendingDeadChar = 0;

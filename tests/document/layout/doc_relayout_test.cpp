@@ -296,7 +296,7 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
 
         std::u16string label;
         doc.Par(450)->ListLabelText(label);
-        EXPECT_EQ(label, c.Kept ? u"451." : u"151.");
+        EXPECT_EQ(label, c.Kept ? u"451. " : u"151. ");
         EXPECT_EQ(CountKeptPages(doc), c.Kept ? count : changed - 1);
         const int32_t built = doc.PageCount();
         for (int32_t k = 0; k < built; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
@@ -304,7 +304,7 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
 
         doc.Undo();
         doc.Par(450)->ListLabelText(label);
-        EXPECT_EQ(label, u"151.");
+        EXPECT_EQ(label, u"151. ");
         const int32_t undone = doc.PageCount();
         EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, undone)), "");
     }
