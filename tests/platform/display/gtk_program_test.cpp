@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1824,6 +1825,38 @@ TEST_F(GtkDisplayProgram, ADoubleClickedWordsInstancesAreReportedInTheStatusBar)
     EXPECT_EQ(Wait(), 0);
 }
 
+namespace {
+
+// Another program on the desktop (vlx_drag_peer): its source window drags
+// the payload, its target window writes what it received to a file. Ended
+// with its record.
+struct TDragPeer {
+    pid_t Pid = -1;
+    std::string Window;  // the named window's id; empty when it never showed
+    ~TDragPeer() {
+        if (Pid <= 0) return;
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+    }
+};
+
+std::unique_ptr<TDragPeer> StartDragPeer(const fs::path& folder, const std::string& payload, const fs::path& received,
+                                         const std::string& window) {
+    auto peer = std::make_unique<TDragPeer>();
+    peer->Pid = fork();
+    if (peer->Pid == 0) {
+        if (!freopen((folder / "peer.log").c_str(), "w", stderr)) _exit(126);
+        execl(VLX_DRAG_PEER, VLX_DRAG_PEER, payload.c_str(), received.c_str(), "900", "100", nullptr);
+        _exit(127);
+    }
+    if (peer->Pid > 0)
+        peer->Window = Shell("for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^" + window +
+                             "$' 2>/dev/null | head -1); [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
+    return peer;
+}
+
+}  // namespace
+
 // Another program beside the main window (vlx_drag_peer, a GTK drag source
 // and drop target): text it drags onto the start of the second paragraph
 // is inserted there; the word "Dragged", selected and dragged out onto the
@@ -1855,22 +1888,9 @@ TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedO
     ASSERT_GT(height, 10);
 
     const fs::path received = folder / "received.txt";
-    const pid_t peer = fork();
-    if (peer == 0) {
-        if (!freopen((folder / "peer.log").c_str(), "w", stderr)) _exit(126);
-        execl(VLX_DRAG_PEER, VLX_DRAG_PEER, "Peer text ", received.c_str(), "900", "100", nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(peer, 0);
-    const auto endPeer = [peer] {
-        kill(peer, SIGKILL);
-        waitpid(peer, nullptr, 0);
-    };
-    const std::string peerWindow = Shell(
-            "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Peer target$' 2>/dev/null | head -1);"
-            " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
-    if (peerWindow.empty()) endPeer();
-    ASSERT_FALSE(peerWindow.empty()) << ReadAll(folder / "peer.log");
+    auto peer = StartDragPeer(folder, "Peer text ", received, "Peer target");
+    ASSERT_GT(peer->Pid, 0);
+    ASSERT_FALSE(peer->Window.empty()) << ReadAll(folder / "peer.log");
     const auto num = [](int v) { return std::to_string(v); };
     const int wordX = cx + height / 2, wordY = cy + height / 2, targetY = wordY + height + height / 4;
 
@@ -1910,7 +1930,7 @@ TEST_F(GtkDisplayProgram, TextDraggedInFromAnotherProgramIsSavedAndAWordDraggedO
     fs::copy_file(rtf, folder / "copied.rtf", fs::copy_options::overwrite_existing);
     EXPECT_EQ(Shell(std::string(VLX_TOOL) + " text '" + (folder / "copied.rtf").string() + "' 2>/dev/null"),
               "words here\nPeer text Target line");
-    endPeer();
+    peer.reset();
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
@@ -1945,30 +1965,16 @@ TEST_F(GtkDisplayProgram, AFileDroppedOnTheMainWindowOpens) {
             2);
     const int dropX = wx + px + pw / 2, dropY = wy + py + ph / 2;
 
-    const pid_t peer = fork();
-    if (peer == 0) {
-        if (!freopen((folder / "peer.log").c_str(), "w", stderr)) _exit(126);
-        const std::string uri = "file://" + dropped.string();
-        execl(VLX_DRAG_PEER, VLX_DRAG_PEER, uri.c_str(), (folder / "received.txt").c_str(), "900", "100", nullptr);
-        _exit(127);
-    }
-    ASSERT_GT(peer, 0);
-    const auto endPeer = [peer] {
-        kill(peer, SIGKILL);
-        waitpid(peer, nullptr, 0);
-    };
-    const std::string peerWindow = Shell(
-            "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^Peer source$' 2>/dev/null | head -1);"
-            " [ -n \"$w\" ] && echo $w && break; sleep 0.1; done");
-    if (peerWindow.empty()) endPeer();
-    ASSERT_FALSE(peerWindow.empty()) << ReadAll(folder / "peer.log");
+    auto peer = StartDragPeer(folder, "file://" + dropped.string(), folder / "received.txt", "Peer source");
+    ASSERT_GT(peer->Pid, 0);
+    ASSERT_FALSE(peer->Window.empty()) << ReadAll(folder / "peer.log");
     const auto num = [](int v) { return std::to_string(v); };
     Shell("sleep 0.5; xdotool mousemove 1000 160; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove 1015 "
           "175; sleep 0.2; xdotool mousemove 700 " +
           num(dropY) + "; sleep 0.3; xdotool mousemove " + num(dropX + 2) + " " + num(dropY) +
           "; sleep 0.3; xdotool mousemove " + num(dropX) + " " + num(dropY) +
           "; sleep 0.5; xdotool mouseup 1; sleep 1.5");
-    endPeer();
+    peer.reset();
     Shell("xdotool windowfocus --sync " + id +
           " 2>/dev/null; sleep 0.3; xdotool type --delay 40 'Dropped '; sleep 0.3; xdotool key ctrl+s; sleep 1.5;"
           " xdotool key alt+F4");
