@@ -187,38 +187,14 @@ bool IsPictureFormat(UINT format) {
     return format == CF_BITMAP || format == CF_METAFILEPICT || format == CF_DIB || format == CF_ENHMETAFILE;
 }
 
-// The packed DIB (header and bits, 32 bits a pixel) of a bitmap; empty for
-// none or one larger than the limit.
-std::string DibOfBitmap(HBITMAP bitmap, size_t limit) {
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return {};
-    const uint64_t bits = uint64_t(info.bmWidth) * uint64_t(info.bmHeight) * 4;
-    if (bits + sizeof(BITMAPINFOHEADER) > limit) return {};
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    std::string dib(sizeof(BITMAPINFOHEADER) + size_t(bits), '\0');
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int rows = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), dib.data() + sizeof(BITMAPINFOHEADER), &header,
-                               DIB_RGB_COLORS);
-    DeleteDC(dc);
-    if (rows != info.bmHeight) return {};
-    std::memcpy(dib.data(), &header.bmiHeader, sizeof(BITMAPINFOHEADER));
-    return dib;
-}
-
 uint32_t Le32(const std::string& bytes, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
     return v;
 }
 
-// A captured picture as the history keeps it: a bitmap or DIB as a BMP
-// file, reduced to a palette when it has at most 256 colours; an enhanced
+// A captured picture as the history keeps it: a DIB (the clipboard makes
+// one of a bitmap) as a BMP file, reduced to a palette when it has at most 256 colours; an enhanced
 // metafile as its bits. Empty when it cannot be read.
 std::string HistoryPicture(UINT format, HANDLE data) {
     if (format == CF_ENHMETAFILE) {
@@ -229,8 +205,7 @@ std::string HistoryPicture(UINT format, HANDLE data) {
         if (GetEnhMetaFileBits(metafile, size, reinterpret_cast<BYTE*>(bits.data())) != size) return {};
         return bits;
     }
-    const std::string dib = format == CF_BITMAP ? DibOfBitmap(static_cast<HBITMAP>(data), kMaxCapturedBytes)
-                                                : BlockBytes(data, kMaxCapturedBytes);
+    const std::string dib = BlockBytes(data, kMaxCapturedBytes);
     if (dib.size() < sizeof(BITMAPINFOHEADER)) return {};
     // The file header: the bits follow the header, its masks and its colours.
     const uint32_t headerSize = Le32(dib, 0);
@@ -596,7 +571,9 @@ bool TClipboardManager::AddHistoryItem() {
     if (IsPictureFormat(format)) {
         // A picture that cannot be kept (an old-style metafile, a damaged
         // bitmap) leaves an item with its caption only.
-        const std::string bytes = format == CF_METAFILEPICT ? std::string() : HistoryPicture(format, data);
+        const std::string bytes = format == CF_METAFILEPICT ? std::string()
+                                  : format == CF_BITMAP     ? HistoryPicture(CF_DIB, Read(CF_DIB))
+                                                            : HistoryPicture(format, data);
         if (!bytes.empty()) {
             item->FileName = WriteTempFile(bytes);
             if (item->FileName.empty()) return false;
