@@ -97,10 +97,7 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     if (!(flags & kCaretNoDisplay) && (!(flags & kCaretOnlyIfChanged) || changed)) {
         // Without a selection the current formats are the caret's: the
         // commands and the keys that read them see where the caret is.
-        if (!HasSelection() && Caret.Par >= 0 && Caret.Par < Pars.Count) {
-            CurParFormat = Par(Caret.Par)->Format;
-            if (!State(kStateKeepCharFormat)) CharFormatAt(Caret, CurCharFormat);
-        }
+        TakeCaretFormats();
         UpdateCaretShape();
         ComputeCaretPos();
         ScrollCaretIntoView(0);
@@ -489,6 +486,12 @@ void TDoc::DropInvalidActiveShape() {
     if (SelectedShapes.IndexOf(ActiveShape) < 0 || (wrap != kWrapTight && wrap != kWrapThrough)) ActiveShape = nullptr;
 }
 
+void TDoc::TakeCaretFormats() {
+    if (HasSelection() || Caret.Par < 0 || Caret.Par >= Pars.Count) return;
+    CurParFormat = Par(Caret.Par)->Format;
+    if (!State(kStateKeepCharFormat)) CharFormatAt(Caret, CurCharFormat);
+}
+
 void TDoc::SelectionChanged() {
     if (!State(kStateKeepSelectedShapes) && SelectedShapes.Count > 0) {
         SelectedShapes.Clear();
@@ -512,9 +515,8 @@ void TDoc::SelectionChanged() {
         UpdateCollapsedBlocks();
         MergedParFormat(*Selection, CurParFormat);
         MergedCharFormat(*Selection, CurCharFormat);
-    } else if (Caret.Par >= 0 && Caret.Par < Pars.Count) {
-        CurParFormat = Par(Caret.Par)->Format;
-        if (!State(kStateKeepCharFormat)) CharFormatAt(Caret, CurCharFormat);
+    } else {
+        TakeCaretFormats();
     }
 
     // Text selected: the word typed last is checked.

@@ -698,6 +698,9 @@ public:
     void CaretToSelStart();
     void SplitRangesAtCells(TCompoundFragment& fragment) const;
     void SelectionChanged();
+    // Without a selection, the current formats become those at the caret
+    // (the character format only unless a typing format is kept).
+    void TakeCaretFormats();
     // The active shape is dropped unless it is still selected and wraps
     // tight or through (only such a shape shows its wrap frame).
     void DropInvalidActiveShape();

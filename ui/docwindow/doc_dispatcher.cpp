@@ -330,6 +330,8 @@ void TDocDispatcher::SortDocumentsByFileName() {
 
 TDoc* TDocDispatcher::Adopt(std::unique_ptr<TDoc> doc) {
     TDoc* raw = doc.get();
+    // The bars show the formats where the caret stands from the start.
+    raw->TakeCaretFormats();
     Owned_.push_back(std::move(doc));
     AddDocument(raw);
     return raw;

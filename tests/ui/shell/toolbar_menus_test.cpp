@@ -370,6 +370,16 @@ TEST_F(ToolbarMenusTest, UnderlineColourAddsASingleUnderlineAtTheCaret) {
     EXPECT_EQ(f[kCharUnderline], 0);
 }
 
+// A document just opened shows its first character's font and size in the
+// band before the caret has moved.
+TEST_F(ToolbarMenusTest, TheFontBoxesShowTheOpenedDocumentsFirstFormat) {
+    Put("note.rtf", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Dear reader\\par}");
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Path("note.rtf")));
+    RefreshUiNow();
+    EXPECT_EQ(Combo(kCmdFont)->GetWideText(), u"Arial");
+    EXPECT_EQ(Combo(kCmdFontSize)->GetWideText(), u"10");
+}
+
 // The style and font boxes of the band are drawn in black text for a
 // writable document and greyed only while the document is read-only (a
 // file the user may not write, as a copy of the read-only corpus is).
