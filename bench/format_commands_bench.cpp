@@ -60,6 +60,9 @@ struct TListDoc {
         Doc.SectionsChanged();
         Doc.Form = &Window;
         ActivateDocument(&Doc);
+        // Laid out whole beforehand, as the idle pagination leaves it.
+        TDocPos last{kListParagraphs - 1, 0, 0, 0};
+        Doc.PaginateToPos(last, kLineLater);
     }
     ~TListDoc() {
         ActivateDocument(nullptr);

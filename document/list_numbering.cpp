@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "document/document.h"
+#include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/paragraph.h"
@@ -300,8 +302,25 @@ private:
         ++Result.Numbered;
     }
 
+    // What the paragraph's first line takes from its label: the label line's
+    // width and heights and the label's shift.
+    struct TLabelFit {
+        int32_t Width = 0;
+        int32_t Ascent = 0;
+        int32_t TextAscent = 0;
+        int32_t Shift = 0;
+        bool operator==(const TLabelFit&) const = default;
+    };
+    static std::optional<TLabelFit> FitOf(const TAutoListPar& label) {
+        if (label.Length <= 0 || label.LineCount() != 1) return std::nullopt;
+        const TLine& line = *label.LineAt(0);
+        const int32_t width = line.Positions.empty() ? 0 : line.Positions.back() - line.Positions.front();
+        return TLabelFit{width, line.Ascent, line.TextAscent, label.LabelShift};
+    }
+
     void Rebuild(TPar& par, TAutoListPar& label, const TListLevel& L, uint8_t follow, const std::u16string& labelText,
                  TLabelContent& content) {
+        const std::optional<TLabelFit> before = FitOf(label);
         ForgetLabelText(label);
         label.Text->Swap(content.Text);
         label.Length = content.Count;
@@ -330,7 +349,13 @@ private:
             // Laid out once the shift is known: the label's line moves by it.
             label.Reformat(true, kListLabelWidth);
         }
-        InvalidateLayout(par);
+        // A label as wide and tall as before (a number that grew a digit
+        // still ending before its tab stop) leaves the paragraph's lines as
+        // they are when the edit re-lays them in place: only the label
+        // changed, and it is painted with them.
+        if (!before || !(par.Flags & kParLaidOut) || par.LineCount() == 0 || FitOf(label) != before ||
+            !Doc.NoteRelabelledInPlace(Index))
+            InvalidateLayout(par);
         ++Result.LabelsRebuilt;
     }
 

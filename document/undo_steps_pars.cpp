@@ -311,6 +311,9 @@ void TFormatParsOperation::Undo() {
         TPar& par = *doc.Par(i);
         TParFormat& f = par.Format;
         bool borders = false;
+        // A paragraph that only changes list or level keeps its lines: its
+        // new label re-lays them when it takes another width or height.
+        bool labelOnly = true;
         for (int32_t k = 0; k < count; ++k, at += 5) {
             const int32_t n = Records.Data[at];
             const int32_t value = ReadInt(Records.Data + at + 1);
@@ -325,9 +328,10 @@ void TFormatParsOperation::Undo() {
             if (n == kParStyle || n == kParOutlineLevel || n == kParCollapsed) collapsed = true;
             if (!KeepsPlaces(n)) moves = true;
             if (n == kParList && AutoSpacingBeside(doc, i)) moves = true;
+            if (n != kParList && n != kParListLevel) labelOnly = false;
         }
         changed.push_back(i);
-        ParTextChanged(par);
+        if (!labelOnly || moves) ParTextChanged(par);
         if (borders) {
             // The paragraphs beside it share its border group.
             const int32_t story = doc.StoryOfPar(i);

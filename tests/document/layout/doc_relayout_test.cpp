@@ -14,6 +14,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "foundation/memory.h"
+#include "foundation/unicode.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/layout_documents.h"
@@ -308,6 +309,88 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
         const int32_t undone = doc.PageCount();
         EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, undone)), "");
     }
+}
+
+// Where each paragraph's first line starts, with its label's text.
+std::string FirstLineStarts(TDoc& doc) {
+    std::string out;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        TPar& par = *doc.Par(i);
+        if (par.LineCount() == 0) continue;
+        std::u16string label;
+        par.ListLabelText(label);
+        out += std::to_string(i) + " " + Utf16ToUtf8(label) + "at " + std::to_string(par.LineAt(0)->Positions[0]) +
+               "\n";
+    }
+    return out;
+}
+
+// Joining a list to the one before relabels it without laying its lines out
+// again, except where a label's new width moves the text after it: there
+// ("105." passes the hanging indent that "5." and "96." end before) the
+// lines start further right, as a layout from scratch puts them.
+TEST(RelayoutParsInPlace, ARelabelledParagraphKeepsItsLinesUnlessItsLabelGrowsPastItsTab) {
+    struct TShownDoc {
+        TDoc Doc;
+        TDocFormBase Window{Doc};
+        ~TShownDoc() { Doc.Form = nullptr; }
+    } shown;
+    TDoc& doc = shown.Doc;
+    TDocFormBase& window = shown.Window;
+    doc.InitNewDocument();
+    doc.Pars.Clear();
+    for (int32_t& c : doc.StoryParCounts) c = 0;
+    std::unique_ptr<TAutoList> made = CreateAutoList();
+    made->SingleLevel = 1;
+    made->Levels[0].NumberText = std::u16string(u"\x0000.", 2);
+    TAutoList* first = doc.AutoLists.Add(CloneAutoList(*made));
+    TAutoList* second = doc.AutoLists.Add(std::move(made));
+    for (int32_t i = 0; i < 105; ++i) {
+        TPar* par = doc.AddPar(kStoryMain);
+        par->AppendText(u"Item");
+        par->AppendSpecialChar(kCharParEnd);
+        par->Format.List = int32_t((i < 95 ? first : second)->Handle);
+        par->Format.ListLevel = 0;
+        par->Format.LeftIndent = 360;
+        par->Format.FirstIndent = -360;
+    }
+    doc.RenumberParsFrom(0);
+    doc.SectionsChanged();
+    doc.ListLabelsStale = true;
+    window.ClientWidth = 1000;
+    window.ClientHeight = 800;
+    window.ClientRect = {0, 0, 1000, 800};
+    doc.Form = &window;
+    doc.Paginate(0, 0x7FFFFFFF);
+    doc.Caret = TDocPos{100, 0, 0, 0};
+    const int32_t count = doc.PageCount();
+    ASSERT_GT(doc.Par(95)->LineCount(), 0);
+    ASSERT_GT(doc.Par(104)->LineCount(), 0);
+    const int32_t before95 = doc.Par(95)->LineAt(0)->Positions[0];
+    const int32_t before104 = doc.Par(104)->LineAt(0)->Positions[0];
+
+    TPooledFragment pars(AcquireFragment());
+    pars->Add(TDocRange{doc.ParRange(95).Start, doc.ParRange(104).End});
+    TParFormat format = UndefinedParFormat();
+    SetParAttr(format, kParList, int32_t(first->Handle));
+    doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0, reinterpret_cast<intptr_t>(&format),
+                0);
+    ASSERT_GT(doc.Par(95)->LineCount(), 0);
+    ASSERT_GT(doc.Par(104)->LineCount(), 0);
+    EXPECT_EQ(doc.Par(95)->LineAt(0)->Positions[0], before95);
+    EXPECT_GT(doc.Par(104)->LineAt(0)->Positions[0], before104);
+    const std::string after = FirstLineStarts(doc);
+    EXPECT_NE(after.find("104 105. at"), std::string::npos);
+    const std::string dump = Dump(doc);
+    EXPECT_EQ(FirstDifference(dump, DumpFromScratch(doc, count)), "");
+    EXPECT_EQ(FirstDifference(after, FirstLineStarts(doc)), "");
+
+    doc.Undo();
+    const std::string undone = FirstLineStarts(doc);
+    EXPECT_NE(undone.find("104 10. at"), std::string::npos);
+    EXPECT_EQ(doc.Par(104)->LineAt(0)->Positions[0], before104);
+    DumpFromScratch(doc, doc.PageCount());
+    EXPECT_EQ(FirstDifference(undone, FirstLineStarts(doc)), "");
 }
 
 // About 1,000 pages of mixed text, tables and notes.
