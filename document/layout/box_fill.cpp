@@ -207,7 +207,7 @@ void TBoxFiller::LayOutPar() {
         par.LayoutSpaceBefore = int16_t(std::clamp(before, 0, 0x7FFF));
         par.LayoutSpaceAfter = int16_t(std::clamp(after, 0, 0x7FFF));
         FormatPar(par, 0);
-        if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark || par.LineAt(0)->LastEndnoteMark)) {
+        if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark() || par.LineAt(0)->LastEndnoteMark())) {
             int32_t footnote = Page->NextFootnote;
             int32_t endnote = Page->NextEndnote;
             if (par.NumberNoteMarks(0, footnote, endnote)) FormatPar(par, 0);
@@ -570,7 +570,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
 
         // A line with note references can be taken back with its notes.
         TBoxSnapshot* noteSnapshot = nullptr;
-        if (line.LastFootnoteMark || line.LastEndnoteMark) PushSnapshot(noteSnapshot);
+        if (line.LastFootnoteMark() || line.LastEndnoteMark()) PushSnapshot(noteSnapshot);
 
         // Room for the line.
         bool placeAndStop = false;
@@ -623,9 +623,9 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         Flags &= ~uint32_t(kFillTopOfPage);
 
         // The notes referenced by the line go on the same page.
-        if (line.LastFootnoteMark && Page) {
+        if (line.LastFootnoteMark() && Page) {
             if (Draft) {
-                Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+                Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
             } else if (!PlaceFootnotes(line, lineAtTop, noteSnapshot)) {
                 // Not even the start of a note fitted: the line and its
                 // notes move on together (at the top of the page the line
@@ -636,7 +636,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
                 break;
             }
         }
-        if (line.LastEndnoteMark && Page) Page->NextEndnote = line.LastEndnoteMark->Number + 1;
+        if (line.LastEndnoteMark() && Page) Page->NextEndnote = line.LastEndnoteMark()->Number + 1;
         DropSnapshot(noteSnapshot);
         AdvancePast(par, p, line);
 
@@ -807,7 +807,7 @@ bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& li
     std::vector<TDocRange> texts;
     CollectLineNoteTexts(Doc, line, 0, texts);
     if (texts.empty()) {
-        Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+        Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
         return true;
     }
     if (!HasPendingNotes(Page->PendingFootnotes.get())) Page->PendingFootnotes.reset();
@@ -854,7 +854,7 @@ bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& li
         return false;
     }
     DropSnapshot(attempt);
-    Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+    Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
     return true;
 }
 
