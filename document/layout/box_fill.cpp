@@ -312,10 +312,23 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         for (int32_t p = CellRange.Start.Par; p <= CellRange.End.Par; ++p)
             cellPars[size_t(cellParCount++)] = Doc.Par(p);
     }
+    // The shapes the runs of those paragraphs anchor: the page's shapes are
+    // matched against them by address before any of them is looked into
+    // (a page may hold hundreds, and a row as many cells).
+    std::vector<intptr_t> anchored;
+    if (cellParCount >= 0) {
+        for (int32_t i = 0; i < cellParCount; ++i)
+            if (const TParExtras* extras = cellPars[size_t(i)]->Extras.get())
+                anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
+        if (anchored.empty()) return;
+        std::sort(anchored.begin(), anchored.end());
+    }
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
     const TRect area{0, 0, Box.Width(), INT32_MAX};
-    for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
-        auto* shape = Page->Shapes.ItemAs<TShape>(k);
+    const TList& shapes = Page->Shapes;
+    for (int32_t k = 0; k < shapes.Count; ++k) {
+        if (cellParCount >= 0 && !std::binary_search(anchored.begin(), anchored.end(), shapes.Items[k])) continue;
+        auto* shape = shapes.ItemAs<TShape>(k);
         if (!shape || !shape->AnchorPar) continue;
         bool ofCell = false;
         int32_t anchor = -1;  // found only outside cells told by pointer
