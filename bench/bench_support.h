@@ -114,6 +114,18 @@ inline int64_t StatusBytes(const char* field) {
     return kb * 1024;
 }
 
+// The resident size of the process in bytes, after giving back the free
+// heap.
+inline size_t ResidentBytes() {
+    malloc_trim(0);
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long pages = 0, resident = 0;
+    const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 // The peak resident size starts again from the present one.
 inline bool ResetResidentPeak() {
     FILE* f = std::fopen("/proc/self/clear_refs", "w");

@@ -6,8 +6,10 @@
 //   BM_Footnotes      10,000 and 100,000 footnotes in one paragraph;
 //   BM_OpenFootnotes  reading 50,000 such footnotes, without layout.
 // Each reports the time of reading ("open ms") and of laying out ("layout
-// ms"), each also as processor time ("cpu ms"), the page count and the
-// layout time per item in microseconds. Aims at the large size in a release
+// ms"), each also as processor time ("cpu ms"), the page count, the layout
+// time per item in microseconds and the memory that laying out adds per item
+// ("layout bytes/item": the resident size after layout less that after
+// reading, with the free heap given back first). Aims at the large size in a release
 // build: each layout under 2 s, reading the footnotes under 1 s.
 
 #include <benchmark/benchmark.h>
@@ -65,6 +67,7 @@ std::string FootnotesRtf(int32_t notes) {
 void Measure(benchmark::State& state, const std::string& rtf, int32_t items, bool layOut) {
     double openSeconds = 0, openCpu = 0;
     double layoutSeconds = 0, layoutCpu = 0;
+    double layoutBytes = 0;
     int32_t pages = 0;
     for (auto _ : state) {
         TDoc doc;
@@ -77,12 +80,15 @@ void Measure(benchmark::State& state, const std::string& rtf, int32_t items, boo
         openSeconds += Seconds(start);
         openCpu += CpuSeconds() - cpu;
         if (!layOut) continue;
+        const size_t opened = bench::ResidentBytes();
         start = std::chrono::steady_clock::now();
         cpu = CpuSeconds();
         doc.PaginateToEnd();
         layoutSeconds += Seconds(start);
         layoutCpu += CpuSeconds() - cpu;
         pages = doc.PageCount();
+        const size_t laidOut = bench::ResidentBytes();
+        layoutBytes += laidOut > opened ? double(laidOut - opened) : 0;
     }
     const double runs = double(state.iterations());
     state.counters["open ms"] = openSeconds * 1000 / runs;
@@ -93,6 +99,7 @@ void Measure(benchmark::State& state, const std::string& rtf, int32_t items, boo
     state.counters["layout cpu ms"] = layoutCpu * 1000 / runs;
     state.counters["layout us/item"] = layoutSeconds * 1e6 / runs / items;
     state.counters["pages"] = pages;
+    state.counters["layout bytes/item"] = layoutBytes / runs / items;
 }
 
 void BM_TableRows(benchmark::State& state) {

@@ -38,17 +38,7 @@ namespace {
 
 using namespace vlx;
 
-// The resident size of the process in bytes, after giving back the free
-// heap.
-size_t ResidentBytes() {
-    malloc_trim(0);
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    unsigned long pages = 0, resident = 0;
-    const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
-    std::fclose(f);
-    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
-}
+using bench::ResidentBytes;
 
 void BM_EmptyParagraphBytes(benchmark::State& state) {
     const int64_t count = state.range(0);

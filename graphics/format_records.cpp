@@ -123,6 +123,9 @@ private:
 struct TCharFormatTable {
     TMemory Entries;  // 92-byte records, appended, never shrunk
     TEntryIndex Index;
+    // The offset found or added last: the lines of a paragraph ask for the
+    // same format one after another.
+    int32_t Last = -1;
 
     TCharFormat At(int32_t entry) const {
         TCharFormat f;
@@ -223,11 +226,14 @@ void SetProgramDefaultLanguage(int32_t language) {
 
 int32_t FindOrAddCharFormat(const TCharFormat& format) {
     TCharFormatTable& t = CharFormats();
+    if (t.Last >= 0 && t.Last <= t.Entries.Size - int32_t(sizeof(TCharFormat)) &&
+        std::memcmp(t.Entries.Data + t.Last, &format, sizeof(TCharFormat)) == 0)
+        return t.Last;
     const uint64_t hash = HashCharFormat(format);
     const int32_t found = t.Index.Find(hash, [&](int32_t e) {
         return std::memcmp(t.Entries.Data + size_t(e) * sizeof(TCharFormat), &format, sizeof(TCharFormat)) == 0;
     });
-    if (found >= 0) return found * int32_t(sizeof(TCharFormat));
+    if (found >= 0) return t.Last = found * int32_t(sizeof(TCharFormat));
     const int32_t offset = t.Entries.Size;
     std::memcpy(t.Entries.Extend(sizeof(TCharFormat)), &format, sizeof(TCharFormat));
     try {
@@ -236,7 +242,7 @@ int32_t FindOrAddCharFormat(const TCharFormat& format) {
         t.Entries.SetSize(offset);
         throw;
     }
-    return offset;
+    return t.Last = offset;
 }
 
 void LoadSharedCharFormat(int32_t offset, TCharFormat& format) {

@@ -207,7 +207,7 @@ void TBoxFiller::LayOutPar() {
         par.LayoutSpaceBefore = int16_t(std::clamp(before, 0, 0x7FFF));
         par.LayoutSpaceAfter = int16_t(std::clamp(after, 0, 0x7FFF));
         FormatPar(par, 0);
-        if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark || par.LineAt(0)->LastEndnoteMark)) {
+        if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark() || par.LineAt(0)->LastEndnoteMark())) {
             int32_t footnote = Page->NextFootnote;
             int32_t endnote = Page->NextEndnote;
             if (par.NumberNoteMarks(0, footnote, endnote)) FormatPar(par, 0);
@@ -312,10 +312,23 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         for (int32_t p = CellRange.Start.Par; p <= CellRange.End.Par; ++p)
             cellPars[size_t(cellParCount++)] = Doc.Par(p);
     }
+    // The shapes the runs of those paragraphs anchor: the page's shapes are
+    // matched against them by address before any of them is looked into
+    // (a page may hold hundreds, and a row as many cells).
+    std::vector<intptr_t> anchored;
+    if (cellParCount >= 0) {
+        for (int32_t i = 0; i < cellParCount; ++i)
+            if (const TParExtras* extras = cellPars[size_t(i)]->Extras.get())
+                anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
+        if (anchored.empty()) return;
+        std::sort(anchored.begin(), anchored.end());
+    }
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
     const TRect area{0, 0, Box.Width(), INT32_MAX};
-    for (int32_t k = 0; k < Page->Shapes.Count; ++k) {
-        auto* shape = Page->Shapes.ItemAs<TShape>(k);
+    const TList& shapes = Page->Shapes;
+    for (int32_t k = 0; k < shapes.Count; ++k) {
+        if (cellParCount >= 0 && !std::binary_search(anchored.begin(), anchored.end(), shapes.Items[k])) continue;
+        auto* shape = shapes.ItemAs<TShape>(k);
         if (!shape || !shape->AnchorPar) continue;
         bool ofCell = false;
         int32_t anchor = -1;  // found only outside cells told by pointer
@@ -570,7 +583,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
 
         // A line with note references can be taken back with its notes.
         TBoxSnapshot* noteSnapshot = nullptr;
-        if (line.LastFootnoteMark || line.LastEndnoteMark) PushSnapshot(noteSnapshot);
+        if (line.LastFootnoteMark() || line.LastEndnoteMark()) PushSnapshot(noteSnapshot);
 
         // Room for the line.
         bool placeAndStop = false;
@@ -623,9 +636,9 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
         Flags &= ~uint32_t(kFillTopOfPage);
 
         // The notes referenced by the line go on the same page.
-        if (line.LastFootnoteMark && Page) {
+        if (line.LastFootnoteMark() && Page) {
             if (Draft) {
-                Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+                Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
             } else if (!PlaceFootnotes(line, lineAtTop, noteSnapshot)) {
                 // Not even the start of a note fitted: the line and its
                 // notes move on together (at the top of the page the line
@@ -636,7 +649,7 @@ void TBoxFiller::PlaceLines(TPar& par, int32_t p, int32_t from, int32_t first, i
                 break;
             }
         }
-        if (line.LastEndnoteMark && Page) Page->NextEndnote = line.LastEndnoteMark->Number + 1;
+        if (line.LastEndnoteMark() && Page) Page->NextEndnote = line.LastEndnoteMark()->Number + 1;
         DropSnapshot(noteSnapshot);
         AdvancePast(par, p, line);
 
@@ -807,7 +820,7 @@ bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& li
     std::vector<TDocRange> texts;
     CollectLineNoteTexts(Doc, line, 0, texts);
     if (texts.empty()) {
-        Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+        Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
         return true;
     }
     if (!HasPendingNotes(Page->PendingFootnotes.get())) Page->PendingFootnotes.reset();
@@ -854,7 +867,7 @@ bool TBoxFiller::PlaceFootnotes(const TLine& line, bool atTop, TBoxSnapshot*& li
         return false;
     }
     DropSnapshot(attempt);
-    Page->NextFootnote = line.LastFootnoteMark->Number + 1;
+    Page->NextFootnote = line.LastFootnoteMark()->Number + 1;
     return true;
 }
 

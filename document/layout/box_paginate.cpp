@@ -25,6 +25,25 @@ TDocPos AfterPar(int32_t i) {
     return pos;
 }
 
+// The remembered answer of TBox::IsKeptWithNext for the row of a cell box
+// while a pagination lasts: the entry of the row-ranges cache for the
+// table keeps one per row. None outside a pagination or for rows the entry
+// does not hold.
+int8_t* RowKeepsMemo(const TDoc& doc, const TCellBox& cell) {
+    TTableRowsCache* cache = TTableRowsCache::Active;
+    if (!cache || &cache->Doc != &doc || !cell.Row || !cell.Parent || cell.Parent->Kind != kKindTableBox)
+        return nullptr;
+    TTableRowsCache::TEntry* entry = cache->Find(cell.Parent->Index);
+    const int32_t r = cell.Row->RowIndex;
+    if (!entry || r < 0 || size_t(r) >= entry->Rows.size() || size_t(r) >= entry->RowRanges.size() ||
+        entry->Rows[size_t(r)] != reinterpret_cast<intptr_t>(cell.Row))
+        return nullptr;
+    const TDocRange& range = entry->RowRanges[size_t(r)];
+    if (!SameDocPos(range.Start, cell.RowRange.Start) || !SameDocPos(range.End, cell.RowRange.End)) return nullptr;
+    if (entry->RowKeeps.size() != entry->Rows.size()) entry->RowKeeps.assign(entry->Rows.size(), -1);
+    return &entry->RowKeeps[size_t(r)];
+}
+
 }  // namespace
 
 uint8_t TBox::Paginate(TDocRange& range) {
@@ -261,14 +280,31 @@ bool TBox::IsKeptWithNext(int32_t i) {
             const TBox* table = ChildCount() > 0 ? Child(ChildCount() - 1) : nullptr;
             if (table && (table->Flags & kBoxTable) && (table->Flags & kBoxTableFirstPart)) return true;
         }
-        if (const TTableRow* row = doc.TableRowOf(i); row && row->HeaderRow) return true;
+        // A cell box knows the row it is laid out for, which the document's
+        // table queries would otherwise find again for each paragraph of
+        // each cell by walking the row.
         TDocRange row;
-        doc.GetRowRange(i, row);
-        if (IsCollapsedRange(row)) return false;
-        const int32_t last = std::min(row.End.Par, doc.Pars.Count - 1);
-        for (int32_t p = std::max(row.Start.Par, 0); p <= last; ++p)
-            if (doc.Par(p)->Format.KeepWithNext) return true;
-        return false;
+        const TTableRow* record = nullptr;
+        int8_t* memo = nullptr;
+        const auto* cell = Kind == kKindCellBox ? static_cast<const TCellBox*>(this) : nullptr;
+        if (cell && cell->Row && cell->RowRange.Start.Par <= i && i <= cell->RowRange.End.Par) {
+            row = cell->RowRange;
+            record = cell->Row;
+            memo = RowKeepsMemo(doc, *cell);
+        } else {
+            record = doc.TableRowOf(i);
+            doc.GetRowRange(i, row);
+        }
+        if (record && record->HeaderRow) return true;
+        if (memo && *memo >= 0) return *memo != 0;
+        bool keeps = false;
+        if (!IsCollapsedRange(row)) {
+            const int32_t last = std::min(row.End.Par, doc.Pars.Count - 1);
+            for (int32_t p = std::max(row.Start.Par, 0); p <= last && !keeps; ++p)
+                keeps = doc.Par(p)->Format.KeepWithNext;
+        }
+        if (memo) *memo = keeps ? 1 : 0;
+        return keeps;
     }
     const TPar& par = *doc.Par(i);
     return par.Format.KeepWithNext && !par.HasHardBreak(true);

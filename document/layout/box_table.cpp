@@ -195,6 +195,7 @@ void TTableLayout::CollectRows() {
             entry->Table = Table;
             entry->Rows.assign(Rows.Items, Rows.Items + Rows.Count);
             entry->RowRanges = FoundRowRanges;
+            entry->RowKeeps.clear();
             entry->PreparedFirst = 0;
             entry->Numbered = false;
         }
@@ -686,6 +687,11 @@ void TTableLayout::SetCellInsets(TCellBox& box) const {
 
 // Step 15: the content of each cell. False when the row must be rejected.
 bool TTableLayout::LayOutCells() {
+    // A cell that starts after every cell of the previous row part (all of
+    // them, when a new row begins) has no part before this one.
+    const TDocPos* latest = nullptr;
+    for (const TCellBox* prev : Previous)
+        if (!latest || CompareDocPos(prev->Range.Start, *latest) > 0) latest = &prev->Range.Start;
     for (size_t k = 0; k < Current.size(); ++k) {
         TCellBox& box = *Current[k];
         if (!Reused[k]) SetCellInsets(box);
@@ -694,8 +700,9 @@ bool TTableLayout::LayOutCells() {
         // previous row part finds itself, and holding no line it has
         // nothing to continue.
         const TCellBox* earlier = nullptr;
-        for (const TCellBox* prev : Previous)
-            if (SameDocPos(prev->Range.Start, box.Range.Start)) earlier = prev;
+        if (latest && CompareDocPos(box.Range.Start, *latest) <= 0)
+            for (const TCellBox* prev : Previous)
+                if (SameDocPos(prev->Range.Start, box.Range.Start)) earlier = prev;
         if (!earlier) box.Flags |= kBoxCellStart;
         if (earlier && earlier->IsEmpty()) continue;
         TDocRange content = box.Range;

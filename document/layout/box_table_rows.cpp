@@ -4,6 +4,8 @@
 // draw as one line of the wider width.
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <vector>
 
 #include "document/document.h"
@@ -25,22 +27,30 @@ int32_t EffectiveWidth(const TBorder& border) {
 int32_t LeftEdgeOf(const TTableRow& row, int32_t c) { return c == 0 ? row.LeftEdge : row.Cells[c - 1].RightEdge; }
 
 // The widest effective width meeting on each distinct vertical grid line;
-// edges within 3 twips of each other are one line.
+// an edge within 3 twips of a line's edge is on that line, the line found
+// first where it is near two. The lines are kept by edge, so that a table
+// of many rows with edges of their own is not searched line by line for
+// each cell.
 class TGridLines {
 public:
     int32_t& At(int32_t x) {
-        for (TLine& line : Lines)
-            if (AlmostEqual(line.X, x)) return line.Width;
-        Lines.push_back({x, 0});
+        TLine* found = nullptr;
+        for (auto it = ByEdge.lower_bound(int64_t(x) - 3); it != ByEdge.end() && it->first <= int64_t(x) + 3; ++it)
+            if (!found || it->second < found->Order) found = &Lines[it->second];
+        if (found) return found->Width;
+        const auto order = int32_t(Lines.size());
+        Lines.push_back({order, 0});
+        ByEdge.emplace(x, order);
         return Lines.back().Width;
     }
 
 private:
     struct TLine {
-        int32_t X;
+        int32_t Order;  // in the order the lines were found
         int32_t Width;
     };
-    std::vector<TLine> Lines;
+    std::deque<TLine> Lines;
+    std::multimap<int64_t, int32_t> ByEdge;  // edge -> index in Lines
 };
 
 void SetEffectiveWidths(TDoc& doc, TTableRow& row) {

@@ -364,7 +364,7 @@ void TPageBuilder::CollectSectionEndnotes(int32_t last) {
         const TPar& par = *Doc.Par(i);
         for (int32_t k = 0; k < par.LineCount(); ++k) {
             const TLine& line = *par.LineAt(k);
-            if (!line.LastEndnoteMark) continue;
+            if (!line.LastEndnoteMark()) continue;
             texts.clear();
             CollectLineNoteTexts(Doc, line, 1, texts);
             for (const TDocRange& text : texts) AddPending(pending, text);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -18,6 +19,80 @@
 #include "foundation/list.h"
 
 namespace vlx {
+
+// A laid-out document holds a line per paragraph at least: what only some
+// lines need lives in the side record.
+static_assert(sizeof(void*) != 8 || sizeof(TLine) <= 128);
+
+namespace {
+
+// The block a line's positions gave up last: lines are filled in a block
+// sized for the rest of the paragraph and most then fit inside, so the next
+// line takes that block instead of the heap's.
+struct TSparePositions {
+    int32_t* Block = nullptr;
+    uint32_t Capacity = 0;
+    ~TSparePositions() { delete[] Block; }
+};
+
+TSparePositions& SparePositions() {
+    static thread_local TSparePositions spare;
+    return spare;
+}
+
+}  // namespace
+
+void TLinePositions::resize(size_t n) {
+    if (n > UINT32_MAX / 2) throw std::bad_alloc();
+    const auto size = uint32_t(n);
+    if (size <= kInline && OnHeap()) {
+        // The rest fits inside: the block goes.
+        int32_t* block = Heap;
+        const uint32_t capacity = Capacity;
+        std::copy(block, block + size, Inline);
+        Capacity = kInline;
+        TSparePositions& spare = SparePositions();
+        if (capacity > spare.Capacity) {
+            std::swap(block, spare.Block);
+            spare.Capacity = capacity;
+        }
+        delete[] block;
+    } else if (size > Capacity) {
+        TSparePositions& spare = SparePositions();
+        int32_t* block = nullptr;
+        uint32_t capacity = size;
+        // A spare far larger than asked for would stay with a short line.
+        if (spare.Block && spare.Capacity >= size && spare.Capacity / 2 <= size) {
+            block = std::exchange(spare.Block, nullptr);
+            capacity = std::exchange(spare.Capacity, 0);
+        } else {
+            block = new int32_t[size];
+        }
+        std::copy(begin(), end(), block);
+        if (OnHeap()) delete[] Heap;
+        Heap = block;
+        Capacity = capacity;
+    }
+    if (size > Size) std::fill(data() + Size, data() + size, 0);
+    Size = size;
+}
+
+void TLinePositions::swap(TLinePositions& other) {
+    // The inline positions or the block pointer, whichever is in use.
+    std::swap(Size, other.Size);
+    std::swap(Capacity, other.Capacity);
+    unsigned char held[sizeof(Heap)];
+    std::memcpy(held, &Heap, sizeof held);
+    std::memcpy(&Heap, &other.Heap, sizeof held);
+    std::memcpy(&other.Heap, held, sizeof held);
+}
+
+void TLinePositions::reset() {
+    if (OnHeap()) delete[] Heap;
+    Capacity = kInline;
+    Size = 0;
+    std::fill(Inline, Inline + kInline, 0);
+}
 
 namespace {
 
@@ -143,8 +218,8 @@ static void DetachFromBox(TLine& line) {
 
 void TLine::Release() {
     DetachFromBox(*this);
-    std::vector<int32_t>().swap(Positions);
-    std::vector<TLineMark>().swap(Marks);
+    Positions.reset();
+    Extras.reset();
     RecycleLine(this);
 }
 

@@ -14,7 +14,9 @@
 // Lines come from and go back to a per-thread pool and are never freed while
 // the program runs.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -82,6 +84,66 @@ struct TLineMark {
     int32_t Color = 0;
 };
 
+// The x of a line's boundaries (TLine::Positions): the two of a line that
+// holds one position (an empty paragraph's mark, a character alone in a
+// narrow cell) inside the object, more in a block of their own. Growing
+// keeps what is there and clears the new ones; shrinking keeps the block
+// unless the rest fits inside.
+class TLinePositions {
+public:
+    TLinePositions() = default;
+    ~TLinePositions() {
+        if (OnHeap()) delete[] Heap;
+    }
+    TLinePositions(const TLinePositions&) = delete;
+    TLinePositions& operator=(const TLinePositions&) = delete;
+
+    size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+    int32_t* data() { return OnHeap() ? Heap : Inline; }
+    const int32_t* data() const { return OnHeap() ? Heap : Inline; }
+    int32_t& operator[](size_t i) { return data()[i]; }
+    const int32_t& operator[](size_t i) const { return data()[i]; }
+    int32_t* begin() { return data(); }
+    int32_t* end() { return data() + Size; }
+    const int32_t* begin() const { return data(); }
+    const int32_t* end() const { return data() + Size; }
+    int32_t& front() { return data()[0]; }
+    int32_t& back() { return data()[Size - 1]; }
+    const int32_t& front() const { return data()[0]; }
+    const int32_t& back() const { return data()[Size - 1]; }
+
+    void resize(size_t n);
+    void assign(size_t n, int32_t value) {
+        resize(0);
+        resize(n);
+        std::fill(begin(), end(), value);
+    }
+    void swap(TLinePositions& other);
+    // Frees the block, leaving no positions.
+    void reset();
+
+private:
+    static constexpr uint32_t kInline = 2;
+    bool OnHeap() const { return Capacity > kInline; }
+
+    union {
+        int32_t* Heap;
+        int32_t Inline[kInline] = {};
+    };
+    uint32_t Size = 0;
+    uint32_t Capacity = kInline;
+};
+
+// What few lines hold: the segments a paint records between its passes and
+// the last note reference marks the line holds. A side record made on first
+// use, so that the many lines without them stay small.
+struct TLineExtras {
+    std::vector<TLineMark> Marks;
+    TField* LastFootnoteMark = nullptr;
+    TField* LastEndnoteMark = nullptr;
+};
+
 class TLine final : public TObject {
 public:
     // One line per paragraph at least: blocks without a heap header
@@ -91,10 +153,8 @@ public:
 
     TPar* Par = nullptr;
     TObject* Box = nullptr;  // the layout box holding the line, or none
-    TField* LastFootnoteMark = nullptr;
-    TField* LastEndnoteMark = nullptr;
-    int32_t X = 0;      // x of the first character in document pixels, set by Measure
-    int32_t Right = 0;  // right limit in twips, from the box's left edge
+    int32_t X = 0;           // x of the first character in document pixels, set by Measure
+    int32_t Right = 0;       // right limit in twips, from the box's left edge
     // The character format at the line's first character, as the offset
     // FindOrAddCharFormat returned. 32 bits: the shared table outgrows 16.
     int32_t StartFormat = 0;
@@ -117,8 +177,30 @@ public:
     // Positions[0] is the x of the line start, Positions[k] the x after k
     // positions: layout units, or device pixels while measuring. The
     // capacity stays with the line in the pool.
-    std::vector<int32_t> Positions;
-    std::vector<TLineMark> Marks;
+    TLinePositions Positions;
+    std::unique_ptr<TLineExtras> Extras;  // none until a part of it is needed
+
+    // ---- the side record ----
+    // The last footnote and endnote reference marks whose field ends in the
+    // line; none when it holds none.
+    TField* LastFootnoteMark() const { return Extras ? Extras->LastFootnoteMark : nullptr; }
+    TField* LastEndnoteMark() const { return Extras ? Extras->LastEndnoteMark : nullptr; }
+    void SetNoteMarks(TField* footnote, TField* endnote) {
+        if (!Extras && !footnote && !endnote) return;
+        EditExtras().LastFootnoteMark = footnote;
+        Extras->LastEndnoteMark = endnote;
+        DropEmptyExtras();
+    }
+    // The segments recorded by the paint under way.
+    std::span<const TLineMark> Marks() const {
+        return Extras ? std::span<const TLineMark>(Extras->Marks) : std::span<const TLineMark>();
+    }
+    void AddMark(const TLineMark& mark) { EditExtras().Marks.push_back(mark); }
+    void ClearMarks() {
+        if (!Extras) return;
+        std::vector<TLineMark>().swap(Extras->Marks);
+        DropEmptyExtras();
+    }
 
     // ---- filling (line_fill.cpp) ----
     // Fills the line from the cursor (bytes left, pointer into the
@@ -203,6 +285,15 @@ public:
     bool IsLastOfPar() const;
     // Count kept inside the positions block and the paragraph.
     int32_t CheckedCount() const;
+
+private:
+    TLineExtras& EditExtras() {
+        if (!Extras) Extras = std::make_unique<TLineExtras>();
+        return *Extras;
+    }
+    void DropEmptyExtras() {
+        if (Extras && Extras->Marks.empty() && !Extras->LastFootnoteMark && !Extras->LastEndnoteMark) Extras.reset();
+    }
 };
 
 // A line's place while pagination is retried.

@@ -166,17 +166,17 @@ char16_t TLineFiller::ToUpper(char16_t c) const { return UpperCaseChar(c, Layout
 
 void TLineFiller::AddPosition(char16_t type, int32_t width, int32_t ascent, int32_t textAscent, int32_t descent) {
     TLine& L = Line;
-    std::vector<int32_t>& x = L.Positions;
+    TLinePositions& x = L.Positions;
     const size_t need = size_t(L.Count) + 2;
     if (x.size() < need) x.resize(std::max(need, x.size() + x.size() / 2 + 8));
-    if (L.Count > 0 && PendingKerning != 0)
-        x[size_t(L.Count)] = ClampUnits(int64_t(x[size_t(L.Count)]) + PendingKerning);
+    int32_t* const at = x.data() + L.Count;
+    if (L.Count > 0 && PendingKerning != 0) at[0] = ClampUnits(int64_t(at[0]) + PendingKerning);
     PendingKerning = 0;
     L.Ascent = std::max(L.Ascent, ascent);
     L.TextAscent = std::max(L.TextAscent, textAscent);
     L.Descent = std::max(L.Descent, descent);
     const int32_t w = width < 0 || type == kCharOptionalHyphen ? 0 : width;
-    x[size_t(L.Count) + 1] = ClampUnits(int64_t(x[size_t(L.Count)]) + w);
+    at[1] = ClampUnits(int64_t(at[0]) + w);
     ++L.Count;
     L.StreamLength += ItemBytes;
 }
@@ -188,8 +188,8 @@ void TLineFiller::RecordBreak(bool space, bool hyphenated) {
     b.Ascent = Line.Ascent;
     b.TextAscent = Line.TextAscent;
     b.Descent = Line.Descent;
-    b.LastFootnoteMark = Line.LastFootnoteMark;
-    b.LastEndnoteMark = Line.LastEndnoteMark;
+    b.LastFootnoteMark = Line.LastFootnoteMark();
+    b.LastEndnoteMark = Line.LastEndnoteMark();
     b.Space = space;
     b.Hyphenated = hyphenated;
     b.Format = LayoutCharFormat();
@@ -201,8 +201,7 @@ void TLineFiller::RestoreBreak(const TLineBreakPoint& at) {
     Line.Ascent = at.Ascent;
     Line.TextAscent = at.TextAscent;
     Line.Descent = at.Descent;
-    Line.LastFootnoteMark = at.LastFootnoteMark;
-    Line.LastEndnoteMark = at.LastEndnoteMark;
+    Line.SetNoteMarks(at.LastFootnoteMark, at.LastEndnoteMark);
     LayoutCharFormat() = at.Format;
     FontDirty = true;
     PendingKerning = 0;
@@ -316,7 +315,7 @@ void TLineFiller::Finish() {
 void TLineFiller::ShiftLabel() {
     const TAutoListPar& label = static_cast<const TAutoListPar&>(Par);
     if (label.LabelShift <= 0) return;
-    std::vector<int32_t>& x = Line.Positions;
+    TLinePositions& x = Line.Positions;
     const int32_t shift = TwipsToLogicalWidthByLayoutZoom(label.LabelShift, &Doc);
     for (int32_t& v : x) v = ClampUnits(int64_t(v) - shift);
     for (int32_t k = 0; k < Line.Count; ++k) {
@@ -452,9 +451,9 @@ void TLineFiller::FieldEnd(int32_t handle) {
     TField* field = HandleTo<TField>(THandle(handle));
     if (!field || field->Class != kFieldNoteMark) return;
     if (field->Linked && field->Linked->NoteKind != 0)
-        Line.LastEndnoteMark = field;
+        Line.SetNoteMarks(Line.LastFootnoteMark(), field);
     else
-        Line.LastFootnoteMark = field;
+        Line.SetNoteMarks(field, Line.LastEndnoteMark());
 }
 
 int32_t TLineFiller::NoteNumberWidth() {
@@ -660,12 +659,11 @@ void TLineFiller::Run() {
     if (!Measuring) L.Flags &= ~uint32_t(kLineHyphenated);
     L.Flags &= ~uint32_t(kLineFitsPage | kLineHorizontalRule | kLineSectionBreak | kLineHighlight |
                          kLinePageBreakInside | kLineCut);
-    L.LastFootnoteMark = nullptr;
-    L.LastEndnoteMark = nullptr;
+    L.SetNoteMarks(nullptr, nullptr);
     // A later segment of a wrapped row starts from the row's heights.
     if (!Wrap || (L.Flags & kLineRowStart) || !(L.Flags & kLineWrapSegment)) L.Ascent = L.TextAscent = L.Descent = 0;
     const int32_t remaining = std::max(Par.Length - L.First, 0);
-    const size_t initial = size_t(std::min(remaining, 80)) + 2;
+    const size_t initial = size_t(std::min(remaining, 80)) + 1;
     if (L.Positions.size() < initial) L.Positions.resize(initial);
     L.Positions[0] = StartX();
     const int32_t highlight = LayoutCharFormat()[kCharHighlight];

@@ -26,7 +26,7 @@ namespace {
 // Blocks every measurement reuses: the positions of the second fill, the
 // measured widths and the character boundaries of a column span.
 struct TMeasureScratch {
-    std::vector<int32_t> Positions;
+    TLinePositions Positions;
     std::vector<int32_t> Widths;
     std::vector<int32_t> Bounds;
 };
@@ -63,8 +63,8 @@ struct TSavedLine {
           Flags(l.Flags),
           Row(l.Row),
           LineNumber(l.LineNumber),
-          LastFootnoteMark(l.LastFootnoteMark),
-          LastEndnoteMark(l.LastEndnoteMark) {}
+          LastFootnoteMark(l.LastFootnoteMark()),
+          LastEndnoteMark(l.LastEndnoteMark()) {}
 
     void RestoreTo(TLine& l) const {
         l.X = X;
@@ -85,8 +85,7 @@ struct TSavedLine {
         l.Flags = Flags;
         l.Row = Row;
         l.LineNumber = LineNumber;
-        l.LastFootnoteMark = LastFootnoteMark;
-        l.LastEndnoteMark = LastEndnoteMark;
+        l.SetNoteMarks(LastFootnoteMark, LastEndnoteMark);
     }
 
     int32_t X, Right, StartFormat, Ascent, TextAscent, Descent, StreamOffset, StreamLength, Height, Top, First, Count;
@@ -104,7 +103,7 @@ struct TSavedLine {
 // on every path out.
 class TScreenFill {
 public:
-    TScreenFill(TDoc& doc, TLine& line, std::vector<int32_t>& scratch)
+    TScreenFill(TDoc& doc, TLine& line, TLinePositions& scratch)
         : Doc(doc),
           Line(line),
           Scratch(scratch),
@@ -132,7 +131,7 @@ public:
 private:
     TDoc& Doc;
     TLine& Line;
-    std::vector<int32_t>& Scratch;
+    TLinePositions& Scratch;
     TSavedLine Saved;
     TCharFormat SavedFormat;
     uint8_t Measuring;

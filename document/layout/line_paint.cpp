@@ -128,7 +128,7 @@ TSharedFont* SelectPaintFont(const TLinePaintState& s, const TCharFormat& format
 // The highlight colour that the first pass recorded for a position, or
 // kAutoColor.
 int32_t RecordedHighlight(const TLine& line, int32_t position) {
-    for (const TLineMark& m : line.Marks)
+    for (const TLineMark& m : line.Marks())
         if (position >= m.First && position < m.End && m.Color != int32_t(kGreyedColor)) return m.Color;
     return kAutoColor;
 }
@@ -654,7 +654,7 @@ int32_t FillTop(const TLine& line, const TLinePaintState& s) {
 }
 
 void RecordMark(TLine& line, int32_t first, int32_t end, int32_t color) {
-    if (end > first) line.Marks.push_back(TLineMark{first, end, color});
+    if (end > first) line.AddMark(TLineMark{first, end, color});
 }
 
 // Highlight colours: each run of one colour other than automatic, ended by
@@ -953,7 +953,7 @@ void TLine::Paint(HDC dc, int32_t x, uint32_t passes, int32_t y) {
 
     const bool label = Par->IsLabel();
     if (passes & kPassBackground) {
-        Marks.clear();
+        ClearMarks();
         PaintShading(s);
     }
     if (CarriesListLabel()) PaintListLabel(*this, s);
@@ -977,7 +977,7 @@ void TLine::Paint(HDC dc, int32_t x, uint32_t passes, int32_t y) {
         if (!scratch.Segments.empty()) DrawUnderlines(s);
         PaintSquiggles(s);
         PaintBorders(s);
-        Marks.clear();
+        ClearMarks();
     }
 
     --PaintDepth;

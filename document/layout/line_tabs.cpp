@@ -58,7 +58,7 @@ void TLineFiller::ResolveAlignedTab() {
     const int32_t tab = TabPosition;
     TabPosition = -1;
     if (tab >= L.Count) return;
-    std::vector<int32_t>& x = L.Positions;
+    TLinePositions& x = L.Positions;
     const int32_t from = x[size_t(tab) + 1];
     const int32_t textWidth = x[size_t(L.Count)] - from;
     int32_t shift = 0;

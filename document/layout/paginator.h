@@ -57,6 +57,9 @@ public:
         int32_t PreparedCount = 0;
         int32_t PreparedWidth = -1;
         bool Numbered = false;  // the records hold their row index and range
+        // Per row: whether one of its paragraphs keeps with the next; -1
+        // until asked (TBox::IsKeptWithNext).
+        std::vector<int8_t> RowKeeps;
     };
     // The entry of the table that starts at paragraph first; null when none.
     TEntry* Find(int32_t first);

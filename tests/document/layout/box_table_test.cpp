@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
+#include "document/layout/paginator.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
@@ -435,6 +436,32 @@ TEST_F(TableLayoutTest, ARowWithoutItsRecordIsLaidOutWithEqualCells) {
     Doc.TableRows.Extract(1);
     LayOutAll(MainText());
     ExpectEveryLinePlaced();
+}
+
+TEST_F(TableLayoutTest, ACellBoxAnswersKeepWithNextForItsWholeRow) {
+    // A header row, a row kept with the next by the second paragraph of its
+    // last cell, and a row that is neither.
+    Row({1, 1}).HeaderRow = 1;
+    Row({1, 2});
+    Row({1, 1});
+    Text(u"After the table.");
+    Doc.Par(5)->Format.KeepWithNext = 1;
+    // The pagination's row cache remembers the answer of each row: here it
+    // lives across the layout and the questions after it.
+    TTableRowsCache cache(Doc);
+    LayOutAll(MainText());
+    const auto tables = Tables(0);
+    ASSERT_EQ(tables.size(), 1u);
+    // A cell box answers for every paragraph of its row as the rows the
+    // document finds do, each time it is asked.
+    const bool expected[] = {true, true, false};
+    for (int32_t round = 0; round < 2; ++round)
+        for (const TCellBox* cell : Cells(*tables[0]))
+            for (int32_t p = cell->RowRange.Start.Par; p <= cell->RowRange.End.Par; ++p) {
+                const bool kept = const_cast<TCellBox*>(cell)->IsKeptWithNext(p);
+                EXPECT_EQ(kept, Pages[0]->IsKeptWithNext(p)) << "paragraph " << p;
+                EXPECT_EQ(kept, expected[p < 3 ? 0 : p < 7 ? 1 : 2]) << "paragraph " << p;
+            }
 }
 
 }  // namespace

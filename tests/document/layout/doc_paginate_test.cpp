@@ -506,8 +506,8 @@ TEST(DocPaginateTest, FootnoteNumbersRestartOnEachPageWhenTheSectionSaysSo) {
         std::vector<int32_t> result;
         for (int32_t i = 0; i <= doc.StoryLastPar(kStoryMain); ++i) {
             const TPar& par = *doc.Par(i);
-            if (par.LineCount() > 0 && par.LineAt(0)->LastFootnoteMark)
-                result.push_back(par.LineAt(0)->LastFootnoteMark->Number);
+            if (par.LineCount() > 0 && par.LineAt(0)->LastFootnoteMark())
+                result.push_back(par.LineAt(0)->LastFootnoteMark()->Number);
         }
         return result;
     };

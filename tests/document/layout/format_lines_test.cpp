@@ -34,7 +34,7 @@ protected:
         std::vector<TShape> out;
         for (int32_t i = 0; i < par.LineCount(); ++i) {
             const TLine& l = *par.LineAt(i);
-            out.push_back({l.First, l.Count, l.StreamLength, l.Top, l.Row, l.Positions});
+            out.push_back({l.First, l.Count, l.StreamLength, l.Top, l.Row, {l.Positions.begin(), l.Positions.end()}});
         }
         return out;
     }

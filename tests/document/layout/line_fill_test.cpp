@@ -34,6 +34,40 @@ TEST(LineUnitsTest, TwipsAndLayoutUnitsConvertBothWays) {
         EXPECT_NEAR(LayoutUnitsToTwips(nullptr, LayoutTwipsToUnits(nullptr, twips, dpi), dpi), twips, 1);
 }
 
+TEST(LinePositionsTest, TwoStayInsideAndMoreTakeABlockThatKeepsTheValues) {
+    TLinePositions x;
+    EXPECT_TRUE(x.empty());
+    x.resize(2);
+    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{0, 0}));
+    x[0] = 5;
+    x[1] = 7;
+    // Growing keeps the values and clears the new ones; shrinking to two
+    // goes back inside with them.
+    x.resize(40);
+    EXPECT_EQ(x.size(), 40u);
+    EXPECT_EQ(x[0], 5);
+    EXPECT_EQ(x[1], 7);
+    EXPECT_EQ(x.back(), 0);
+    x[2] = 9;
+    x.resize(3);
+    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7, 9}));
+    x.resize(2);
+    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7}));
+    x.resize(4);
+    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7, 0, 0}));
+
+    // Swapping exchanges inline values and blocks alike.
+    TLinePositions y;
+    y.assign(1, 3);
+    x.swap(y);
+    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{3}));
+    EXPECT_EQ(std::vector<int32_t>(y.begin(), y.end()), (std::vector<int32_t>{5, 7, 0, 0}));
+    y.swap(x);
+    EXPECT_EQ(std::vector<int32_t>(y.begin(), y.end()), (std::vector<int32_t>{3}));
+    x.reset();
+    EXPECT_TRUE(x.empty());
+}
+
 class LineFillTest : public testing::Test {
 protected:
     LineFillTest() { test::ClearStories(Doc); }

@@ -367,10 +367,10 @@ TEST_F(LineZoomTest, ZoomingChangesNoLineBreak) {
             // Measuring for the screen leaves the layout as it was.
             for (int32_t i = 0; i < par.LineCount(); ++i) {
                 TLine& line = *par.LineAt(i);
-                const std::vector<int32_t> positions = line.Positions;
+                const std::vector<int32_t> positions(line.Positions.begin(), line.Positions.end());
                 const int32_t count = line.Count;
                 line.CharX(line.Count);
-                EXPECT_EQ(line.Positions, positions);
+                EXPECT_EQ(std::vector<int32_t>(line.Positions.begin(), line.Positions.end()), positions);
                 EXPECT_EQ(line.Count, count);
             }
             par.FormatLines(0, 4000, nullptr);

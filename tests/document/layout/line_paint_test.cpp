@@ -102,11 +102,11 @@ TEST_F(LinePaintTest, AHighlightFillsTheLinesHeightBehindTheText) {
     // The text stands on it, drawn after it.
     EXPECT_GT(CountColour(band, 0x000000, 60), 20);
     // The first pass records the highlighted segment for the text colour.
-    ASSERT_EQ(lines[0].Line->Marks.size(), 0u) << "the last pass frees the marks";
+    ASSERT_EQ(lines[0].Line->Marks().size(), 0u) << "the last pass frees the marks";
     Paint(0, kPassBackground);
-    ASSERT_EQ(lines[0].Line->Marks.size(), 1u);
-    EXPECT_EQ(lines[0].Line->Marks[0].First, 6);
-    EXPECT_EQ(lines[0].Line->Marks[0].End, 12);
+    ASSERT_EQ(lines[0].Line->Marks().size(), 1u);
+    EXPECT_EQ(lines[0].Line->Marks()[0].First, 6);
+    EXPECT_EQ(lines[0].Line->Marks()[0].End, 12);
 }
 
 TEST_F(LinePaintTest, BoldIsDarkerThanRegular) {
@@ -286,8 +286,8 @@ TEST_F(LinePaintTest, TextColourFollowsTheBackgroundTheHighlightAndTheContrastLe
         GeneralOptions.FlagsDOn = c.Level ? savedOn | kFlagsDOnTextColours : savedOn & ~kFlagsDOnTextColours;
         GeneralOptions.FlagsDOff = c.Level == 2 ? savedOff | kFlagsDOffTextColours : savedOff & ~kFlagsDOffTextColours;
         ASSERT_EQ(TextContrastLevel(), c.Level);
-        line.Marks.clear();
-        if (c.Highlight != kAutoColor) line.Marks.push_back(TLineMark{0, 1, c.Highlight});
+        line.ClearMarks();
+        if (c.Highlight != kAutoColor) line.AddMark(TLineMark{0, 1, c.Highlight});
         TLinePaintState s;
         s.Line = &line;
         s.Greyed = c.Greyed;
@@ -296,7 +296,7 @@ TEST_F(LinePaintTest, TextColourFollowsTheBackgroundTheHighlightAndTheContrastLe
         s.Format[kCharColor] = c.Color;
         EXPECT_EQ(line.TextColour(s) & 0xFFFFFF, c.Expected & 0xFFFFFF);
     }
-    line.Marks.clear();
+    line.ClearMarks();
     GeneralOptions.FlagsDOn = savedOn;
     GeneralOptions.FlagsDOff = savedOff;
     for (int32_t i = 0; i < TColorPalette::kCount; ++i) palette.Entries[i].Color = saved[i];
