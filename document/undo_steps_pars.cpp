@@ -223,12 +223,13 @@ void TMoveParsOperation::Undo() {
         }
     }
     // List labels count list paragraphs in document order, which changes
-    // only when a moved paragraph belongs to a list.
+    // only when a moved paragraph belongs to a list (or to a table, whose
+    // rows decide which cells continue a merge).
     bool listsMoved = false;
     for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) {
         const TPar& par = *doc.Par(k);
         doc.NoteParIndex(par, k);
-        listsMoved = listsMoved || par.Format.List != 0;
+        listsMoved = listsMoved || par.Format.List != 0 || par.Format.InTable;
     }
     if (CrossStory) {
         doc.StoryParCounts[FromStory] -= Count;
