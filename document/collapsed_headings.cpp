@@ -115,9 +115,13 @@ int32_t TDoc::UpdateCollapsedBlocks() {
     const int32_t last = std::min(StoryLastPar(kStoryMain), Pars.Count - 1);
     int32_t i = std::max(StoryFirstPar(kStoryMain), 0);
     while (i < last) {
-        const TPar& heading = *Par(i);
+        // Most paragraphs are not collapsed: that is looked at first.
+        if (Par(i)->Format.Collapsed <= 0) {
+            ++i;
+            continue;
+        }
         const int32_t level = LevelOf(*this, i);
-        if (heading.Format.Collapsed <= 0 || level >= 9 || IsTablePar(i)) {
+        if (level >= 9 || IsTablePar(i)) {
             ++i;
             continue;
         }

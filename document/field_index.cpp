@@ -271,8 +271,7 @@ struct TLookUp {
 void DropParShifts(const TFieldIndex& index) { TPendingShifts::Instance().Drop(index); }
 
 // The field's range with the moves up to its place applied.
-void BringUpToDate(const TFieldIndex& index, TField& f) {
-    TParShifts* shifts = TPendingShifts::Instance().Find(index);
+void BringUpToDate(TParShifts* shifts, TField& f) {
     const int32_t place = f.IndexPos;
     if (!shifts || place < 0 || place >= int32_t(shifts->Fields.size()) || shifts->Fields[size_t(place)] != &f) return;
     const int32_t sum = shifts->UpTo(place);
@@ -282,6 +281,8 @@ void BringUpToDate(const TFieldIndex& index, TField& f) {
     f.Range.Start.Par += delta;
     f.Range.End.Par += delta;
 }
+
+void BringUpToDate(const TFieldIndex& index, TField& f) { BringUpToDate(TPendingShifts::Instance().Find(index), f); }
 
 }  // namespace
 
@@ -1168,15 +1169,25 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
         index.MarkStale();
         return;
     }
-    // The places change: the pending moves go first.
-    ApplyParShifts(index);
+    // The places of the two groups' fields change: the pending moves that
+    // reach them are taken first, those of other places stay pending.
+    TParShifts* shifts = TPendingShifts::Instance().Find(index);
+    if (shifts && int32_t(shifts->Fields.size()) != n) {
+        ApplyParShifts(index);
+        shifts = nullptr;
+    }
+    auto current = [&](int32_t i) {
+        TField* f = FieldAt(fields, i);
+        if (shifts) BringUpToDate(shifts, *f);
+        return f;
+    };
     // The fields that start in the first group, from place a, and in the
     // second, from place b, up to place c.
     auto firstStartingFrom = [&](int32_t par) {
         int32_t lo = 0, hi = n;
         while (lo < hi) {
             const int32_t at = lo + (hi - lo) / 2;
-            if (FieldAt(fields, at)->Range.Start.Par < par)
+            if (current(at)->Range.Start.Par < par)
                 lo = at + 1;
             else
                 hi = at;
@@ -1195,7 +1206,7 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
         return !g || (g->IndexPos >= from && g->IndexPos < to && FieldAt(fields, g->IndexPos) == g);
     };
     for (int32_t i = a; i < c && sound; ++i) {
-        const TField& f = *FieldAt(fields, i);
+        const TField& f = *current(i);
         const int32_t from = i < b ? a : b;
         const int32_t to = i < b ? b : c;
         const int32_t lastPar = i < b ? mid - 1 : high - 1;
@@ -1204,8 +1215,11 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
     }
     const TDocPos groupsStart{low, 0, 0, 0};
     int32_t guard = 0;
-    for (const TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart)
-        sound = ++guard <= kLongestChain && g->ScanEnded && CompareDocPos(g->Range.End, groupsStart) < 0;
+    for (TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart) {
+        sound = ++guard <= kLongestChain;
+        if (sound && shifts) BringUpToDate(shifts, *g);
+        sound = sound && g->ScanEnded && CompareDocPos(g->Range.End, groupsStart) < 0;
+    }
     if (!sound) {
         index.MarkStale();
         return;
@@ -1222,6 +1236,11 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
         f.Range.End.Par += shift;
         f.IndexPos = i;
         fields.SetItem(i, &f);
+        // Up to date at its new place: only later moves reach it.
+        if (shifts) {
+            shifts->Fields[size_t(i)] = &f;
+            shifts->Taken[size_t(i)] = shifts->UpTo(i);
+        }
     }
     SetFlag(doc, kStateIndexEntriesValid, false);
     SetFlag(doc, kStateSelectionFieldsValid, false);

@@ -183,6 +183,14 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     if (doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par))
         throw EEditRefused("Nothing can be inserted at the end of a table row");
     doc.RefuseLockedEdit(pos, pos);
+    const bool inFront = (flags & kInsertInFrontOfMarkers) != 0;
+    auto wholeParagraphs = [&] {
+        std::vector<TStreamSegment> segments;
+        SplitContentStream(content, segments);
+        return segments.size() > 1 && segments.back().Begin == segments.back().End;
+    };
+    if (inFront && (pos.Offset != 0 || !wholeParagraphs()))
+        throw EEditRefused("Only whole paragraphs go in front of a paragraph's markers");
 
     auto step = std::make_unique<TInsDelOperation>(doc);
     step->Content.AssignData(content.Data, content.Size);
@@ -201,10 +209,15 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
     step->RelinkObjects = (flags & kInsertKeepObjects) ? 0 : 1;
     step->RecordEditPos = RecordsEditPositions(doc);
     step->Story = story;
+    // The first run inserts at the paragraph's first byte.
+    if (inFront) step->InsertInFrontOfMarkers();
     // Links showing their address take text typed into them as the address.
     std::optional<TAddressLinks> addressLinks;
     if (parBreaks == 0) addressLinks.emplace(doc, pos, pos);
-    TCrossingFields crossing = CrossingInsertion(doc, pos, parBreaks);
+    // In front of the markers nothing crosses them: they all stay with the
+    // text behind the new paragraphs.
+    TCrossingFields crossing =
+            inFront ? TCrossingFields(doc, pos, pos, true, false) : CrossingInsertion(doc, pos, parBreaks);
     // The position after the insertion is read before the step goes to the
     // open operation, which frees it while recording is suspended.
     step->Redo();

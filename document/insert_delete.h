@@ -34,6 +34,9 @@ enum TInsertFlags : uint8_t {
     kInsertFormatAppended = 0x01,  // the stream already ends with the format behind the position
     kInsertSelect = 0x02,          // select the inserted content afterwards
     kInsertKeepObjects = 0x04,     // do not link or unlink embedded objects
+    // Whole paragraphs at a paragraph's start, in front of the field markers
+    // that stand there (which stay with that paragraph's text).
+    kInsertInFrontOfMarkers = 0x08,
     kInsertSmartSpaces = 0x40,
 };
 

@@ -53,6 +53,56 @@ bool FindFieldInStory(const TDoc& doc, const TField& field, int32_t story, TDocR
            FindFieldMarker(doc, field.Handle, kEscFieldEnd, range.Start.Par, last, range.End);
 }
 
+// The paragraph in front of which a new note's text goes straight into a
+// story that holds note texts: the first paragraph of the text of the next
+// mark of the kind, or, when the new mark is the last one, of the story's
+// last text (the sorting then moves the new text behind it). -1 when the
+// story's texts do not stand so; the paragraph is then made in the main
+// text and moved. Only the fields next to the mark are read.
+int32_t NoteTextPlace(TDoc& doc, const TField& mark, int32_t story) {
+    if (doc.StoryParCounts[story] <= 0) return -1;
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = doc.StoryLastPar(story);
+    const int32_t mainLast = doc.StoryLastPar(kStoryMain);
+    const TDocRange markRange = doc.FieldRange(mark);
+    const TRefList<TField>& fields = doc.Fields;
+    const int32_t indexed = std::min(doc.FieldIndex().IndexedCount, fields.Count);
+    const int32_t at = mark.IndexPos;
+    if (at < 0 || at >= indexed || fields.Item(at) != &mark || markRange.Start.Par > mainLast) return -1;
+    const uint8_t kind = story == kStoryEndnotes ? 1 : 0;
+    auto textOf = [&](const TField& f) -> const TField* {
+        const TField* text = f.Linked;
+        if (f.Class != kFieldNoteMark || !text || text->Class != kFieldNoteText || text->NoteKind != kind ||
+            text->Linked != &f)
+            return nullptr;
+        return text;
+    };
+    // The paragraph the text starts, its start marker standing first there.
+    auto startPar = [&](const TField& text) {
+        const TDocPos start = doc.FieldRange(text).Start;
+        if (start.Offset != 0 || start.Par < first || start.Par > last) return -1;
+        const TMemory& t = *doc.Par(start.Par)->Text;
+        if (t.Size < kEscapeSize || ItemSizeAt(t, 0) != kEscapeSize || EscapeCode(t.Data) != kEscFieldStart ||
+            EscapeValue(t.Data) != int32_t(text.Handle))
+            return -1;
+        return start.Par;
+    };
+    for (int32_t i = at + 1; i < indexed; ++i) {
+        const TField& f = *fields.Item(i);
+        if (doc.FieldRange(f).Start.Par > mainLast) break;
+        if (const TField* text = textOf(f)) return startPar(*text);
+    }
+    for (int32_t i = at - 1; i >= 0; --i) {
+        const TField* text = textOf(*fields.Item(i));
+        if (!text) continue;
+        const int32_t par = startPar(*text);
+        const TDocRange& r = doc.FieldRange(*text);
+        const int32_t endPar = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
+        return par >= 0 && endPar == last ? par : -1;
+    }
+    return -1;
+}
+
 void CheckCustomMark(const std::u16string& mark) {
     // Control characters would be read as the stream's own codes.
     for (const char16_t c : mark)
@@ -119,10 +169,19 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     parFormat.Style = int16_t(style);
     AppendParBreakRecord(text, parFormat);
 
-    // A story without paragraphs cannot take an insertion, so the
-    // paragraph is made in front of the main text's last paragraph and
-    // moved to the start of the note story from there.
-    {
+    // The paragraph goes in where the sorting would put it, so that no
+    // other note's text moves. A story without paragraphs cannot take an
+    // insertion, so the paragraph is then made in front of the main text's
+    // last paragraph and moved to the start of the note story from there.
+    if (const int32_t place = NoteTextPlace(*this, *mark, story); place >= 0) {
+        // In front of the other text's start marker, which stays first in
+        // its paragraph; the new paragraph gets its formats below.
+        TStateFlag noSort(*this, kStateNoNoteSort);
+        InsertContent(text, TDocPos{place, 0, 0, 0}, kInsertFormatAppended | kInsertInFrontOfMarkers, uint8_t(story),
+                      1);
+        blockOwner.release();
+        numberOwner.release();
+    } else {
         TStateFlag blockInsert(*this, kStateStoryBlockInsert);
         TStateFlag noSort(*this, kStateNoNoteSort);
         const int32_t host = StoryLastPar(kStoryMain);

@@ -746,7 +746,8 @@ void TInsDelOperation::InsertAcross() {
         }
     doc.ParsInserted(StartPar + 1, n);
     doc.StateFlags[kStateDocMapStale] = 1;
-    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+    // Headings hide main text only.
+    if (Story == kStoryMain) doc.StateFlags[kStateCollapsedBlocksStale] = 1;
 }
 
 void TInsDelOperation::AppendAtEnd() {
@@ -896,7 +897,7 @@ void TInsDelOperation::DeleteAcross() {
     doc.ParsRemoved(StartPar + 1, n);
     if (first.Format.List != 0) MarkListLabelsStale(doc);
     doc.StateFlags[kStateDocMapStale] = 1;
-    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+    if (Story == kStoryMain) doc.StateFlags[kStateCollapsedBlocksStale] = 1;
 }
 
 void TInsDelOperation::DeleteToEnd() {

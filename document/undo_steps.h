@@ -96,6 +96,9 @@ public:
     TMemory Content;        // the content while it is outside the document
     TDocPos PosAfter;       // the position after the last run
 
+    // Before the first run: whole paragraphs inserted at a paragraph's
+    // start go in at its first byte, in front of the markers there.
+    void InsertInFrontOfMarkers() { StartByte = 0; }
     void Undo() override;
 
 private:

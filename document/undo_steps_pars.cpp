@@ -222,14 +222,24 @@ void TMoveParsOperation::Undo() {
             move();
         }
     }
-    for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) doc.NoteParIndex(*doc.Par(k), k);
+    // List labels count list paragraphs in document order, which changes
+    // only when a moved paragraph belongs to a list (or to a table, whose
+    // rows decide which cells continue a merge).
+    bool listsMoved = false;
+    for (int32_t k = low; k < high && k < doc.Pars.Count; ++k) {
+        const TPar& par = *doc.Par(k);
+        doc.NoteParIndex(par, k);
+        listsMoved = listsMoved || par.Format.List != 0 || par.Format.InTable;
+    }
     if (CrossStory) {
         doc.StoryParCounts[FromStory] -= Count;
         doc.StoryParCounts[ToStory] += Count;
         std::swap(FromStory, ToStory);
     }
-    MarkListLabelsStale(doc);
-    doc.StateFlags[kStateCollapsedBlocksStale] = 1;
+    if (listsMoved) MarkListLabelsStale(doc);
+    // Headings hide main text only: paragraphs moved among the other
+    // stories leave the hidden blocks as they are.
+    if (CrossStory || low <= doc.StoryLastPar(kStoryMain)) doc.StateFlags[kStateCollapsedBlocksStale] = 1;
     doc.StateFlags[kStateDocMapStale] = 1;
     doc.SectionsChanged();
     // The fields move with their paragraphs (markers kept at the first

@@ -173,6 +173,43 @@ TEST(InsertDelete, BadRangesAreRefusedAndChangeNothing) {
     EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
 }
 
+// Whole paragraphs put in front of the markers at a paragraph's start leave
+// those markers with that paragraph's text; anything else is refused.
+TEST(InsertDelete, WholeParagraphsGoInFrontOfTheMarkersAtAParagraphsStart) {
+    TUndoDoc u;
+    TDoc& doc = *u.Doc;
+    const int32_t note = doc.StoryFirstPar(kStoryFootnotes);
+    const int32_t block = int32_t(u.NoteText->Handle);
+    ASSERT_EQ(EscapePosition(*doc.Par(note), kEscFieldStart, block), 0);
+    const std::string before = Fingerprint(doc, u.List.get());
+    test::TStream whole;
+    whole.Text(u"New").ParEnd().Break();
+    test::TStream partial;
+    partial.Text(u"a").ParEnd().Break().Text(u"b");
+    auto insert = [&](const test::TStream& s, int32_t offset) {
+        InOperation(doc, [&] {
+            InsertContent(doc, s.Bytes, TDocPos{note, offset, 0, 0}, kInsertInFrontOfMarkers, kStoryFootnotes, 1);
+        });
+    };
+    EXPECT_THROW(insert(whole, 1), EEditRefused);
+    EXPECT_THROW(insert(partial, 0), EEditRefused);
+    EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
+    insert(whole, 0);
+    const std::string after = Fingerprint(doc, u.List.get());
+    auto check = [&] {
+        EXPECT_EQ(doc.StoryParCounts[kStoryFootnotes], 3);
+        EXPECT_EQ(doc.Par(note)->Length, 4);
+        EXPECT_EQ(EscapePosition(*doc.Par(note), kEscFieldStart, block), -1);
+        EXPECT_EQ(EscapePosition(*doc.Par(note + 1), kEscFieldStart, block), 0);
+    };
+    check();
+    doc.Undo();
+    EXPECT_EQ(Fingerprint(doc, u.List.get()), before);
+    doc.Redo();
+    EXPECT_EQ(Fingerprint(doc, u.List.get()), after);
+    check();
+}
+
 TEST(InsertDelete, WholeTableRowsAreDeletedAndComeBack) {
     TUndoDoc u;
     TDoc& doc = *u.Doc;
