@@ -1301,7 +1301,7 @@ public:
     int32_t CachedWordCount = 0;
     int32_t CachedCharCount = 0;
     std::vector<int32_t> CachedSectionPages;
-    // When the user last acted on the document (GetTickCount64 time); 0
+    // When the user last acted on the document (on UserActionClock); 0
     // never. The main window sets it.
     uint64_t LastUserActionTick = 0;
 

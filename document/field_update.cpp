@@ -38,6 +38,9 @@
 
 namespace vlx {
 
+uint64_t SystemTickCount() { return GetTickCount64(); }
+uint64_t (*UserActionClock)() = SystemTickCount;
+
 const TFieldKindSet& AutomaticFieldKinds() {
     static const TFieldKindSet kinds{10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26,
                                      27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72};
@@ -920,7 +923,10 @@ bool HeaderFooterNeedsCounts(TDoc& doc) {
 }
 
 bool UserIdleLongEnough(const TDoc& doc) {
-    return doc.LastUserActionTick == 0 || GetTickCount64() - doc.LastUserActionTick >= kIdleBeforeLongUpdate;
+    const uint64_t now = UserActionClock();
+    // A clock that went back (another clock set since) counts as rested.
+    return doc.LastUserActionTick == 0 || now < doc.LastUserActionTick ||
+           now - doc.LastUserActionTick >= kIdleBeforeLongUpdate;
 }
 
 }  // namespace

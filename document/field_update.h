@@ -42,6 +42,12 @@ struct TFieldUpdateRun {
     std::optional<DocStatistics> Statistics;
 };
 
+// The clock that `TDoc::LastUserActionTick` is stamped and read with: the
+// system's tick count unless the windows keep a clock of their own (the
+// main window sets its own while its timers run).
+extern uint64_t (*UserActionClock)();
+uint64_t SystemTickCount();
+
 // The kinds the program computes itself.
 const TFieldKindSet& AutomaticFieldKinds();
 // The kinds whose results depend on pagination.

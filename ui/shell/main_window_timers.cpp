@@ -8,6 +8,7 @@
 #include "document/backups.h"
 #include "document/doc_form.h"
 #include "document/document.h"
+#include "document/field_update.h"
 #include "document/operations/background_spelling.h"
 #include "document/operations/background_work.h"
 #include "document/state_flags.h"
@@ -48,9 +49,8 @@ TMainWindowClock& MainWindowClock() {
 
 void NoteUserInput() {
     MainWindowClock().LastInputTick = MainWindowNow();
-    // The document's own stamp runs on the system's tick count.
     if (DocDispatcher())
-        if (TDoc* doc = DocDispatcher()->Active) doc->LastUserActionTick = GetTickCount64();
+        if (TDoc* doc = DocDispatcher()->Active) doc->LastUserActionTick = UserActionClock();
 }
 
 uint64_t MillisecondsSinceInput() {
@@ -245,6 +245,8 @@ void Housekeeping(HWND window) {
 }  // namespace
 
 void StartMainWindowTimers(HWND window) {
+    // The document's rest is measured on the clock of the timers.
+    UserActionClock = MainWindowNow;
     SetTimer(window, kHousekeepingTimer, kHousekeepingPeriod, nullptr);
     SetTimer(window, kFontCacheTimer, kFontCachePeriod, nullptr);
     SetTimer(window, kSpellingTimer, kSpellingPeriod, nullptr);
@@ -257,6 +259,7 @@ void StopMainWindowTimers(HWND window) {
     for (UINT_PTR id : {kHousekeepingTimer, kFontCacheTimer, kSpellingTimer, kSpellIconTimer, kPanningTimer,
                         kFocusTickTimer, kDocBarDragTimer})
         KillTimer(window, id);
+    UserActionClock = SystemTickCount;
 }
 
 void MainWindowTimer(HWND window, UINT_PTR id) {

@@ -219,6 +219,25 @@ TEST_F(MainWindowTimersTest, PageCountsInFootersFollowThePagesAfterFiveSecondsOf
     EXPECT_EQ(doc->ViewRequests.WholeRepaints, settled);
 }
 
+// A document of 1,000 pages and more lays its pages out again with new
+// counts only after the user has rested 30 s, on the timers' clock.
+TEST_F(MainWindowTimersTest, PageCountsOfALongDocumentWaitForThirtySecondsOfRest) {
+    std::string body = "{\\rtf1\\viewkind1{\\footer \\pard {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 0}}\\par}";
+    for (int32_t i = 0; i < 999; ++i) body += "\\pard\\page\\par ";
+    Put("long.rtf", body + "abc\\par}");
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Path("long.rtf")));
+    TDoc* doc = DocDispatcher()->Active;
+    ASSERT_NE(doc, nullptr);
+    NoteUserInput();
+    hl::AdvanceTime(20000);
+    ASSERT_TRUE(doc->PaginationComplete);
+    ASSERT_EQ(doc->PageCount(), 1000);
+    EXPECT_EQ(doc->CachedPageCount, 0);
+    hl::AdvanceTime(10500);
+    EXPECT_EQ(doc->CachedPageCount, 1000);
+    EXPECT_EQ(FooterOfPage(*doc, 0), "1000\r\n");
+}
+
 TEST_F(MainWindowTimersTest, TicksDuringStartUpTerminationOrALongOperationAreDropped) {
     SwitchBackupsOn(0);
     ASSERT_NE(ChangedDocument("d.rtf"), nullptr);
