@@ -360,12 +360,13 @@ void TypeUntilEachGainsALine(TDoc& doc, TTestWindow& window, const std::vector<i
     }
 }
 
-// The paragraphs whose first lines stand in column `column` of page 0.
+// The paragraphs out of tables whose first lines stand in column `column`
+// of page 0.
 std::vector<int32_t> ParsInColumn(const TDoc& doc, int32_t column) {
     std::vector<int32_t> pars;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         const TPar& par = *doc.Par(i);
-        if (par.LineCount() == 0 || !par.LineAt(0)->Box) continue;
+        if (par.LineCount() == 0 || !par.LineAt(0)->Box || doc.IsTablePar(i)) continue;
         const TPage* page = PageOfLine(par.LineAt(0));
         for (const TBox* up = static_cast<const TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
             if ((up->Flags & kBoxColumn) && up->Column == column && page && page->Index == 0) pars.push_back(i);
@@ -382,10 +383,14 @@ TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWhol
 }
 
 TEST_F(ViewPaintTest, ANewLineInAColumnRepaintsItsColumnAndTheColumnsAfterItAsAWholeRepaintWould) {
-    // Three columns with rules between them, text on to the next page; a
-    // paragraph in the middle of each column.
+    // Three columns with rules between them and a table in the first, text
+    // on to the next page; a paragraph in the middle of each column.
     SetEntry(kPalPageMargin, RGB(240, 240, 250));
-    Read(Pars(150), "\\cols3\\colsx360\\linebetcol");
+    std::string table;
+    for (int32_t r = 0; r < 3; ++r)
+        table += "\\trowd\\clbrdrb\\brdrs\\cellx1200\\cellx2400\\intbl Cell\\cell\\intbl " + std::to_string(r) +
+                 "\\cell\\row ";
+    Read(Pars(10) + table + "\\pard " + Pars(140), "\\cols3\\colsx360\\linebetcol");
     Doc.Paint(nullptr, nullptr);
     std::vector<int32_t> pars;
     for (int32_t column = 2; column >= 0; --column) {
