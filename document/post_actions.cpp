@@ -9,6 +9,7 @@
 // (document/caret_view.cpp).
 
 #include <algorithm>
+#include <vector>
 
 #include "document/caret.h"
 #include "document/doc_form.h"
@@ -18,6 +19,7 @@
 #include "document/layout/line.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/section.h"
 #include "document/selection.h"
 #include "document/view_preview.h"
 #include "graphics/back_buffer.h"
@@ -65,53 +67,159 @@ bool InField(TDoc& doc, TField* field, const TDocPos& pos) {
     return field && PosInRangeInclusive(pos, doc.FieldRange(*field));
 }
 
-// Where the paragraph's first line shows in the window, in pixels, while a
-// change of its lines leaves what stands above it alone: a main-text
-// paragraph out of tables, on a page without floating shapes, in a region of
-// one column. False otherwise.
-bool ParStartInWindow(const TDoc& doc, int32_t i, TPoint& at) {
-    if (!doc.Form || i < 0 || i >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i)) return false;
+// Where a main-text paragraph typed into stands in the window, while a
+// change of its lines leaves what stands before it alone: out of tables, on
+// a page without floating shapes, with no spotlight on. In a region of
+// several columns the view knows the region and its columns too. A region
+// whose section ends on its page balances its columns, so that a change
+// may move the breaks between them: there only a paragraph in the first
+// column, above which nothing moves, qualifies.
+struct TRelaidPlace {
+    TPoint Start;  // the first line's top left, window pixels
+    int32_t Page = -1;
+    int32_t Column = -1;  // in a region of several columns; -1 in one column
+    TRect Region;         // window pixels
+    std::vector<TRect> Columns;
+    bool Rules = false;  // the region draws rules between its columns
+
+    bool SamePlace(const TRelaidPlace& o) const {
+        return Start == o.Start && Page == o.Page && Column == o.Column &&
+               (Column < 0 || (Region.Top == o.Region.Top && Region.Left == o.Region.Left &&
+                               Region.Right == o.Region.Right && Columns.size() == o.Columns.size()));
+    }
+};
+
+// The box's rectangle in window pixels.
+TRect BoxInWindow(const TDoc& doc, const TBox& box, const TRect& view) {
+    const TPoint o = box.PointToDoc(0, 0);
+    const int32_t x = o.X + view.Left - doc.Scroll.X;
+    const int32_t y = o.Y + view.Top - doc.Scroll.Y;
+    return {x, y, x + box.DeviceBounds.Width(), y + box.DeviceBounds.Height()};
+}
+
+// The section of the region's text ends on the page: another region
+// follows it there, or the section's last line stands on it.
+bool SectionEndsOnPage(TDoc& doc, const TPage& page, const TBox& region, int32_t par) {
+    bool after = false;
+    for (int32_t k = 0; k < page.ChildCount(); ++k) {
+        const TBox* child = page.Child(k);
+        if (child == &region)
+            after = true;
+        else if (after && (child->Flags & kBoxRegion))
+            return true;
+    }
+    const TSection* section = doc.SectionOfPar(par);
+    const TLine* last = page.LastLine(StoryBit(kStoryMain));
+    if (!section || !last || !last->Par) return true;
+    const int32_t lastPar = last->Par->Index();
+    return lastPar > section->LastPar || (lastPar == section->LastPar && last->IsLastOfPar());
+}
+
+bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
+    if (!doc.Form || i < 0 || i >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i) ||
+        doc.IsSpotlightOn())
+        return false;
     const TPar& par = *doc.Par(i);
     if ((par.Flags & (kParFlowsAround | kParHasDropCap)) || par.LineCount() == 0) return false;
     const TLine& line = *par.LineAt(0);
     const TPage* page = PageOfLine(&line);
     if (!page || page->Shapes.Count > 0) return false;
     const auto* box = static_cast<const TBox*>(line.Box);
+    const TRect view = doc.ViewArea();
+    place = TRelaidPlace{};
+    place.Page = page->Index;
+    const TBox* column = nullptr;
     for (const TBox* up = box; up; up = up->Parent) {
+        if (up->Flags & kBoxColumn) column = up;
         if (!(up->Flags & kBoxRegion)) continue;
-        int32_t columns = 0;
-        for (int32_t k = 0; k < up->ChildCount(); ++k)
-            if (up->Child(k)->Flags & kBoxColumn) ++columns;
-        if (columns > 1) return false;
+        for (int32_t k = 0; k < up->ChildCount(); ++k) {
+            const TBox* child = up->Child(k);
+            if (!(child->Flags & kBoxColumn)) continue;
+            if (child == column) place.Column = int32_t(place.Columns.size());
+            place.Columns.push_back(BoxInWindow(doc, *child, view));
+        }
+        if (place.Columns.size() > 1) {
+            // The handles of a hovered table reach outside its column.
+            if (place.Column < 0 || doc.HoveredTable || (place.Column > 0 && SectionEndsOnPage(doc, *page, *up, i)))
+                return false;
+            place.Region = BoxInWindow(doc, *up, view);
+            place.Rules = up->RuleHeight > 0;
+        } else {
+            place.Column = -1;
+            place.Columns.clear();
+        }
         break;
     }
-    const TRect view = doc.ViewArea();
     const TPoint o = box->PointToDoc(box->DeviceInsets.Left, box->DeviceInsets.Top + doc.TwipsToPixelsY(line.Top));
-    at = {o.X + view.Left - doc.Scroll.X, o.Y + view.Top - doc.Scroll.Y};
+    place.Start = {o.X + view.Left - doc.Scroll.X, o.Y + view.Top - doc.Scroll.Y};
     return true;
 }
 
-// Repaints the view from window row top down as a whole repaint would paint
-// it: the paint area narrowed, as when that part of the window is exposed.
-// Without a back buffer as large as the view, or while another paint area
-// is set, everything is repainted.
-void RepaintBelow(TDoc& doc, int32_t top) {
+// What a paragraph that gained or lost lines where it stood changes in the
+// window: in one column, the view from its first line down; in a region of
+// several, its column from that line down, the columns after it, the
+// rules between the columns before it from there down, and the view below
+// the region. The pages after its own in the same row, when the view shows
+// several a row, are repainted whole (their frames with them).
+std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place) {
+    const TRect view = doc.ViewArea();
+    const int32_t top = place.Start.Y;
+    std::vector<TRect> rects;
+    int32_t below = top;
+    if (place.Column >= 0) {
+        const TRect& column = place.Columns[size_t(place.Column)];
+        const int32_t bottom = place.Region.Bottom;
+        for (int32_t k = 0; place.Rules && k < place.Column; ++k) {
+            const TRect& c = place.Columns[size_t(k)];
+            rects.push_back({c.Right - UILineWidth, top, c.Right, bottom});
+        }
+        rects.push_back({column.Left, top, column.Right, bottom});
+        if (size_t(place.Column) + 1 < place.Columns.size()) {
+            TRect later = place.Columns[size_t(place.Column) + 1];
+            for (size_t k = size_t(place.Column) + 2; k < place.Columns.size(); ++k) {
+                const TRect& c = place.Columns[k];
+                later = {std::min(later.Left, c.Left), std::min(later.Top, c.Top), std::max(later.Right, c.Right),
+                         std::max(later.Bottom, c.Bottom)};
+            }
+            rects.push_back(later);
+        }
+        below = bottom;
+    }
+    if (doc.PagesPerRow > 1) {
+        const TRect page = doc.PageViewRect(place.Page);
+        const int32_t x = page.Right + view.Left - doc.Scroll.X + UILineWidth;
+        const int32_t y = page.Top + view.Top - doc.Scroll.Y - UILineWidth;
+        rects.push_back({x, y, view.Right, below});
+    }
+    rects.push_back({view.Left, below, view.Right, view.Bottom});
+    std::vector<TRect> shown;
+    for (const TRect& r : rects)
+        if (const TRect in = Intersection(r, view); !IsEmpty(in)) shown.push_back(in);
+    return shown;
+}
+
+// Repaints window rectangles as a whole repaint would paint them: the
+// paint area narrowed to each in turn, as when that part of the window is
+// exposed. Without a back buffer as large as the view, or while another
+// paint area is set, everything is repainted.
+void RepaintRects(TDoc& doc, const std::vector<TRect>& rects) {
     TServiceBitmap& buffer = ServiceBitmap();
     const TRect view = doc.ViewArea();
-    const TRect clip = Intersection(TRect{view.Left, top, view.Right, view.Bottom}, view);
-    if (doc.PaintingSuspended || doc.PaintsDirectly() || doc.PaintClipRegion || IsEmpty(clip) ||
-        buffer.Width < view.Right || buffer.Height < view.Bottom) {
+    if (doc.PaintingSuspended || doc.PaintsDirectly() || doc.PaintClipRegion || buffer.Width < view.Right ||
+        buffer.Height < view.Bottom) {
         doc.Repaint();
         return;
     }
-    HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
-    doc.PaintClipRegion = region;
-    buffer.SetClipRect(clip);
-    doc.Paint(nullptr, nullptr);
-    buffer.ResetClip();
-    if (doc.PaintClipRegion == region) {
-        DeleteObject(region);
-        doc.PaintClipRegion = nullptr;
+    for (const TRect& clip : rects) {
+        HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        doc.PaintClipRegion = region;
+        buffer.SetClipRect(clip);
+        doc.Paint(nullptr, nullptr);
+        buffer.ResetClip();
+        if (doc.PaintClipRegion == region) {
+            DeleteObject(region);
+            doc.PaintClipRegion = nullptr;
+        }
     }
     doc.Form->UpdateRulers();
 }
@@ -141,11 +249,11 @@ void TDoc::ApplyPostActions() {
     // Should it show there still once the pages are built again, nothing
     // above it moved, and only the view from there down is repainted.
     int32_t relaid = -1;
-    TPoint relaidStart;
+    TRelaidPlace relaidPlace;
     bool typedInto = false;
     if (post.FirstPage != TPostActions::kNone) {
         typedInto = InPlacePar >= 0 && InPlaceStamp == InvalidationStamp;
-        if (typedInto && ParStartInWindow(*this, InPlacePar, relaidStart)) relaid = InPlacePar;
+        if (typedInto && RelaidPlaceOf(*this, InPlacePar, relaidPlace)) relaid = InPlacePar;
         FinishRelayoutInPlace();
     }
     const bool repaginated = post.FirstPage != TPostActions::kNone;
@@ -275,9 +383,9 @@ void TDoc::ApplyPostActions() {
     if (!State(kStateRepaintHeld)) {
         const TDocRange& r = post.RepaintRange;
         const bool whole = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == 0 && r.End.Offset == 0;
-        TPoint start;
-        if (whole && relaid >= 0 && ParStartInWindow(*this, relaid, start) && start == relaidStart) {
-            RepaintBelow(*this, start.Y);
+        TRelaidPlace place;
+        if (whole && relaid >= 0 && RelaidPlaceOf(*this, relaid, place) && place.SamePlace(relaidPlace)) {
+            RepaintRects(*this, RelaidArea(*this, place));
         } else if (whole) {
             Repaint();
         } else {

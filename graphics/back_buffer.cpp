@@ -172,9 +172,15 @@ void TServiceBitmap::PatternHLine(int32_t x1, int32_t x2, int32_t y, COLORREF co
         uint32_t* line = Bits + size_t(row) * size_t(Width);
         // Pixels left of the clip are skipped without losing the phase.
         const int32_t from = std::max(x1, Clip_.Left);
+        const int64_t offset = int64_t(from) - x1;
+        int32_t element = int32_t((offset / u) % p.Count);
+        int32_t within = int32_t(offset % u);
         for (int32_t x = from; x <= x2; ++x) {
-            const int64_t element = ((int64_t(x) - x1) / u) % p.Count;
             if (p.Flags[element]) line[x] = pixel;
+            if (++within == u) {
+                within = 0;
+                if (++element == p.Count) element = 0;
+            }
         }
     }
 }
@@ -189,9 +195,16 @@ void TServiceBitmap::PatternVLine(int32_t x, int32_t y1, int32_t y2, COLORREF co
     for (int64_t column = x; column < int64_t(x) + u; ++column) {
         if (column < Clip_.Left || column >= Clip_.Right) continue;
         const int32_t from = std::max(y1, Clip_.Top);
-        for (int32_t y = from; y <= y2; ++y) {
-            const int64_t element = ((int64_t(y) - y1) / u) % p.Count;
-            if (p.Flags[element]) Bits[size_t(y) * size_t(Width) + size_t(column)] = pixel;
+        const int64_t offset = int64_t(from) - y1;
+        int32_t element = int32_t((offset / u) % p.Count);
+        int32_t within = int32_t(offset % u);
+        uint32_t* at = Bits + size_t(from) * size_t(Width) + size_t(column);
+        for (int32_t y = from; y <= y2; ++y, at += Width) {
+            if (p.Flags[element]) *at = pixel;
+            if (++within == u) {
+                within = 0;
+                if (++element == p.Count) element = 0;
+            }
         }
     }
 }

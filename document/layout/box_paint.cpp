@@ -144,6 +144,26 @@ bool LineMeetsFragment(const TDoc& doc, const TLine& line, const TCompoundFragme
     return false;
 }
 
+// A partial paint copies to the window only what the change touches: a
+// table that holds none of it (nor repeats header rows that might) is left
+// as it is.
+bool TableMeetsFragment(const TBox& table, const TCompoundFragment& fragment) {
+    if (!(table.Flags & kBoxTableFirstPart) && static_cast<const TTableBox&>(table).HeaderRows > 0) return true;
+    int32_t first = INT32_MAX;
+    int32_t last = -1;
+    for (int32_t i = 0; i < table.ChildCount(); ++i) {
+        const TBox* child = table.Child(i);
+        if (child->Kind != kKindCellBox) return true;
+        const auto& cell = static_cast<const TCellBox&>(*child);
+        first = std::min({first, cell.Range.Start.Par, cell.RowRange.Start.Par});
+        last = std::max({last, cell.Range.End.Par, cell.RowRange.End.Par});
+    }
+    if (last < 0) return true;
+    for (const TDocRange& range : fragment.Ranges())
+        if (range.Start.Par <= last && range.End.Par >= first) return true;
+    return false;
+}
+
 // ---- header and footer labels ----
 
 // ---- table borders ----
@@ -397,7 +417,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
     };
 
     const TRect rect = BoxRect(x, y, DeviceBounds.Width(), DeviceBounds.Height());
-    if (!Meets(rect, PaintableArea(dc))) {
+    if (!Meets(rect, PaintableArea(dc)) ||
+        (selection && Kind == kKindTableBox && !TableMeetsFragment(*this, *selection))) {
         giveBack();
         return;
     }

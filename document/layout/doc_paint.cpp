@@ -118,6 +118,36 @@ void FillArea(HDC dc, bool direct, const TRect& r, int32_t entry) {
     }
 }
 
+// Fills the back buffer's rectangle `area` but for the rectangles `out`,
+// band by band.
+void FillAround(const TRect& area, std::vector<TRect>& out, COLORREF color) {
+    if (IsEmpty(area)) return;
+    for (TRect& r : out) r = Intersection(r, area);
+    std::erase_if(out, [](const TRect& r) { return IsEmpty(r); });
+    std::vector<int32_t> rows{area.Top, area.Bottom};
+    for (const TRect& r : out) {
+        rows.push_back(r.Top);
+        rows.push_back(r.Bottom);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    TServiceBitmap& buffer = ServiceBitmap();
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (size_t k = 0; k + 1 < rows.size(); ++k) {
+        const int32_t top = rows[k], bottom = rows[k + 1];
+        spans.clear();
+        for (const TRect& r : out)
+            if (r.Top <= top && r.Bottom >= bottom) spans.emplace_back(r.Left, r.Right);
+        std::sort(spans.begin(), spans.end());
+        int32_t x = area.Left;
+        for (const auto& [left, right] : spans) {
+            if (left > x) buffer.FillBounds(x, top, left, bottom, color);
+            x = std::max(x, right);
+        }
+        if (x < area.Right) buffer.FillBounds(x, top, area.Right, bottom, color);
+    }
+}
+
 // The line that holds a position, when its paragraph is laid out and the
 // line has a box.
 TLine* LineOfPos(const TDoc& doc, const TDocPos& pos) {
@@ -292,7 +322,12 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     const bool draft = ViewMode != kViewPrintLayout;
     const bool pagesOneByOne = !draft && !RenderingPreview;
     HDC target = direct ? dc : ServiceDC();
-    if (full) FillArea(target, direct, clip, pagesOneByOne ? kPalInterpageSpace : kPalPageBackground);
+    // Pages one by one on the desk in the back buffer: the desk is filled
+    // once the pages are painted, around them, so that no pixel is filled
+    // twice.
+    const bool deskAround = !changed && pagesOneByOne && !direct;
+    std::vector<TRect> framedPages;
+    if (full && !deskAround) FillArea(target, direct, clip, pagesOneByOne ? kPalInterpageSpace : kPalPageBackground);
     if (changed) ChangedRegion = CreateRectRgn(0, 0, 0, 0);
 
     // 7.
@@ -332,7 +367,12 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
             if (!Meets(r, clip) && !(RenderingPreview || direct)) continue;
             PaintPage(p, target, r.Left, r.Top, changed, pagesOneByOne);
             if (!draft && !RenderingPreview && full) FramePage(target, r);
+            if (deskAround) {
+                const int32_t w = UILineWidth;
+                framedPages.push_back({r.Left - w, r.Top - w, r.Right + w, r.Bottom + w});
+            }
         }
+        if (deskAround) FillAround(clip, framedPages, PaletteColor(kPalInterpageSpace));
 
         // 11. The effects over the painted pages.
         if (!direct) {

@@ -322,45 +322,102 @@ TEST_F(ViewPaintTest, ASelectionChangeInATableRepaintsItsCellsAsAWholeRepaintWou
     EXPECT_FALSE(Doc.ViewRequests.RepaintedRanges.empty());
 }
 
-TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWholeRepaintWould) {
-    // A page of paragraphs; text typed into one of them until it wraps, so
-    // that everything below it moves down a line and one goes to the next
-    // page. The paragraph is one near the bottom of the window, one in the
-    // middle, and the first one. The keystrokes before only repaint the lines
-    // around the typing. The margins are shaded.
-    SetEntry(kPalPageMargin, RGB(240, 240, 250));
-    Read(Pars(60));
-    Window.MakeScreen(RGB(1, 2, 3));
-    Doc.Paint(nullptr, nullptr);
+// Text typed into each paragraph in turn until it wraps, so that everything
+// after it moves on a line and some goes to the next column or page: the
+// keystrokes before only repaint the lines around the typing, the one that
+// wraps repaints what a whole repaint would, narrowed unless `narrowed` is
+// false.
+void TypeUntilEachGainsALine(TDoc& doc, TTestWindow& window, const std::vector<int32_t>& pars, bool narrowed = true) {
+    window.MakeScreen(RGB(1, 2, 3));
+    doc.Paint(nullptr, nullptr);
     const auto shot = [&] {
         std::vector<COLORREF> pixels;
-        for (int32_t y = 0; y < 800; ++y)
-            for (int32_t x = 0; x < 1000; ++x) pixels.push_back(GetPixel(Window.Screen, x, y));
+        for (int32_t y = 0; y < window.ClientHeight; ++y)
+            for (int32_t x = 0; x < window.ClientWidth; ++x) pixels.push_back(GetPixel(window.Screen, x, y));
         return pixels;
     };
     TMemory text;
     text.AppendWideString(u"more ");
-    for (const int32_t par : {24, 12, 0}) {
+    for (const int32_t par : pars) {
         SCOPED_TRACE(par);
-        Doc.PlaceCaretAt(par, 4, 0, kLineEarlier);
-        Doc.ViewRequests.Clear();
-        const int32_t lines = Doc.Par(par)->LineCount();
-        for (int32_t k = 0; k < 100 && Doc.Par(par)->LineCount() == lines; ++k) {
-            Doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
-            if (k > 0 || Doc.Par(par)->LineCount() != lines) continue;
-            // Typing within the line paints the lines around it again.
+        doc.PlaceCaretAt(par, 4, 0, kLineEarlier);
+        doc.ViewRequests.Clear();
+        const int32_t lines = doc.Par(par)->LineCount();
+        for (int32_t k = 0; k < 100 && doc.Par(par)->LineCount() == lines; ++k) {
+            doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+            if (k > 0 || doc.Par(par)->LineCount() != lines) continue;
             const std::vector<COLORREF> partial = shot();
-            Window.MakeScreen(RGB(1, 2, 3));
-            Doc.Paint(nullptr, nullptr);
+            window.MakeScreen(RGB(1, 2, 3));
+            doc.Paint(nullptr, nullptr);
             EXPECT_TRUE(partial == shot()) << "within the line";
         }
-        ASSERT_EQ(Doc.Par(par)->LineCount(), lines + 1);
-        EXPECT_EQ(Doc.ViewRequests.WholeRepaints, 0);
-        const std::vector<COLORREF> narrowed = shot();
-        Window.MakeScreen(RGB(1, 2, 3));
-        Doc.Paint(nullptr, nullptr);
-        EXPECT_TRUE(narrowed == shot());
+        ASSERT_EQ(doc.Par(par)->LineCount(), lines + 1);
+        if (narrowed) EXPECT_EQ(doc.ViewRequests.WholeRepaints, 0);
+        const std::vector<COLORREF> after = shot();
+        window.MakeScreen(RGB(1, 2, 3));
+        doc.Paint(nullptr, nullptr);
+        EXPECT_TRUE(after == shot());
     }
+}
+
+// The paragraphs out of tables whose first lines stand in column `column`
+// of page 0.
+std::vector<int32_t> ParsInColumn(const TDoc& doc, int32_t column) {
+    std::vector<int32_t> pars;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
+        if (par.LineCount() == 0 || !par.LineAt(0)->Box || doc.IsTablePar(i)) continue;
+        const TPage* page = PageOfLine(par.LineAt(0));
+        for (const TBox* up = static_cast<const TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
+            if ((up->Flags & kBoxColumn) && up->Column == column && page && page->Index == 0) pars.push_back(i);
+    }
+    return pars;
+}
+
+TEST_F(ViewPaintTest, TypingThatGivesAParagraphANewLineRepaintsFromItDownAsAWholeRepaintWould) {
+    // The paragraph is one near the bottom of the window, one in the middle,
+    // and the first one. The margins are shaded.
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
+    Read(Pars(60));
+    TypeUntilEachGainsALine(Doc, Window, {24, 12, 0});
+}
+
+TEST_F(ViewPaintTest, ANewLineInAColumnRepaintsItsColumnAndTheColumnsAfterItAsAWholeRepaintWould) {
+    // Three columns with rules between them and a table in the first, text
+    // on to the next page; a paragraph in the middle of each column.
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
+    std::string table;
+    for (int32_t r = 0; r < 3; ++r)
+        table += "\\trowd\\clbrdrb\\brdrs\\cellx1200\\cellx2400\\intbl Cell\\cell\\intbl " + std::to_string(r) +
+                 "\\cell\\row ";
+    Read(Pars(10) + table + "\\pard " + Pars(140), "\\cols3\\colsx360\\linebetcol");
+    Doc.Paint(nullptr, nullptr);
+    std::vector<int32_t> pars;
+    for (int32_t column = 2; column >= 0; --column) {
+        const std::vector<int32_t> in = ParsInColumn(Doc, column);
+        ASSERT_GT(in.size(), 2u) << column;
+        pars.push_back(in[in.size() / 2]);
+    }
+    TypeUntilEachGainsALine(Doc, Window, pars);
+}
+
+TEST_F(ViewPaintTest, ANewLineRepaintsThePagesBesideItsOwnWhenTheViewShowsSeveralARow) {
+    Read(Pars(200));
+    Doc.PaginateToEnd();
+    Doc.SetZoom(40);
+    Doc.Paint(nullptr, nullptr);
+    ASSERT_GT(Doc.PagesPerRow, 1);
+    TypeUntilEachGainsALine(Doc, Window, {ParsInColumn(Doc, kNoStory).back(), 3});
+}
+
+TEST_F(ViewPaintTest, ANewLineInColumnsThatBalanceAboveALaterSectionRepaintsAsAWholeRepaintWould) {
+    // Two balanced columns, then a continuous section of one column on the
+    // same page: a change may move the break between the columns, so that
+    // a paragraph in the second column repaints whole; one in the first
+    // column repaints from it down.
+    Read(Pars(16) + "\\sect\\sectd\\sbknone " + Pars(10), "\\cols2\\colsx360");
+    TypeUntilEachGainsALine(Doc, Window, {12}, false);
+    TypeUntilEachGainsALine(Doc, Window, {3});
 }
 
 // ---- the highlight layers, straight on the back buffer ----
