@@ -163,8 +163,8 @@ TField* TDoc::InsertBookmark(std::u16string_view name) {
         // that start or end at the same places.
         InsertFieldMarkersAt(*field, r.Start.Par, r.End.Offset, r.End.Par, r.Start.Offset);
     }
-    TPostActions& post = CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*Selection);
+    // The caret and the selection stay where they are.
+    StoreSelectionInPostActions();
     return first;
 }
 

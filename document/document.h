@@ -1320,10 +1320,11 @@ public:
     void UpdateTocPageReferences();
     // Adds the entry of the heading paragraph into the (empty) entry
     // paragraph, which GenerateToc made together with the paragraph after
-    // it, and gives the entry the TOC style of its level (1..9). A heading without a bookmark gets one
-    // whose name is suggested against taken. Returns the bookmark's name.
-    std::u16string AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
-                               const TBookmarkNameTaken& taken);
+    // it, and gives the entry the TOC style of its level (1..9). The entry
+    // links to the heading's bookmark of the name given, and refers to its
+    // page.
+    void AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
+                     std::u16string_view name);
     // The page-number layout of the table of contents in the range: page
     // numbers, right alignment and the leader of its right tab.
     void ReadTocLayout(const TDocRange& range, TTOC_Options& options);

@@ -142,6 +142,11 @@ public:
     std::u16string MarkText;   // note mark and note number: the mark as shown
 
     bool IsHiddenBookmark() const { return Class == kFieldBookmark && (FieldFlags & kFieldHiddenBookmark); }
+    // A bookmark or an index entry: a field that marks a place or a range
+    // of the text and shows nothing of its own.
+    bool IsBookmarkLike() const {
+        return Class == kFieldBookmark || (Class == kFieldInstruction && Type == kFieldTypeIndexEntry);
+    }
 
     // The display name of the type when it has one, else the instruction's
     // first word (the whole instruction when that word is empty).

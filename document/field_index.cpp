@@ -639,12 +639,18 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
     TDoc& doc = index.Doc;
     const bool wasAdopted = TWaitingFields::Instance().Take(&index, &f);
     TList& fields = doc.Fields;
-    // The field leaves the place the step gave it in the field list, which
-    // may lie among the indexed fields.
-    const int32_t slot = fields.IndexOf(&f);
-    if (slot < 0 || doc.State(kStateFieldIndexStale) || index.RestrictFirst != TFieldIndex::kNoRestriction ||
+    if (doc.State(kStateFieldIndexStale) || index.RestrictFirst != TFieldIndex::kNoRestriction ||
         f.Class == kFieldLocked || (held && !wasAdopted) || index.IndexedCount > fields.Count - 1 ||
         !WorthFollowing(index)) {
+        index.MarkStale();
+        return;
+    }
+    // The field leaves the place the step gave it in the field list, which
+    // may lie among the indexed fields: the place it had, when the step put
+    // it back there, else searched for from the end.
+    const bool atOldPlace = f.IndexPos >= 0 && f.IndexPos < fields.Count && FieldAt(fields, f.IndexPos) == &f;
+    const int32_t slot = atOldPlace ? f.IndexPos : fields.IndexOf(&f);
+    if (slot < 0) {
         index.MarkStale();
         return;
     }

@@ -75,10 +75,6 @@ bool FindMarkerFrom(const TDoc& doc, const TField& field, uint8_t which, int32_t
     return FindFieldMarker(doc, field.Handle, which == 0 ? kEscFieldStart : kEscFieldEnd, from, last, pos);
 }
 
-bool IsBookmarkLike(const TField& f) {
-    return f.Class == kFieldBookmark || (f.Class == kFieldInstruction && f.Type == kFieldTypeIndexEntry);
-}
-
 enum class TMarkerAction { Leave, Keep, Remove };
 
 // What an edit does with one marker in its range, before the rule that
@@ -93,7 +89,7 @@ TMarkerAction MarkerAction(const TDoc& doc, const TField& f, uint8_t which, bool
         return wholeStory ? TMarkerAction::Leave : TMarkerAction::Keep;
     }
     if (inserting) {
-        if (IsBookmarkLike(f))
+        if (f.IsBookmarkLike())
             return doc.State(kStateTypingText) && (which == 0 || both) ? TMarkerAction::Keep : TMarkerAction::Leave;
         // Inserted text lands behind the markers at its position: an end
         // marker left there keeps the text out of its field.
@@ -109,7 +105,7 @@ TMarkerAction MarkerAction(const TDoc& doc, const TField& f, uint8_t which, bool
     }
     // Moving paragraphs back only carries note and header/footer texts.
     if (doc.State(kStateMovingParsBack))
-        return !IsBookmarkLike(f) && (f.Class == kFieldNoteText || f.Class == kFieldHeaderFooter)
+        return !f.IsBookmarkLike() && (f.Class == kFieldNoteText || f.Class == kFieldHeaderFooter)
                        ? TMarkerAction::Keep
                        : TMarkerAction::Leave;
     return TMarkerAction::Keep;

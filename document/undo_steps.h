@@ -660,7 +660,8 @@ public:
 private:
     void Remove(const TDocPos& pos, uint8_t code, int32_t& before);
     void Insert(const TDocPos& pos, uint8_t code, int32_t& before);
-    uint8_t Counted = 0;  // which markers' counts are settled
+    uint8_t Counted = 0;      // which markers' counts are settled
+    bool FieldTaken = false;  // undoing took the field out of the document's field list
 };
 
 // Exchanges a field's text (instruction or bookmark name).

@@ -296,6 +296,16 @@ int32_t FindMarker(const TMemory& text, int32_t pos, uint8_t code, THandle field
     return -1;
 }
 
+// The field's slot in the document's field list: where the field index
+// placed it when it stands there still, else searched for (an adopted
+// field stands at the list's end, where the search begins); -1 when the
+// list does not hold it. Without a search (search false) -1 also when the
+// index does not know the slot.
+int32_t FieldSlotOf(const TDoc& doc, const TField& f, bool search) {
+    if (f.IndexPos >= 0 && f.IndexPos < doc.Fields.Count && doc.Fields.Item(f.IndexPos) == &f) return f.IndexPos;
+    return search ? doc.Fields.IndexOf(&f) : -1;
+}
+
 }  // namespace
 
 void TInsDelFieldOperation::Remove(const TDocPos& pos, uint8_t code, int32_t& before) {
@@ -339,7 +349,13 @@ void TInsDelFieldOperation::Undo() {
         if (pos &&
             (pos->Par < 0 || pos->Par >= doc.Pars.Count || pos->Offset < 0 || pos->Offset > doc.Par(pos->Par)->Length))
             throw EContentStream("A field marker's position lies outside the document");
-    doc.InvalidateFromPar(start ? StartPos.Par : EndPos.Par);
+    // The markers of a bookmark or an index entry change nothing but the
+    // lines of their paragraphs, which are laid out again in place when
+    // they come out as before; other fields move what follows them.
+    if (f->IsBookmarkLike())
+        doc.RelayoutParsInPlace({start ? StartPos.Par : EndPos.Par, end ? EndPos.Par : StartPos.Par});
+    else
+        doc.InvalidateFromPar(start ? StartPos.Par : EndPos.Par);
     TShape* shape = (Options & kShapeAnchor) ? dynamic_cast<TShape*>(f->Object) : nullptr;
     bool held = true;
     if (State == 1) {
@@ -352,8 +368,9 @@ void TInsDelFieldOperation::Undo() {
         if (end) Remove(EndPos, kEscFieldEnd, EndBefore);
         if (start) Remove(StartPos, kEscFieldStart, StartBefore);
         if (start && end) {
-            FieldSlot = doc.Fields.IndexOf(f);
+            FieldSlot = FieldSlotOf(doc, *f, true);
             if (FieldSlot >= 0) doc.Fields.Delete(FieldSlot);
+            FieldTaken = true;
         }
         if (shape) {
             shape->Flags |= kShapeRemoved;
@@ -363,9 +380,12 @@ void TInsDelFieldOperation::Undo() {
     } else {
         if (start) Insert(StartPos, kEscFieldStart, StartBefore);
         if (end) Insert(EndPos, kEscFieldEnd, EndBefore);
-        held = doc.Fields.IndexOf(f) >= 0;
-        if (start && end && !held)
-            doc.Fields.Insert(FieldSlot >= 0 ? std::min(FieldSlot, doc.Fields.Count) : doc.Fields.Count, f);
+        if (start && end) {
+            // Undo and redo replay the same states: a field this step took
+            // out of the list is out of it still.
+            held = FieldSlotOf(doc, *f, !FieldTaken) >= 0;
+            if (!held) doc.Fields.Insert(FieldSlot >= 0 ? std::min(FieldSlot, doc.Fields.Count) : doc.Fields.Count, f);
+        }
         if (shape) {
             shape->Flags &= uint8_t(~kShapeRemoved);
             if (start && end) shape->AnchorField = f;

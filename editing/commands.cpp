@@ -699,8 +699,10 @@ bool RunInsertBookmark(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
 bool RunRemoveBookmark(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                        intptr_t /*value*/) {
     if (TField* bookmark =
-                doc.FieldIndex().FindBookmark(Required<std::u16string>(data, "The bookmark name is missing")))
+                doc.FieldIndex().FindBookmark(Required<std::u16string>(data, "The bookmark name is missing"))) {
         doc.RemoveField(bookmark);
+        doc.CurrentPostActions().Caret = doc.Caret;
+    }
     return false;
 }
 
@@ -781,6 +783,8 @@ bool RunRemoveFields(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
     const auto& fields = Required<TList>(data, "The fields to remove are missing");
     // Fields that are not the document's are skipped.
     for (int32_t i = fields.Count - 1; i >= 0; --i) doc.RemoveField(fields.ItemAs<TField>(i));
+    // The caret stays where it is.
+    doc.CurrentPostActions().Caret = doc.Caret;
     return false;
 }
 

@@ -449,8 +449,8 @@ void InsertIndexEntry(TDoc& doc, std::u16string_view instruction) {
         TField* f = doc.AdoptField(std::move(field));
         doc.InsertFieldMarkersAt(*f, it->Par, it->Offset, it->Par, it->Offset);
     }
-    TPostActions& post = doc.CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*doc.Selection);
+    // The caret and the selection stay where they are.
+    doc.StoreSelectionInPostActions();
 }
 
 void MarkAllIndexEntries(TDoc& doc, const std::vector<std::u16string>& texts,
@@ -504,8 +504,8 @@ void MarkAllIndexEntries(TDoc& doc, const std::vector<std::u16string>& texts,
         TField* f = doc.AdoptField(std::move(field));
         doc.InsertFieldMarkersAt(*f, it->Pos.Par, it->Pos.Offset, it->Pos.Par, it->Pos.Offset);
     }
-    TPostActions& post = doc.CurrentPostActions();
-    if (post.Selection) post.Selection->Assign(*doc.Selection);
+    // The caret and the selection stay where they are.
+    doc.StoreSelectionInPostActions();
 }
 
 // ---- generating the index ----

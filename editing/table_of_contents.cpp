@@ -136,23 +136,46 @@ int32_t PageNumberTabWidth(TDoc& doc, int32_t par) {
 
 // ---- entries ----
 
-std::u16string TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
-                                 const TBookmarkNameTaken& taken) {
-    // 1. The heading's bookmark: its first, else a new one over its text.
-    std::u16string name;
-    if (const TField* mark = FirstBookmarkStartingIn(*Par(heading))) {
-        name = mark->Text;
-    } else {
-        const int32_t textEnd = ParLength(heading) - 1;
-        int32_t from = 0;
-        while (from < textEnd && IsPlaceholder(Par(heading)->CharAt(from))) ++from;
-        const TDocRange range{TDocPos{heading, from, 0, 0}, TDocPos{heading, textEnd, 0, 0}};
-        name = SuggestBookmarkName(range, taken);
-        Selection->SetRange(heading, from, heading, textEnd);
-        Caret = range.Start;
-        InsertBookmark(name);
-        Selection->Clear();
+namespace {
+
+// The bookmark an entry links to: the heading's first, else a new one over
+// its text (Make), named as suggested against the names taken.
+struct THeadingMark {
+    std::u16string Name;
+    TDocRange Range;
+    bool Make = false;
+};
+
+THeadingMark HeadingMark(TDoc& doc, int32_t heading, const TBookmarkNameTaken& taken) {
+    THeadingMark mark;
+    if (const TField* first = FirstBookmarkStartingIn(*doc.Par(heading))) {
+        mark.Name = first->Text;
+        return mark;
     }
+    const int32_t textEnd = doc.ParLength(heading) - 1;
+    int32_t from = 0;
+    while (from < textEnd && IsPlaceholder(doc.Par(heading)->CharAt(from))) ++from;
+    mark.Range = TDocRange{TDocPos{heading, from, 0, 0}, TDocPos{heading, textEnd, 0, 0}};
+    mark.Name = doc.SuggestBookmarkName(mark.Range, taken);
+    mark.Make = true;
+    return mark;
+}
+
+void MakeHeadingBookmark(TDoc& doc, const THeadingMark& mark) {
+    if (!mark.Make) return;
+    const TDocRange& r = mark.Range;
+    doc.Selection->SetRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+    doc.Caret = r.Start;
+    doc.InsertBookmark(mark.Name);
+    doc.Selection->Clear();
+}
+
+}  // namespace
+
+void TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
+                       std::u16string_view name) {
+    // 1. The heading's bookmark is made by the caller (the heading copy
+    // leaves bookmarks out).
 
     // 2. The heading's text with its formatting, its list label in front.
     const TDocPos entryStart{entry, 0, 0, 0};
@@ -186,7 +209,7 @@ std::u16string TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, 
     // 5. The page reference around the placeholder.
     if (options.PageNumbers) {
         TField* ref = AdoptField(CreateFieldOfType(kFieldTypePageRef));
-        ref->Text = u"PAGEREF " + name;
+        ref->Text = u"PAGEREF " + std::u16string(name);
         InsertFieldMarkersAt(*ref, entry, textEnd + 2, entry, textEnd + 1);
     }
 
@@ -210,7 +233,6 @@ std::u16string TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, 
         const TDocRange range = ParRange(entry);
         ApplyStyle(nullptr, &range, nullptr, nullptr, false, style);
     }
-    return name;
 }
 
 // ---- generating ----
@@ -378,15 +400,34 @@ void TDoc::GenerateToc(TTOC_Options options) {
             int32_t at;
             return taken->FindW(n, at);
         };
-        // The heading copies share one collection of the document's fonts
-        // and colours instead of reading every paragraph for each heading.
-        const TSharedWriterTables sharedTables(*this);
+        // The bookmarks to link to, named in the order of the headings.
+        std::vector<THeadingMark> marks;
+        marks.reserve(headings.size());
         for (const THeading& h : headings) {
             const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
-            const std::u16string name = AddTocEntry(heading, entryPar, h.Level, options, isTaken);
-            if (!isTaken(name)) taken->AddW(name);
-            ++entryPar;
+            marks.push_back(HeadingMark(*this, heading, isTaken));
+            if (!isTaken(marks.back().Name)) taken->AddW(marks.back().Name);
         }
+        // The new bookmarks are made in text order around the entries (those
+        // of the headings before the table first, the others after it), so
+        // that each one comes in behind the fields the field index holds
+        // before it and none has to move the places of many others.
+        size_t marked = 0;
+        for (; marked < headings.size() && headings[marked].Par < insertPar; ++marked)
+            MakeHeadingBookmark(*this, marks[marked]);
+        {
+            // The heading copies share one collection of the document's
+            // fonts and colours instead of reading every paragraph for each
+            // heading.
+            const TSharedWriterTables sharedTables(*this);
+            for (size_t k = 0; k < headings.size(); ++k) {
+                const THeading& h = headings[k];
+                const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
+                AddTocEntry(heading, entryPar, h.Level, options, marks[k].Name);
+                ++entryPar;
+            }
+        }
+        for (; marked < headings.size(); ++marked) MakeHeadingBookmark(*this, marks[marked]);
     } else {
         // 8. The message instead of entries.
         std::u16string message = NoEntriesMessage(*this, options, bookmarkMissing, styleLevels, fromStyleList);

@@ -463,6 +463,36 @@ TEST(Bookmarks, ABookmarkOfTheNameIsReplaced) {
     EXPECT_EQ(d.Show(), "[HERE|]Go [Around|[HYPERLINK \"http://a.example\"|there]] or here.");
 }
 
+// Marking a place leaves the caret there, wherever the last edit left it.
+TEST(Bookmarks, TheCaretStaysWhereMarksComeAndGo) {
+    const std::u16string name = u"Here";
+    const std::u16string entry = u"XE \"term\"";
+    const std::u16string fresh = u"Fresh";
+    const std::function<void(TFieldDoc&)> commands[] = {
+            [&](TFieldDoc& d) { d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&fresh)); },
+            [&](TFieldDoc& d) { d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&name)); },
+            [&](TFieldDoc& d) { d.Doc.PerformCmdData(kCmdRemoveBookmark, Ptr(&name)); },
+            [&](TFieldDoc& d) { d.Doc.PerformCmdData(kCmdInsertIndexEntry, Ptr(&entry)); },
+            [&](TFieldDoc& d) {
+                TList fields;
+                fields.Add(d.Named(name));
+                d.Doc.PerformCmdData(kCmdRemoveFields, Ptr(&fields));
+            },
+    };
+    int32_t k = 0;
+    for (const auto& command : commands) {
+        SCOPED_TRACE(k++);
+        TFieldDoc d(std::string(kLinkAndMark) + " A second paragraph.\\par");
+        d.CaretAt(0, 1);
+        const std::u16string first = u"First";
+        d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&first));
+        d.CaretAt(1, 4);
+        command(d);
+        ASSERT_TRUE(d.Doc.CanUndo());
+        EXPECT_EQ(std::tuple(d.Doc.Caret.Par, d.Doc.Caret.Offset), std::tuple(1, 4));
+    }
+}
+
 TEST(Bookmarks, RemovedByName) {
     TFieldDoc d(kLinkAndMark);
     const std::u16string name = u"hErE";
