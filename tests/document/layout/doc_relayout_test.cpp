@@ -311,6 +311,26 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
     }
 }
 
+// Taking a page break out of a paragraph that holds only the break: the
+// pages after it move up one, as a layout from scratch gives them.
+TEST(RelayoutAfterDeleting, APageBreakTakenOutRemovesItsPage) {
+    std::string body;
+    for (int32_t i = 0; i < 40; ++i) body += "\\pard\\page\\par ";
+    TShown shown("{\\rtf1\\viewkind1{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 0}}\\par}" + body +
+                 "abc\\par}");
+    TDoc& doc = shown.Doc;
+    doc.Paginate(0, 0x7FFFFFFF);
+    ASSERT_EQ(doc.PageCount(), 41);
+    const TDocPos start{1, 0, 0, 0};
+    const TDocPos end{1, 1, 0, 0};
+    doc.PerformCmdArgs(kCmdDeleteText, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
+    doc.PaginateToEnd();
+    EXPECT_EQ(doc.PageCount(), 40);
+    const int32_t count = doc.PageCount();
+    const std::string after = Dump(doc);
+    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+}
+
 // Where each paragraph's first line starts, with its label's text.
 std::string FirstLineStarts(TDoc& doc) {
     std::string out;
