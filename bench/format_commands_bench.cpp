@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -60,9 +61,10 @@ struct TListDoc {
         Doc.SectionsChanged();
         Doc.Form = &Window;
         ActivateDocument(&Doc);
-        // Laid out whole beforehand, as the idle pagination leaves it.
-        TDocPos last{kListParagraphs - 1, 0, 0, 0};
-        Doc.PaginateToPos(last, kLineLater);
+        // Numbered and laid out whole beforehand, as an opened document is
+        // once the idle pagination is done.
+        Doc.ListLabelsStale = true;
+        Doc.Paginate(0, INT32_MAX);
     }
     ~TListDoc() {
         ActivateDocument(nullptr);
