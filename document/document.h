@@ -875,7 +875,24 @@ public:
     // Puts the note texts of both note stories back into the order of their
     // reference marks (nothing while markers are taken out or state flag
     // kStateNoNoteSort is set).
-    void SortNoteTexts();
+    // Given the text of a note just put in (with its reference mark) while
+    // the note texts were known to stand in order (NoteTextsInOrder), only
+    // the new text's neighbours are read where they tell what the sorting
+    // does.
+    void SortNoteTexts(const TField* newText = nullptr);
+    // The note texts stood as the last sorting left them, in the order of
+    // their marks, and no marker has moved since: a new note of the story
+    // is sorted by its neighbours alone.
+    bool NoteTextsInOrder(int32_t story) const;
+    // After steps that move no note text nor reference mark: the order the
+    // last sorting found still holds.
+    void KeepNoteTextOrder(bool held);
+    // What the last sorting found, while FieldIndex().Changes equals
+    // NoteOrderChanges: per note story (footnotes, endnotes) 1 when sorting
+    // moves nothing, 2 when besides that two or more note texts stand
+    // packed from the story's start in the order of their marks.
+    uint64_t NoteOrderChanges = UINT64_MAX;
+    uint8_t NoteOrder[2] = {};
     // One recorded step for one marker of the field (which: 0 start, 1
     // end): present 1 takes it out of (par, offset); present 0 puts it in
     // there behind markersBefore of the escapes standing at the position

@@ -356,15 +356,20 @@ int32_t CompareFieldStarts(const TField& a, const TField& b) {
 
 bool TFieldIndex::IsStale() const { return Doc.State(kStateFieldIndexStale) || TWaitingFields::Instance().Any(this); }
 
-void TFieldIndex::MarkStale() { SetFlag(Doc, kStateFieldIndexStale, true); }
+void TFieldIndex::MarkStale() {
+    ++Changes;
+    SetFlag(Doc, kStateFieldIndexStale, true);
+}
 
 void NoteFieldAdopted(TFieldIndex& index, TField& field) {
+    ++index.Changes;
     if (!index.Doc.State(kStateFieldIndexStale)) TWaitingFields::Instance().Add(&index, &field);
 }
 
 void TFieldIndex::RebuildFieldIndex() {
     if (FollowedIndex == this) FollowsUnread = 0;
     if (IsStale()) {
+        ++Changes;
         const int32_t count = Doc.Pars.Count;
         bool restricted = false;
         try {
@@ -409,6 +414,7 @@ void TFieldIndex::ForgetIndexedFields() {
 }
 
 void TFieldIndex::Clear() {
+    ++Changes;
     ForgetIndexedFields();
     TWaitingFields::Instance().Forget(this);
     TSelectionFields& s = Selection;
@@ -637,6 +643,7 @@ bool ResolveKeepingMarkerOrder(TDoc& doc, int32_t par, const TField* changed) {
 
 void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocPos& start, const TDocPos& end) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     const bool wasAdopted = TWaitingFields::Instance().Take(&index, &f);
     TList& fields = doc.Fields;
     if (doc.State(kStateFieldIndexStale) || index.RestrictFirst != TFieldIndex::kNoRestriction ||
@@ -768,6 +775,7 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
 
 void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     TList& fields = doc.Fields;
     const int32_t n = index.IndexedCount;
     // The step took the field out of the list where the index holds it.
@@ -855,6 +863,7 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
 
 void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32_t newLast) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     TList& fields = doc.Fields;
     const int32_t n = index.IndexedCount;
     if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.LockedFields.Count > 0 ||
@@ -973,6 +982,7 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
 
 void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     TList& fields = doc.Fields;
     // The new fields leave the places the step gave them (which may lie
     // among the indexed fields) while the text edit moves the fields the
@@ -1040,6 +1050,7 @@ void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast
 void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast, const std::vector<TField*>& gone,
                           const std::vector<std::pair<TField*, int32_t>>& places) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     TList& fields = doc.Fields;
     const int32_t n = index.IndexedCount;
     // Each field left the place the index held it at. Every other field
@@ -1116,6 +1127,7 @@ thread_local TLiftedMarker Lifted;
 
 void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TDocPos& pos) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     if (doc.State(kStateFieldIndexStale)) return;
     // A second marker lifted, or one the index knows elsewhere: a scan decides.
     const bool indexed = field.IndexPos >= 0 && field.IndexPos < index.IndexedCount &&
@@ -1133,6 +1145,7 @@ void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TD
 
 void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPos& pos) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     const bool lifted = Lifted.Index == &index && Lifted.Field == &field && Lifted.Start == start &&
                         SameDocPos(Lifted.Pos, pos) && TWaitingFields::Instance().Take(&index, &field);
     const bool current = lifted && !doc.State(kStateFieldIndexStale) && !index.IsStale() &&
@@ -1168,6 +1181,7 @@ void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPo
 
 void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t high) {
     TDoc& doc = index.Doc;
+    ++index.Changes;
     TList& fields = doc.Fields;
     const int32_t n = index.IndexedCount;
     if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.LockedFields.Count > 0 ||
@@ -1537,6 +1551,7 @@ TField* TFieldIndex::DropCapOfPar(int32_t par) {
 
 void TFieldIndex::ForgetField(TField* field) {
     if (!field) return;
+    ++Changes;
     ApplyParShifts(*this);
     TWaitingFields::Instance().Take(this, field);
     if (Lifted.Field == field) Lifted = {};

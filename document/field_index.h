@@ -104,6 +104,11 @@ public:
     int32_t RestrictFirst = kNoRestriction;
     int32_t RestrictLast = kToTheEnd;
 
+    // Counts what may have moved a field marker: every followed edit, every
+    // rebuild and every marking stale. Equal counts (with the index not
+    // stale) mean that no marker moved in between.
+    uint64_t Changes = 0;
+
     // ---- the index (read after RebuildFieldIndex)
     // How many fields at the front of the document's field list have their
     // start marker in the text (and so a range).

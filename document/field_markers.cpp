@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -406,12 +407,103 @@ bool MoveOneNoteIntoPlace(TDoc& doc, std::vector<TSortedNote>& notes) {
     return false;
 }
 
+// The new note text's block and its neighbours in a story whose other note
+// texts stood packed in the order of their marks (TDoc::NoteOrder 2): the
+// new one stays where it stands between two in order, or, standing in
+// front of the story's last block whose mark comes before its own, goes
+// behind it, as the full sorting would do. False when the full sorting
+// must decide.
+bool PlaceNewNoteText(TDoc& doc, const TField& text, int32_t story) {
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = doc.StoryLastPar(story);
+    const TRefList<TField>& fields = doc.Fields;
+    const int32_t indexed = std::min(doc.FieldIndex().IndexedCount, fields.Count);
+    auto inIndex = [&](const TField* f) {
+        return f && f->IndexPos >= 0 && f->IndexPos < indexed && fields.Item(f->IndexPos) == f;
+    };
+    // The block as the sorting reads it, its reference mark required.
+    auto blockOf = [&](const TField* f, TSortedNote& note) {
+        if (!inIndex(f) || f->Class != kFieldNoteText) return false;
+        const TDocRange& r = f->Range;
+        if (r.Start.Offset != 0 || r.Start.Par < first || r.Start.Par > last) return false;
+        const int32_t endPar = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
+        if (endPar < r.Start.Par || endPar > last) return false;
+        const TField* mark = f->Linked;
+        if (!mark || mark->Class != kFieldNoteMark || !inIndex(mark)) return false;
+        note = {r.Start.Par, endPar - r.Start.Par + 1, mark->Range.Start, true};
+        return true;
+    };
+    TSortedNote added{};
+    if (!blockOf(&text, added)) return false;
+    // The block behind: the one whose start marker opens the next paragraph.
+    std::optional<TSortedNote> after;
+    const TField* afterText = nullptr;
+    const int32_t next = added.Par + added.Count;
+    if (next <= last) {
+        const TMemory& t = *doc.Par(next)->Text;
+        if (t.Size < kEscapeSize || ItemSizeAt(t, 0) != kEscapeSize || EscapeCode(t.Data) != kEscFieldStart)
+            return false;
+        afterText = HandleTo<TField>(THandle(EscapeValue(t.Data)));
+        TSortedNote note{};
+        if (!blockOf(afterText, note) || note.Par != next) return false;
+        after = note;
+    }
+    // The block in front: the text of the nearest note mark in front of the
+    // new one (passing the block behind, which the new one may have come in
+    // front of), which must end where the new block starts.
+    std::optional<TSortedNote> before;
+    if (added.Par > first) {
+        const TField* candidate = nullptr;
+        for (int32_t i = text.Linked->IndexPos - 1; i >= 0 && !candidate; --i) {
+            const TField* f = fields.Item(i);
+            if (f->Class == kFieldNoteMark && f->Linked && f->Linked != afterText &&
+                f->Linked->Class == kFieldNoteText && f->Linked->NoteKind == text.NoteKind && f->Linked->Linked == f)
+                candidate = f->Linked;
+        }
+        TSortedNote note{};
+        if (!blockOf(candidate, note) || note.Par + note.Count != added.Par) return false;
+        before = note;
+    }
+    if (before && NoteBefore(added, *before)) return false;
+    if (!after || !NoteBefore(*after, added)) return true;
+    if (after->Par + after->Count - 1 != last) return false;
+    std::vector<TSortedNote> pair{added, *after};
+    MoveNoteBlock(doc, pair, pair[0], after->Par + after->Count);
+    return true;
+}
+
 }  // namespace
 
-void TDoc::SortNoteTexts() {
+bool TDoc::NoteTextsInOrder(int32_t story) const {
+    if (story != kStoryFootnotes && story != kStoryEndnotes) return false;
+    const size_t own = story == kStoryFootnotes ? 0 : 1;
+    return NoteOrderChanges == FieldIndex().Changes && !FieldIndex().IsStale() && NoteOrder[own] == 2 &&
+           NoteOrder[1 - own] >= 1;
+}
+
+void TDoc::KeepNoteTextOrder(bool held) {
+    if (held && !FieldIndex().IsStale()) NoteOrderChanges = FieldIndex().Changes;
+}
+
+void TDoc::SortNoteTexts(const TField* newText) {
     if (!DetachedMarkers.empty() || State(kStateNoNoteSort)) return;
+    if (newText) {
+        const int32_t story = newText->NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes;
+        if (StoryParCounts[story] > 0 && newText->Linked) {
+            RebuildFieldIndex();
+            ApplyParShifts(FieldIndex());
+            if (PlaceNewNoteText(*this, *newText, story)) {
+                KeepNoteTextOrder(true);
+                return;
+            }
+        }
+    }
+    NoteOrderChanges = UINT64_MAX;
+    uint8_t found[2] = {1, 1};
     for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
         if (StoryParCounts[story] <= 0) continue;
+        uint8_t& state = found[story == kStoryFootnotes ? 0 : 1];
+        state = 0;
         RebuildFieldIndex();
         ApplyParShifts(FieldIndex());
         const int32_t first = StoryFirstPar(story);
@@ -444,11 +536,17 @@ void TDoc::SortNoteTexts() {
         bool sound = true;
         for (size_t k = 1; k < notes.size(); ++k)
             if (notes[k].Par < notes[k - 1].Par + notes[k - 1].Count) sound = false;
-        if (!sound || notes.size() < 2) continue;
+        if (!sound || notes.size() < 2) {
+            state = 1;
+            continue;
+        }
         bool packed = notes.front().Par == first;
         for (size_t k = 1; k < notes.size() && packed; ++k)
             packed = notes[k].Par == notes[k - 1].Par + notes[k - 1].Count;
-        if (packed && MoveOneNoteIntoPlace(*this, notes)) continue;
+        if (packed && MoveOneNoteIntoPlace(*this, notes)) {
+            state = 2;
+            continue;
+        }
         std::vector<size_t> order(notes.size());
         for (size_t k = 0; k < order.size(); ++k) order[k] = k;
         // Notes without a reference mark keep their order behind the others.
@@ -459,6 +557,9 @@ void TDoc::SortNoteTexts() {
         else
             PackNotesInOrder(*this, first, notes, order);
     }
+    NoteOrder[0] = found[0];
+    NoteOrder[1] = found[1];
+    KeepNoteTextOrder(true);
 }
 
 TCrossingFields::TCrossingFields(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserting, bool active)

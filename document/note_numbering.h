@@ -10,6 +10,7 @@
 // since every mark after it was numbered in the same run.
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace vlx {
@@ -33,7 +34,10 @@ public:
         bool Footnotes = false;  // marks of each kind follow the start
         bool Endnotes = false;
     };
-    std::unordered_map<const TPar*, TRun> Runs;
+    // One pagination numbers thousands of paragraphs: their records come
+    // from one arena, freed at once.
+    std::pmr::monotonic_buffer_resource Arena;
+    std::pmr::unordered_map<const TPar*, TRun> Runs{&Arena};
 
     // The numbering of the document's pagination under way; null when none.
     static TNoteNumbering* Of(const TDoc* doc);

@@ -122,6 +122,9 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     if (StoryOfPar(at.Par) != kStoryMain || (HasSelection() && SelectionStory() != kStoryMain))
         throw EEditRefused("A note can only be inserted in the main text");
     const int32_t story = options.NoteKind;
+    // Known to stand in order before the note comes in, the note texts are sorted by the new
+    // one's neighbours alone.
+    const bool inOrder = !HasSelection() && NoteTextsInOrder(story);
     const int32_t style = NoteTextStyle(*this, story);
     if (style < 0) throw EEditRefused("The note text style is not known");
 
@@ -197,7 +200,8 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
         move->ToStory = uint8_t(story);
         TSubOperation::Do(std::move(move));
     }
-    SortNoteTexts();
+    SortNoteTexts(inOrder ? block : nullptr);
+    const bool sorted = NoteTextsInOrder(story);
 
     // The index knows where the block went; the story is searched only
     // when its markers are not there.
@@ -217,6 +221,9 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     // note's.
     MoveFieldMarker(*block, blockRange.Start.Par, 0, 1, 0, 0);
     MoveFieldMarker(*block, blockRange.Start.Par, 0, 0, 0, 0);
+    // The formats and the marker moved within the new paragraph: the order
+    // of the note texts holds.
+    KeepNoteTextOrder(sorted);
 
     Caret = TDocPos{blockRange.Start.Par, markLength + 1, 0, 0};
     Selection->Clear();

@@ -484,6 +484,8 @@ TNoteNumbering* TNoteNumbering::Of(const TDoc* doc) { return Active && doc == &A
 // With a numbering under way, the counters stop where the marks are found
 // to keep their numbers (the layout asks only whether a number changed).
 bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& endnoteCounter) {
+    // A paragraph known to hold no field markers holds no note marks.
+    if ((Flags & kParRunsResolved) && !(Flags & kParHasFieldMarkers)) return false;
     const TMemory& t = *Text;
     int32_t at = 0;
     if (fromLine > 0) at = fromLine < LineCount() ? std::clamp(LineAt(fromLine)->StreamOffset, 0, t.Size) : t.Size;

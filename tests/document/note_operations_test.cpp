@@ -155,6 +155,40 @@ TEST(InsertNote, NotesFollowTheOrderOfTheirMarks) {
     EXPECT_EQ(d.Story(kStoryFootnotes), "a |b ");
 }
 
+// Each new note's text is placed by its neighbours while the texts stand
+// in order: in front, behind and between the others, the story keeps the
+// order of the marks after every note, and undo and redo of every note
+// give back each state in turn.
+TEST(InsertNote, EachNewNoteTakesItsPlaceAmongOrderedNotes) {
+    const std::vector<std::vector<int32_t>> orders{{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {1, 3, 0, 4, 2}};
+    for (const auto& order : orders) {
+        TNoteDoc d("Pa.\\par Pb.\\par Pc.\\par Pd.\\par Pe.\\par");
+        std::string inserted(5, ' ');
+        std::vector<std::string> states{d.Dump()};
+        for (const int32_t par : order) {
+            TInsertNote_Options options;
+            options.CustomMark = std::u16string(1, char16_t(u'a' + par));
+            d.Caret(par, 2);
+            d.Doc.PerformCmdData(kCmdInsertNote, intptr_t(&options));
+            inserted[size_t(par)] = char('a' + par);
+            std::string expected;
+            for (const char c : inserted)
+                if (c != ' ') expected += (expected.empty() ? "" : "|") + std::string(1, c) + " ";
+            EXPECT_EQ(d.Story(kStoryFootnotes), expected) << "after the note of paragraph " << par;
+            ASSERT_EQ(FieldIndexDisagreement(d.Doc), "") << par;
+            states.push_back(d.Dump());
+        }
+        for (size_t k = order.size(); k-- > 0;) {
+            d.Doc.Undo();
+            EXPECT_EQ(d.Dump(), states[k]) << "undo to " << k;
+        }
+        for (size_t k = 1; k <= order.size(); ++k) {
+            d.Doc.Redo();
+            EXPECT_EQ(d.Dump(), states[k]) << "redo to " << k;
+        }
+    }
+}
+
 // Notes put in one by one, taken back by undo and put in again by redo are
 // followed by the field index without a scan of the text: a field that was
 // there before keeps the stamp of the last scan, and the index agrees with
