@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,14 +231,23 @@ TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayou
     EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
 }
 
-// A list of 300 numbered paragraphs and another equal one after it, shown
-// with the first 8 of about 13 pages built.
+// Every seventh paragraph runs on over two lines.
+void LongAndShortItems(TPar& par, int32_t i) {
+    par.AppendText(i % 7 == 3 ? u"An item of the list that runs on over two lines of the page, with a good "
+                                u"many words in it, more than one line holds at this width"
+                              : u"An item of the list");
+}
+
+// A list of numbered paragraphs and another equal one after it (300 and
+// 300 unless told), shown in a window; `fill` gives each its text and
+// format.
 struct TTwoLists {
     TDoc Doc;
     TDocFormBase Window{Doc};
     TAutoList* First = nullptr;
     TAutoList* Second = nullptr;
-    TTwoLists() {
+    explicit TTwoLists(int32_t first = 300, int32_t total = 600,
+                       const std::function<void(TPar&, int32_t)>& fill = LongAndShortItems) {
         Doc.InitNewDocument();
         Doc.Pars.Clear();
         for (int32_t& c : Doc.StoryParCounts) c = 0;
@@ -246,13 +256,11 @@ struct TTwoLists {
         made->Levels[0].NumberText = std::u16string(u"\x0000.", 2);
         First = Doc.AutoLists.Add(CloneAutoList(*made));
         Second = Doc.AutoLists.Add(std::move(made));
-        for (int32_t i = 0; i < 600; ++i) {
+        for (int32_t i = 0; i < total; ++i) {
             TPar* par = Doc.AddPar(kStoryMain);
-            par->AppendText(i % 7 == 3 ? u"An item of the list that runs on over two lines of the page, with a good "
-                                         u"many words in it, more than one line holds at this width"
-                                       : u"An item of the list");
+            fill(*par, i);
             par->AppendSpecialChar(kCharParEnd);
-            par->Format.List = int32_t((i < 300 ? First : Second)->Handle);
+            par->Format.List = int32_t((i < first ? First : Second)->Handle);
             par->Format.ListLevel = 0;
         }
         Doc.RenumberParsFrom(0);
@@ -350,37 +358,13 @@ std::string FirstLineStarts(TDoc& doc) {
 // ("105." passes the hanging indent that "5." and "96." end before) the
 // lines start further right, as a layout from scratch puts them.
 TEST(RelayoutParsInPlace, ARelabelledParagraphKeepsItsLinesUnlessItsLabelGrowsPastItsTab) {
-    struct TShownDoc {
-        TDoc Doc;
-        TDocFormBase Window{Doc};
-        ~TShownDoc() { Doc.Form = nullptr; }
-    } shown;
-    TDoc& doc = shown.Doc;
-    TDocFormBase& window = shown.Window;
-    doc.InitNewDocument();
-    doc.Pars.Clear();
-    for (int32_t& c : doc.StoryParCounts) c = 0;
-    std::unique_ptr<TAutoList> made = CreateAutoList();
-    made->SingleLevel = 1;
-    made->Levels[0].NumberText = std::u16string(u"\x0000.", 2);
-    TAutoList* first = doc.AutoLists.Add(CloneAutoList(*made));
-    TAutoList* second = doc.AutoLists.Add(std::move(made));
-    for (int32_t i = 0; i < 105; ++i) {
-        TPar* par = doc.AddPar(kStoryMain);
-        par->AppendText(u"Item");
-        par->AppendSpecialChar(kCharParEnd);
-        par->Format.List = int32_t((i < 95 ? first : second)->Handle);
-        par->Format.ListLevel = 0;
-        par->Format.LeftIndent = 360;
-        par->Format.FirstIndent = -360;
-    }
-    doc.RenumberParsFrom(0);
-    doc.SectionsChanged();
+    TTwoLists lists(95, 105, [](TPar& par, int32_t) {
+        par.AppendText(u"Item");
+        par.Format.LeftIndent = 360;
+        par.Format.FirstIndent = -360;
+    });
+    TDoc& doc = lists.Doc;
     doc.ListLabelsStale = true;
-    window.ClientWidth = 1000;
-    window.ClientHeight = 800;
-    window.ClientRect = {0, 0, 1000, 800};
-    doc.Form = &window;
     doc.Paginate(0, 0x7FFFFFFF);
     doc.Caret = TDocPos{100, 0, 0, 0};
     const int32_t count = doc.PageCount();
@@ -392,7 +376,7 @@ TEST(RelayoutParsInPlace, ARelabelledParagraphKeepsItsLinesUnlessItsLabelGrowsPa
     TPooledFragment pars(AcquireFragment());
     pars->Add(TDocRange{doc.ParRange(95).Start, doc.ParRange(104).End});
     TParFormat format = UndefinedParFormat();
-    SetParAttr(format, kParList, int32_t(first->Handle));
+    SetParAttr(format, kParList, int32_t(lists.First->Handle));
     doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0, reinterpret_cast<intptr_t>(&format),
                 0);
     ASSERT_GT(doc.Par(95)->LineCount(), 0);
