@@ -53,6 +53,7 @@
 #include "ui/framework/control_classes.h"
 #include "ui/framework/instance_channel.h"
 #include "ui/framework/languages.h"
+#include "ui/framework/menus.h"
 #include "ui/framework/message_dlg.h"
 #include "ui/framework/sample_pictures.h"
 #include "ui/framework/ui_services.h"
@@ -447,6 +448,8 @@ void StartUp(TRun& run) {
     DocDispatcher()->OpenStartupDocuments();
     TraceStartup("start-up documents open");
     if (std::getenv("VLX_STARTUP_TRACE")) {
+        // A drop-down menu or gallery has drawn itself and waits for keys.
+        PopupMenuIdleHook = [] { std::fprintf(stderr, "vellumix menu waits for input\n"); };
         FirstIdleHook = [] {
             TraceStartup("first idle, the start-up painted");
             // The open documents as the windows show them.

@@ -965,8 +965,9 @@ TEST_F(GtkDisplayProgram, AClickOnAHeadingsCollapseBoxHidesTheTextBelowItAndTheS
 
 // The Bullets button's gallery in the real program: a click on its arrow
 // part opens the gallery (owner-drawn previews, drawn the first time it
-// opens, which takes a while in the checked build), the keys pick its first
-// list, and Ctrl+S saves the paragraph with that list.
+// opens, which takes a while in the checked build: the keys wait until the
+// menu loop reports it waits for input), the keys pick its first list, and
+// Ctrl+S saves the paragraph with that list.
 TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
     const fs::path rtf = folder / "listed.rtf";
     std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 A paragraph for a list\\par}";
@@ -982,8 +983,10 @@ TEST_F(GtkDisplayProgram, AListPickedFromTheBulletsGalleryIsSaved) {
     const auto num = [](int v) { return std::to_string(v); };
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; eval $(xdotool getwindowgeometry --shell " +
           id + "); xdotool mousemove $((X + " + num(x + w / 2) + ")) $((Y + " + num(y + h / 2) +
-          ")); sleep 0.3; xdotool click 1; sleep 3; xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3;"
-          " xdotool key Return; sleep 1.5; xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
+          ")); sleep 0.3; xdotool click 1");
+    ASSERT_TRUE(LogHas(folder / "run.log", "vellumix menu waits for input", 30)) << ReadAll(folder / "run.log");
+    Shell("xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Return; sleep 1.5;"
+          " xdotool key ctrl+s; sleep 1.5; xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
     const std::string saved = ReadAll(rtf);
     EXPECT_NE(saved.find("\\listtable"), std::string::npos) << saved;
