@@ -377,7 +377,7 @@ bool TDoc::PrevCharPos(TDocPos& pos) const {
 void TDoc::Relayout() {
     if (Form) Form->SendCancelMode();
     // Header and footer editing ends: its page is built anew.
-    if (HeaderFooterText) ToggleHeaderFooterMode(nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
+    if (HeaderFooterText) LeaveHeaderFooterMode(TDocPos{kUndefined32, 0, 0, 0});
     DiscardLines();
     ClearPages();
     if (Pars.Count == 0) return;

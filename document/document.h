@@ -68,7 +68,6 @@ class TCompoundFragment;
 class TDocFormBase;
 class TField;
 struct TDropCapRequest;
-struct TFieldPropsChange;
 struct TField_UpdatedValue_Info;
 struct TFieldUpdateRun;
 class TInsDelFieldOperation;
@@ -934,32 +933,10 @@ public:
     // while any is open, note texts are not sorted.
     std::vector<std::vector<TDetachedMarker>> DetachedMarkers;
 
-    // ---- field operations (field_operations.cpp) ----
-    // Puts a field of the document's own making (class and text set) into
-    // the text at the caret as one step, empty, behind every marker
-    // standing there. Returns it.
-    TField* InsertFieldAtCaret(std::unique_ptr<TField> field);
-    // Types the placeholder ("a" for a word count, "?" for every other
-    // kind) at the caret and makes a field of the kind around it, its
-    // instruction the kind's keyword and the switches (when any). The caret
-    // goes behind the field. Returns it.
-    TField* InsertFieldOfKind(uint8_t kind, std::u16string_view switches);
-    // Gives the field (instruction or bookmark name) a new text as one
-    // step.
-    void EditFieldText(TField& field, std::u16string_view text);
-    // Removes the first table of contents of the selection and the page
-    // references and hyperlinks that start inside it; the text stays.
-    void RemoveTocField(TField& toc);
-    // Gives each field its kind and an instruction of the kind's keyword
-    // and its switches, last first, each then updated.
-    void SetFieldProps(const std::vector<TFieldPropsChange>& changes);
     // Recomputes every instruction field of one of the kinds that meets
     // the selection (or the range when no selection is given), as steps of
     // the open operation.
     void UpdateFields(const TCompoundFragment* selection, const TDocRange& range, const TFieldKindSet& kinds);
-    // The instruction of a new field: the kind's keyword, then a blank and
-    // the switches when there are any.
-    static std::u16string FieldInstruction(uint8_t kind, std::u16string_view switches);
 
     // ---- bookmarks (bookmarks.cpp) ----
     // The names of the visible bookmarks (object: the TField), in document
@@ -1032,37 +1009,6 @@ public:
     // format changed. Records nothing when nothing changes.
     void FormatNotes(int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
                      const TCharFormat (&formats)[2]);
-
-    // ---- section formats, headers and footers (section_operations.cpp) ----
-    // Gives every section that the range (else the selection, else the
-    // caret) touches the request's section format block as one recorded
-    // step: a request whose column count is kKeepSectionValue keeps each
-    // section's own block, a break kind of 255 keeps each section's break
-    // kind, EqualColumns and ColumnLine kKeepSectionValue keep the
-    // section's own value. EqualColumns -1 asks for custom widths unless
-    // the section already has several equal columns; columns that turn
-    // custom start from the equal widths of their page. The selection goes
-    // to the post-actions record.
-    void ApplySectionFormat(const TDocRange* range, const TSectionFormat& values);
-    // The break kind (0..4) of the section whose break ends paragraph par;
-    // records nothing when it already has that kind.
-    void SetSectionBreakKind(int32_t par, int32_t kind);
-    // The section's six header and footer references (none for a slot
-    // that uses the previous section's) as one recorded step.
-    void SetSectionHeaderRefs(TSection& section, TField* const (&refs)[kHeaderFooterSlots]);
-    // "Same as Previous" of the header or footer being edited: a block
-    // linked to the previous section's becomes the section's own copy of
-    // it; an own block is deleted and the slot links to the previous one.
-    // The block that then shows becomes the one being edited.
-    void ToggleSameAsPrevious();
-    // Whether the header or footer being edited is the previous section's
-    // that the section of its page shows ("Same as Previous" checked);
-    // false when none is being edited.
-    bool HeaderFooterSameAsPrevious();
-    // Makes sure the styles "Header" and "Footer" exist; those taken from
-    // the program's own definitions get a centred tab at half the text
-    // width and a right tab at the full text width of the first section.
-    void ImportHeaderFooterStyles();
 
     // ---- drop-cap upkeep (field_markers.cpp) ----
     // Making and removing drop caps are editing operations (editing/drop_caps.h).
@@ -1180,13 +1126,6 @@ public:
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();
 
-    // ---- section formats (section_operations.cpp) ----
-    // The target section takes the source section's formatting (format
-    // block, page record, header and footer references, page numbering and
-    // note settings); when the two are neighbours, the break between them
-    // then goes, so that they become one section of that formatting.
-    void AssignSectionFormat(TSection& target, const TSection& source);
-
     // ---- moves between cells (editing/table_moves.h) ----
     // Tab moves between cells. A move into a covered cell enters the merged
     // cell it belongs to: MergedCellEntry keeps that cell's first paragraph
@@ -1212,42 +1151,14 @@ public:
     // lists, notes, headers and footers.
     void InsertFile(std::u16string_view fileName, int32_t format);
 
-    // ---- header and footer editing, section formatting, page numbers (header_footer_mode.cpp) ----
-    // What FormatSections gives the chosen sections: page settings (the
-    // defined values of Page, ClearPageParams marking the others), the
-    // section format block Columns (a request as ApplySectionFormat takes
-    // it) or the note settings and the two note reference formats.
-    enum TSectionSettingsKind : int32_t {
-        kSectionColumns = 0,
-        kSectionNotes = 1,
-        kSectionPage = 2,
-    };
-    struct TSectionSettings {
-        int32_t Kind = kSectionPage;
-        TPageParams Page{};
-        TSectionFormat Columns;
-        TNoteSettings Footnotes;
-        TNoteSettings Endnotes;
-        TCharFormat NoteFormats[2] = {DefaultCharFormat(), DefaultCharFormat()};
-    };
-    // Applies the settings to the sections that the apply-to mode (TApplyTo)
-    // chooses, as one operation recorded in a document with a window:
-    // "This point forward" and "Selected text" first put section breaks
-    // where the chosen text does not start or end a section (a table there
-    // is split first). range, when given, is the text to apply to. True
-    // when something changed. Refuses a bad mode, range or request before
-    // any change.
-    bool FormatSections(int32_t mode, const TDocRange* range, const TSectionSettings& settings);
-
-    // Header and footer editing. Entering: the caret is remembered, the
-    // view goes to print layout, the first section gets a text of its own
-    // ("Header" or "Footer" style) for each of its six slots that has none
-    // (one recorded operation), then the given text (none: the header of
-    // the caret's page) is edited on page pageIndex. Leaving: the caret
-    // goes back to the remembered place, or to returnTo when it is given
-    // (kUndefined32 in its paragraph means none).
-    void ToggleHeaderFooterMode(TField* field, int32_t pageIndex, const TDocPos& returnTo);
+    // ---- header and footer editing as the view shows it (header_footer_mode.cpp) ----
+    // Entering and toggling the mode are editing operations
+    // (editing/header_footer_editing.h).
     bool HeaderFooterMode() const { return HeaderFooterText != nullptr; }
+    // Leaves header and footer editing: the caret goes back to the
+    // remembered place, or to returnTo when it is given (kUndefined32 in
+    // its paragraph means none). Nothing when the mode is off.
+    void LeaveHeaderFooterMode(const TDocPos& returnTo);
     // Makes field (none: the header of the caret's page, else its footer)
     // the edited text on page pageIndex and puts the caret at its start.
     void EnterHeaderFooterMode(TField* field, int32_t pageIndex);
@@ -1259,32 +1170,6 @@ public:
     int32_t HeaderFooterCaretLine();
     // Scrolls the edited header or footer into view (the window's part).
     void ScrollToHeaderFooter();
-    // Gives each of the first section's six header and footer slots that
-    // has no text a text of its own: an empty paragraph in the "Header" or
-    // "Footer" style at the start of the header and footer story. Works
-    // inside the open operation; true when it added texts.
-    bool CreateMissingHeaderFooters();
-
-    // Page numbers. The dialog's results: Position 0 top (headers) or 1
-    // bottom (footers); Alignment 0 left, 1 centred, 2 right, 3 inside, 4
-    // outside; whether the first page shows its number.
-    struct TPageNumbersParams {
-        int32_t Position = 1;
-        int32_t Alignment = 2;
-        bool FirstPage = true;
-    };
-    // The "Insert Page Numbers" dialog: fills the record and answers true
-    // on OK. The dialogs install it; without it the command does nothing.
-    using TPageNumbersDialog = std::function<bool(TDoc& doc, TPageNumbersParams& params)>;
-    static TPageNumbersDialog& PageNumbersDialogHook();
-    // Runs the dialog, then inserts the page numbers it asks for.
-    bool InsertPageNumbers();
-    // Puts a PAGE field into every header (or footer) text of the sections
-    // that the parameters name, emptied first, as one recorded operation.
-    // Refused with the information message, changing nothing, when one of
-    // those texts holds anything but a PAGE field. True when it changed
-    // the document.
-    bool InsertPageNumbers(const TPageNumbersParams& params);
 
     // ---- field values and field update (field_update.cpp) ----
     // The result of one field as it would be now (document/field_update.h).

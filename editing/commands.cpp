@@ -14,7 +14,6 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
-#include "document/field_operations.h"
 #include "document/field_update.h"
 #include "document/formatting.h"
 #include "document/insert_delete.h"
@@ -25,14 +24,17 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/drop_caps.h"
+#include "editing/field_operations.h"
 #include "editing/formatting_steps.h"
 #include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/paragraph_commands.h"
 #include "editing/paste.h"
+#include "editing/section_operations.h"
 #include "editing/shape_operations.h"
 #include "editing/table_cells.h"
 #include "editing/table_convert.h"
@@ -353,7 +355,7 @@ bool RunChangeSectionBreak(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /
                            intptr_t value) {
     CheckParIndex(doc, data);
     if (value < 0 || value > 4) throw EEditRefused("The section break kind is not known");
-    doc.SetSectionBreakKind(int32_t(data), int32_t(value));
+    SetSectionBreakKind(doc, int32_t(data), int32_t(value));
     return false;
 }
 
@@ -515,14 +517,14 @@ bool RunTableToText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
 // ---- sections, headers and footers ----
 bool RunApplySectionFormat(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg,
                            intptr_t /*value*/) {
-    doc.ApplySectionFormat(reinterpret_cast<const TDocRange*>(data),
-                           Required<TSectionFormat>(arg, "The section format is missing"));
+    ApplySectionFormat(doc, reinterpret_cast<const TDocRange*>(data),
+                       Required<TSectionFormat>(arg, "The section format is missing"));
     return false;
 }
 
 bool RunToggleSameAsPrevious(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                              intptr_t /*value*/) {
-    doc.ToggleSameAsPrevious();
+    ToggleSameAsPrevious(doc);
     return false;
 }
 
@@ -531,7 +533,7 @@ bool RunAssignSectionFormat(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t 
     const int32_t count = doc.Sections.Count;
     if (data < 0 || data >= count || value < 0 || value >= count)
         throw EEditRefused("The section is not in the document");
-    doc.AssignSectionFormat(*doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
+    AssignSectionFormat(doc, *doc.Sections.Item(int32_t(data)), *doc.Sections.Item(int32_t(value)));
     return false;
 }
 
@@ -722,7 +724,7 @@ bool RunEditFieldText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
         doc.CurrentOperation->Kind = kUndoBookmarks;
     if (field.Class == kFieldBookmark)
         if (TField* old = doc.FieldIndex().FindBookmark(text); old && old != &field) doc.RemoveField(old);
-    doc.EditFieldText(field, text);
+    EditFieldText(doc, field, text);
     return false;
 }
 
@@ -732,7 +734,7 @@ bool RunRemoveTocField(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /
     if (doc.FieldIndex().Selection.Tocs.Count == 0) return false;
     TField& toc = *doc.FieldIndex().Selection.Tocs.ItemAs<TField>(0);
     const std::vector<TField*> marks = TocBookmarks(doc, toc);
-    doc.RemoveTocField(toc);
+    RemoveTocField(doc, toc);
     if (marks.empty() ||
         ShowOptionalMsgFmt("Vellumix is removing a Table of Contents.\r\rWould you like the corresponding "
                            "bookmarks to be removed too?",
@@ -759,7 +761,7 @@ bool RunInsertFieldAtCaret(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /
         throw EEditRefused("Only instruction fields and bookmarks are inserted at the caret");
     }
     CheckFieldCaret(doc);
-    doc.InsertFieldAtCaret(std::move(field));
+    InsertFieldAtCaret(doc, std::move(field));
     return false;
 }
 
@@ -769,7 +771,7 @@ bool RunInsertFieldOfKind(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*
     const auto* switches = reinterpret_cast<const std::u16string*>(arg);
     if (switches) CheckInstructionText(*switches);
     CheckFieldCaret(doc);
-    TField* field = doc.InsertFieldOfKind(uint8_t(data), switches ? *switches : std::u16string());
+    TField* field = InsertFieldOfKind(doc, uint8_t(data), switches ? *switches : std::u16string());
     doc.UpdateFields(nullptr, doc.FieldRange(*field), TFieldKindSet{int32_t(data)});
     const TDocPos end = doc.FieldRange(*field).End;
     doc.Caret = TDocPos{end.Par, end.Offset, 0, 0};
@@ -797,7 +799,7 @@ bool RunSetFieldProps(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
         if (!IsInsertableFieldKind(change.Kind)) throw EEditRefused("The field kind is not known");
         CheckInstructionText(change.Switches);
     }
-    doc.SetFieldProps(changes);
+    SetFieldProps(doc, changes);
     return false;
 }
 

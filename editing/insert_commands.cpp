@@ -20,6 +20,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
+#include "editing/section_operations.h"
 #include "foundation/char_classes.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
@@ -203,7 +204,7 @@ void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view 
         for (TField*& r : refs) r = AddEmptyHeaderFooterBlock(doc);
         doc.Caret = caret;
         doc.RebuildSectionIndex();
-        doc.SetSectionHeaderRefs(*doc.SectionOfPar(doc.Caret.Par), refs);
+        SetSectionHeaderRefs(doc, *doc.SectionOfPar(doc.Caret.Par), refs);
         doc.PendingTypingFormat = false;
     }
     doc.RebuildSectionIndex();
@@ -221,7 +222,7 @@ void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view 
     doc.FormatPage(page, &sectionRange);
     TSectionFormat format;
     format.BreakKind = kKeepBreakKind;
-    doc.ApplySectionFormat(&sectionRange, format);
+    ApplySectionFormat(doc, &sectionRange, format);
 
     // The envelope styles the document lacks.
     const TStyleList& source = EnvelopeStyleDocument();

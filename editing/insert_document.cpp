@@ -28,6 +28,7 @@
 #include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "editing/paste.h"
+#include "editing/section_operations.h"
 #include "editing/shape_operations.h"
 #include "foundation/handles.h"
 #include "graphics/format_attributes.h"
@@ -342,11 +343,11 @@ void TakeSectionSettings(TDoc& doc, const TSection& from, const TCharFormat (&no
     if (!first) return;
     TDocRange range;
     MakeDocRange(0, 0, 0, 0, range);
-    doc.ApplySectionFormat(&range, from.Format);
+    ApplySectionFormat(doc, &range, from.Format);
     doc.FormatPage(from.PageParams, &range);
     TField* refs[kHeaderFooterSlots];
     std::copy(std::begin(from.HeaderFooter), std::end(from.HeaderFooter), std::begin(refs));
-    doc.SetSectionHeaderRefs(*first, refs);
+    SetSectionHeaderRefs(doc, *first, refs);
     const int32_t last = std::max(first->LastPar, 0);
     doc.FormatNotes(0, last, from.FootnoteSettings, from.EndnoteSettings, noteFormats);
 }

@@ -26,6 +26,7 @@
 #include "document/table_geometry.h"
 #include "document/text_support.h"
 #include "editing/paragraph_commands.h"
+#include "editing/section_operations.h"
 #include "editing/table_insert.h"
 #include "foundation/list.h"
 #include "foundation/tab_tables.h"
@@ -142,7 +143,7 @@ void RemoveSectionBreak(TDoc& doc, int32_t par) {
     TSection* ended = doc.Par(par)->SectionBreak();
     if (!ended) return;
     const int32_t index = doc.Sections.IndexOf(ended);
-    if (index >= 0 && index + 1 < doc.Sections.Count) doc.AssignSectionFormat(*doc.Sections.Item(index + 1), *ended);
+    if (index >= 0 && index + 1 < doc.Sections.Count) AssignSectionFormat(doc, *doc.Sections.Item(index + 1), *ended);
 }
 
 // Inserts the row's missing cells and its end paragraph behind paragraph

@@ -20,7 +20,6 @@
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_instructions.h"
-#include "document/field_operations.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"
@@ -29,7 +28,9 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
+#include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/field_operations.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
 #include "editing/selection_commands.h"
@@ -950,7 +951,7 @@ void RunInsertFieldAtCaret(TRun& run, const TArgs& args) {
     const int32_t kind = args.Int("kind", 0);
     if (kind < 0 || kind > 255) Bad("the field kind is not known");
     std::unique_ptr<TField> field = CreateFieldOfType(uint8_t(kind));
-    field->Text = args.Has("text") ? args.Text("text") : TDoc::FieldInstruction(uint8_t(kind), u"");
+    field->Text = args.Has("text") ? args.Text("text") : FieldInstruction(uint8_t(kind), u"");
     run.Perform(kCmdInsertFieldAtCaret, reinterpret_cast<intptr_t>(field.release()));
 }
 

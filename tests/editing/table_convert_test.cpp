@@ -17,6 +17,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "editing/section_operations.h"
 #include "editing/table_convert.h"
 #include "formats/save.h"
 #include "foundation/settings.h"
@@ -446,7 +447,7 @@ TEST_F(TableConvertTest, ASectionTakesAnothersFormatting) {
     TSection* second = D.Sections.Item(1);
     ASSERT_NE(second->PageNumberStart, 3);
     const std::string before = Dump();
-    EditAndCheckUndo([&] { D.AssignSectionFormat(*second, *first); });
+    EditAndCheckUndo([&] { AssignSectionFormat(D, *second, *first); });
     // Neighbours become one section of that formatting; the text keeps its
     // two paragraphs.
     ASSERT_EQ(D.Sections.Count, 1);

@@ -20,6 +20,7 @@
 #include "document/operations.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "editing/header_footer_editing.h"
 #include "editing/hyperlinks.h"
 #include "editing/paste.h"
 #include "formats/open.h"
@@ -581,7 +582,7 @@ bool TDocDispatcher::ReturnFromQuickMark() {
     if (!place.Doc || !IsOpenDocument(place.Doc)) return false;
     TDoc& doc = *place.Doc;
     DocWindowServices().Activate(doc);
-    if (doc.HeaderFooterMode()) doc.ToggleHeaderFooterMode(nullptr, -1, {kUndefined32, 0, 0, 0});
+    if (doc.HeaderFooterMode()) ToggleHeaderFooterMode(doc, nullptr, -1, {kUndefined32, 0, 0, 0});
     doc.ClearSelection(0);
     const TDocRange story = doc.CurrentStoryRange();
     if (PosInRangeInclusive(place.Caret, story)) doc.PlaceCaret(place.Caret, kCaretCollapse);
@@ -612,7 +613,7 @@ bool TDocDispatcher::GoToQuickMark(int32_t slot) {
     }
     TDoc& doc = *mark.Doc;
     DocWindowServices().Activate(doc);
-    if (doc.HeaderFooterMode()) doc.ToggleHeaderFooterMode(nullptr, -1, {kUndefined32, 0, 0, 0});
+    if (doc.HeaderFooterMode()) ToggleHeaderFooterMode(doc, nullptr, -1, {kUndefined32, 0, 0, 0});
     std::vector<TDocRange> ranges;
     for (THandle h : mark.Markers)
         if (const TField* field = HandleTo<TField>(h)) ranges.push_back(doc.FieldRange(*field));

@@ -11,13 +11,14 @@
 #include "document/collapsed_headings.h"
 #include "document/document.h"
 #include "document/field.h"
-#include "document/field_operations.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
+#include "document/ui_commands.h"
 #include "document/view_preview.h"
+#include "editing/header_footer_editing.h"
 #include "editing/hyperlinks.h"
 #include "editing/selection_commands.h"
 #include "foundation/settings.h"
@@ -444,14 +445,14 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
     } else if (TPage* page = HeaderFooterAreaOf(hit.Box); page && !doc.HeaderFooterText) {
         // The page's header or footer is edited.
         const bool header = HeaderFooterAreaOf(hit.Box, true) != nullptr;
-        doc.ToggleHeaderFooterMode(header ? page->HeaderField : page->FooterField, page->Index,
-                                   TDocPos{kUndefined32, 0, 0, 0});
+        ToggleHeaderFooterMode(doc, header ? page->HeaderField : page->FooterField, page->Index,
+                               TDocPos{kUndefined32, 0, 0, 0});
     } else if (hit.Box && !page && doc.HeaderFooterText) {
         // Out of the header or footer, into the text there.
         TDocHit text;
         HitTest(x, y, text, StoryBit(kStoryMain) | StoryBit(kStoryFootnotes) | StoryBit(kStoryEndnotes));
         if (text.Pos.Par != kUndefined32 && text.Pos.Par >= 0 && text.Pos.Par < doc.Pars.Count)
-            doc.ToggleHeaderFooterMode(nullptr, -1, text.Pos);
+            ToggleHeaderFooterMode(doc, nullptr, -1, text.Pos);
     } else if (!hit.Box && doc.ViewMode == kViewPrintLayout) {
         // Off the pages, for this window's document: between two of them
         // the white space is hidden or shown again.

@@ -11,6 +11,7 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/section.h"
+#include "editing/section_operations.h"
 #include "foundation/exception.h"
 #include "foundation/message_boxes.h"
 #include "foundation/numeric.h"
@@ -639,8 +640,8 @@ void TRuler::FinishDrag(bool apply) {
             switch (drag.Kind) {
                 case kRulerDragMargin: {
                     if (drag.Value == drag.Start) break;
-                    TDoc::TSectionSettings settings;
-                    settings.Kind = TDoc::kSectionPage;
+                    TSectionSettings settings;
+                    settings.Kind = kSectionPage;
                     ClearPageParams(settings.Page);
                     int32_t field = kMarginLeft;
                     const bool swapped = s.Mirrored && s.EvenPage;
@@ -651,7 +652,7 @@ void TRuler::FinishDrag(bool apply) {
                         default: field = s.HeaderFooter == 2 ? kFooterDistance : kMarginBottom; break;
                     }
                     settings.Page[field] = drag.Value;
-                    doc.FormatSections(kApplySelectedSections, nullptr, settings);
+                    FormatSections(doc, kApplySelectedSections, nullptr, settings);
                     break;
                 }
                 case kRulerDragIndent: {
@@ -696,8 +697,8 @@ void TRuler::FinishDrag(bool apply) {
                         break;
                     const TSection* section = doc.SectionOfPar(std::clamp(doc.Caret.Par, 0, doc.Pars.Count - 1));
                     if (!section) break;
-                    TDoc::TSectionSettings settings;
-                    settings.Kind = TDoc::kSectionColumns;
+                    TSectionSettings settings;
+                    settings.Kind = kSectionColumns;
                     settings.Columns = section->Format;
                     settings.Columns.BreakKind = kKeepBreakKind;
                     const int32_t k = drag.Index;
@@ -708,7 +709,7 @@ void TRuler::FinishDrag(bool apply) {
                         settings.Columns.Columns[k].GapAfter = drag.NowRightX - (drag.LeftX + drag.NowLeftWidth);
                         settings.Columns.Columns[k + 1].Width = drag.NowRightWidth;
                     }
-                    doc.FormatSections(kApplySelectedSections, nullptr, settings);
+                    FormatSections(doc, kApplySelectedSections, nullptr, settings);
                     break;
                 }
                 default: break;

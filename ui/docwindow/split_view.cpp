@@ -12,6 +12,7 @@
 #include "document/caret.h"
 #include "document/document.h"
 #include "document/selection.h"
+#include "editing/header_footer_editing.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"
@@ -50,7 +51,7 @@ void Rearrange(TDocForm& form) {
 }
 
 void LeaveHeaderFooter(TDoc& doc) {
-    if (doc.HeaderFooterText) doc.ToggleHeaderFooterMode(nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
+    if (doc.HeaderFooterText) ToggleHeaderFooterMode(doc, nullptr, 0, TDocPos{kUndefined32, 0, 0, 0});
 }
 
 // The live pane's view state into pane.

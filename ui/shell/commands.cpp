@@ -10,6 +10,7 @@
 #include "document/selection_formats.h"
 #include "editing/clipboard_manager.h"
 #include "editing/hyperlinks.h"
+#include "editing/section_operations.h"
 #include "foundation/colour_modes.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"
@@ -583,7 +584,7 @@ int32_t TCommandManager::IsCommandChecked(int32_t id) {
     if (!doc) return 0;
     if (id == 121) return doc->State(kStateReadOnly) ? 1 : 0;
     if (id == 7200 || id == 7300) return doc->HeaderFooterMode() ? 1 : 0;
-    if (id == 7340) return doc->HeaderFooterMode() && doc->HeaderFooterSameAsPrevious() ? 1 : 0;
+    if (id == 7340) return doc->HeaderFooterMode() && HeaderFooterSameAsPrevious(*doc) ? 1 : 0;
     if (id == 290) return doc->PrintPreview ? 1 : 0;
     if (id == 875) return doc->HyphOptions.Auto ? 1 : 0;
     if (id == 8102) return doc->ViewMode == 2 ? 1 : 0;

@@ -8,8 +8,10 @@
 
 #include "document/command_entry.h"
 #include "document/document.h"
-#include "document/field_operations.h"
 #include "document/selection_formats.h"
+#include "document/ui_commands.h"
+#include "editing/header_footer_editing.h"
+#include "editing/section_operations.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/shell_helpers.h"
@@ -37,7 +39,7 @@ void ToggleHeaderFooter(TDoc& doc) {
     if (!doc.HeaderFooterMode() && doc.RefuseIfReadOnly()) return;
     TDocPos none{};
     none.Par = kUndefined32;
-    doc.ToggleHeaderFooterMode(nullptr, std::max(doc.Caret.Page, 0), none);
+    ToggleHeaderFooterMode(doc, nullptr, std::max(doc.Caret.Page, 0), none);
 }
 
 // The handlers of the plain blocks. The commands of each block come with

@@ -8,6 +8,7 @@
 #include "document/formatting.h"
 #include "document/operations.h"
 #include "document/selection_formats.h"
+#include "editing/header_footer_editing.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "platform/locale/languages.h"
@@ -100,7 +101,7 @@ void LeaveHeaderFooter(TDoc& doc) {
     if (!doc.HeaderFooterMode()) return;
     TDocPos none{};
     none.Par = kUndefined32;
-    doc.ToggleHeaderFooterMode(nullptr, std::max(doc.Caret.Page, 0), none);
+    ToggleHeaderFooterMode(doc, nullptr, std::max(doc.Caret.Page, 0), none);
 }
 
 // One run of a font command: the working records and what the command did.

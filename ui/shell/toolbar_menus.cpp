@@ -10,6 +10,7 @@
 #include "document/lists.h"
 #include "document/section.h"
 #include "document/selection_formats.h"
+#include "editing/section_operations.h"
 #include "foundation/folders.h"
 #include "foundation/handles.h"
 #include "foundation/unicode.h"
@@ -533,13 +534,13 @@ void TToolbarManager::ColumnsClick(TObject* sender) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
     TDoc* doc = ActiveDocument();
     if (!item || !doc || doc->IsReadOnly()) return;
-    TDoc::TSectionSettings settings;
-    settings.Kind = TDoc::kSectionColumns;
+    TSectionSettings settings;
+    settings.Kind = kSectionColumns;
     TPageParams page{};
     doc->CaretPageParams(page);
     settings.Columns = ColumnPreset(int32_t(item->Tag), page);
     const uint8_t mode = doc->ApplyToChoices(nullptr, 0xFF);
-    doc->FormatSections(mode == 0xFF ? int32_t(kApplyThisSection) : int32_t(mode), nullptr, settings);
+    FormatSections(*doc, mode == 0xFF ? int32_t(kApplyThisSection) : int32_t(mode), nullptr, settings);
     RequestUiRefresh();
 }
 

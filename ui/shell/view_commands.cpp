@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/field_operations.h"
 #include "document/layout/line_paint.h"
 #include "document/selection_formats.h"
+#include "document/ui_commands.h"
 #include "foundation/colour_modes.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/field_operations.h"
 #include "document/selection_formats.h"
+#include "document/ui_commands.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"

@@ -17,6 +17,8 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "editing/header_footer_editing.h"
+#include "editing/section_operations.h"
 #include "foundation/message_boxes.h"
 #include "foundation/value_scope.h"
 #include "graphics/format_attributes.h"
@@ -79,9 +81,9 @@ struct THfDoc {
     }
 };
 
-TDoc::TSectionSettings Columns(int32_t count) {
-    TDoc::TSectionSettings s;
-    s.Kind = TDoc::kSectionColumns;
+TSectionSettings Columns(int32_t count) {
+    TSectionSettings s;
+    s.Kind = kSectionColumns;
     s.Columns.BreakKind = kKeepBreakKind;
     s.Columns.ColumnCount = count;
     s.Columns.EqualColumns = 1;
@@ -122,7 +124,7 @@ TEST(FormatSections, EachModeChoosesItsSectionsAndPutsBreaksWhereNeeded) {
         } else {
             Select(d.Doc, TDocRange{{1, 1, 0, 0}, {2, 2, 0, 0}});
         }
-        d.Check(kUndoFormatSections, [&] { EXPECT_TRUE(d.Doc.FormatSections(c.Mode, nullptr, Columns(2))); });
+        d.Check(kUndoFormatSections, [&] { EXPECT_TRUE(FormatSections(d.Doc, c.Mode, nullptr, Columns(2))); });
         ASSERT_EQ(d.Doc.Sections.Count, c.Sections);
         EXPECT_EQ(d.Doc.Pars.Count, pars + c.Sections - 1);  // one paragraph per new break
         for (int32_t s = 0; s < c.Sections; ++s) EXPECT_EQ(d.Sect(s).Format.ColumnCount, c.Columns[s]) << s;
@@ -137,12 +139,12 @@ TEST(FormatSections, NewPageSettingsStartANewPage) {
     THfDoc d;
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{2, 0, 0, 0};
-    TDoc::TSectionSettings s;
-    s.Kind = TDoc::kSectionPage;
+    TSectionSettings s;
+    s.Kind = kSectionPage;
     ClearPageParams(s.Page);
     s.Page[kPageWidth] = 15840;
     s.Page[kPageHeight] = 12240;
-    d.Check(kUndoPageSettings, [&] { d.Doc.FormatSections(kApplyThisPointForward, nullptr, s); });
+    d.Check(kUndoPageSettings, [&] { FormatSections(d.Doc, kApplyThisPointForward, nullptr, s); });
     ASSERT_EQ(d.Doc.Sections.Count, 2);
     EXPECT_EQ(d.Sect(0).PageParams[kPageWidth], 12240);
     EXPECT_EQ(d.Sect(1).PageParams[kPageWidth], 15840);
@@ -158,11 +160,11 @@ TEST(FormatSections, AZoomThatFitsThePageFollowsItsNewWidth) {
     d.Window.ClientHeight = 800;
     d.Doc.SetZoomMode(kZoomPageWidth);
     const int32_t narrow = d.Doc.Zoom;
-    TDoc::TSectionSettings s;
-    s.Kind = TDoc::kSectionPage;
+    TSectionSettings s;
+    s.Kind = kSectionPage;
     ClearPageParams(s.Page);
     s.Page[kPageWidth] = 2 * 12240;
-    d.Doc.FormatSections(kApplyWholeDocument, nullptr, s);
+    FormatSections(d.Doc, kApplyWholeDocument, nullptr, s);
     EXPECT_LT(d.Doc.Zoom, narrow);
     d.Doc.Undo();
     EXPECT_EQ(d.Doc.Zoom, narrow);
@@ -178,7 +180,7 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{row2 + 1, 0, 0, 0};  // the second cell of the row
     d.Check(kUndoFormatSections,
-            [&] { EXPECT_TRUE(d.Doc.FormatSections(kApplyThisPointForward, nullptr, Columns(2))); });
+            [&] { EXPECT_TRUE(FormatSections(d.Doc, kApplyThisPointForward, nullptr, Columns(2))); });
     EXPECT_EQ(TableFaults(d.Doc), "");
     ASSERT_EQ(d.Doc.Sections.Count, 2);
     // The break stands alone between the two tables.
@@ -193,15 +195,15 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
 
 TEST(FormatSections, NoteSettingsGoToTheChosenSections) {
     THfDoc d;
-    TDoc::TSectionSettings s;
-    s.Kind = TDoc::kSectionNotes;
+    TSectionSettings s;
+    s.Kind = kSectionNotes;
     s.Footnotes = d.Sect(0).FootnoteSettings;
     s.Endnotes = d.Sect(0).EndnoteSettings;
     s.Footnotes.NumberFormat = 2;
     s.Footnotes.Start = 5;
     s.NoteFormats[0] = d.Doc.NoteFormats[0];
     s.NoteFormats[1] = d.Doc.NoteFormats[1];
-    d.Check(kUndoNotes, [&] { d.Doc.FormatSections(kApplyWholeDocument, nullptr, s); });
+    d.Check(kUndoNotes, [&] { FormatSections(d.Doc, kApplyWholeDocument, nullptr, s); });
     EXPECT_EQ(d.Sect(0).FootnoteSettings, s.Footnotes);
 }
 
@@ -211,18 +213,18 @@ TEST(FormatSections, RefusesBadRequestsBeforeAnyChange) {
     d.Doc.Caret = TDocPos{2, 0, 0, 0};
     const std::string before = d.Dump();
     for (const int32_t count : {0, 100, -1}) {
-        EXPECT_THROW(d.Doc.FormatSections(kApplyThisPointForward, nullptr, Columns(count)), EEditRefused) << count;
+        EXPECT_THROW(FormatSections(d.Doc, kApplyThisPointForward, nullptr, Columns(count)), EEditRefused) << count;
     }
-    EXPECT_THROW(d.Doc.FormatSections(9, nullptr, Columns(2)), EEditRefused);
-    TDoc::TSectionSettings bad = Columns(2);
+    EXPECT_THROW(FormatSections(d.Doc, 9, nullptr, Columns(2)), EEditRefused);
+    TSectionSettings bad = Columns(2);
     bad.Kind = 7;
-    EXPECT_THROW(d.Doc.FormatSections(kApplyWholeDocument, nullptr, bad), EEditRefused);
+    EXPECT_THROW(FormatSections(d.Doc, kApplyWholeDocument, nullptr, bad), EEditRefused);
     const TDocRange outside{{0, 0, 0, 0}, {d.Doc.Pars.Count + 3, 0, 0, 0}};
-    EXPECT_THROW(d.Doc.FormatSections(kApplySelectedText, &outside, Columns(2)), EEditRefused);
+    EXPECT_THROW(FormatSections(d.Doc, kApplySelectedText, &outside, Columns(2)), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
     EXPECT_EQ(d.Doc.Operations.Count, 0);
     // Nothing to change records nothing.
-    EXPECT_FALSE(d.Doc.FormatSections(kApplyWholeDocument, nullptr, Columns(1)));
+    EXPECT_FALSE(FormatSections(d.Doc, kApplyWholeDocument, nullptr, Columns(1)));
     EXPECT_EQ(d.Doc.Operations.Count, 0);
 }
 
@@ -240,13 +242,13 @@ TEST(HeaderFooterMode, EnteringGivesTheFirstSectionItsSixTextsAsOneOperation) {
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{1, 2, 0, 0};
     d.Check(kUndoHeaderFooter, [&] {
-        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        ToggleHeaderFooterMode(d.Doc, nullptr, 0, kNoReturn);
         ASSERT_TRUE(d.Doc.HeaderFooterMode());
         EXPECT_EQ(d.Doc.HeaderFooterText, d.Sect(0).HeaderFooter[kHeaderOdd]);
         EXPECT_EQ(d.Doc.HeaderFooterPage, 0);
         EXPECT_EQ(d.Doc.StoryOfPar(d.Doc.Caret.Par), kStoryHeaderFooter);
         // Leaving puts the caret back.
-        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        ToggleHeaderFooterMode(d.Doc, nullptr, 0, kNoReturn);
         EXPECT_FALSE(d.Doc.HeaderFooterMode());
         EXPECT_EQ(d.Doc.Caret.Par, 1);
         EXPECT_EQ(d.Doc.Caret.Offset, 2);
@@ -259,7 +261,7 @@ TEST(HeaderFooterMode, EnteringGivesTheFirstSectionItsSixTextsAsOneOperation) {
     }
     // Entering again finds every text there: nothing is recorded.
     const int32_t ops = d.Doc.Operations.Count;
-    d.Doc.ToggleHeaderFooterMode(d.Sect(0).HeaderFooter[kFooterOdd], 0, kNoReturn);
+    ToggleHeaderFooterMode(d.Doc, d.Sect(0).HeaderFooter[kFooterOdd], 0, kNoReturn);
     EXPECT_EQ(d.Doc.Operations.Count, ops);
     EXPECT_EQ(d.Doc.HeaderFooterText, d.Sect(0).HeaderFooter[kFooterOdd]);
     // Undone while editing: the texts go and the editing ends.
@@ -272,7 +274,7 @@ TEST(HeaderFooterMode, RefreshLeavesWhenThePageNoLongerShowsTheText) {
     THfDoc d;
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{0, 0, 0, 0};
-    d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+    ToggleHeaderFooterMode(d.Doc, nullptr, 0, kNoReturn);
     ASSERT_TRUE(d.Doc.HeaderFooterMode());
     // The page's own header: the caret stays where it was put.
     TField* header = d.Doc.HeaderFooterText;
@@ -341,9 +343,9 @@ TEST(PageNumbers, APageFieldGoesIntoEachTextOfThePositionWithItsAlignment) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         THfDoc d;
-        TDoc::TPageNumbersParams params{c.Position, c.Alignment, c.FirstPage};
+        TPageNumbersParams params{c.Position, c.Alignment, c.FirstPage};
         d.Check(
-                kUndoPageNumbers, [&] { EXPECT_TRUE(d.Doc.InsertPageNumbers(params)); },
+                kUndoPageNumbers, [&] { EXPECT_TRUE(InsertPageNumbers(d.Doc, params)); },
                 [&](TDoc& reopened) {
                     EXPECT_EQ(reopened.Sections.Item(0)->PageParams.ByteAt(kTitlePageByte), c.FirstPage ? 0 : 1);
                     for (const int32_t k : c.Slots) {
@@ -371,7 +373,7 @@ TEST(PageNumbers, APageFieldGoesIntoEachTextOfThePositionWithItsAlignment) {
             EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[kFooterFirst]).PageFields, 0);
         }
         // Numbers again replace those there.
-        d.Doc.InsertPageNumbers(params);
+        InsertPageNumbers(d.Doc, params);
         EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[c.Slots[0]]).PageFields, 1);
     }
 }
@@ -385,7 +387,7 @@ TEST(PageNumbers, RefusedWithTheMessageWhenAHeaderHoldsText) {
                                                        return kResultOK;
                                                    }));
     const std::string before = d.Dump();
-    EXPECT_FALSE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 1, true}));
+    EXPECT_FALSE(InsertPageNumbers(d.Doc, TPageNumbersParams{0, 1, true}));
     EXPECT_EQ(d.Dump(), before);
     EXPECT_EQ(d.Doc.Operations.Count, 0);
     EXPECT_TRUE(shown.starts_with("This document contains one or more nonempty headers or footers."));
@@ -394,23 +396,22 @@ TEST(PageNumbers, RefusedWithTheMessageWhenAHeaderHoldsText) {
               std::string::npos);
     // Footers are free: the numbers go there.
     shown.clear();
-    EXPECT_TRUE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{1, 1, true}));
+    EXPECT_TRUE(InsertPageNumbers(d.Doc, TPageNumbersParams{1, 1, true}));
     EXPECT_EQ(shown, "");
     // Bad parameters are refused.
-    EXPECT_THROW(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{2, 1, true}), EEditRefused);
-    EXPECT_THROW(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 5, true}), EEditRefused);
+    EXPECT_THROW(InsertPageNumbers(d.Doc, TPageNumbersParams{2, 1, true}), EEditRefused);
+    EXPECT_THROW(InsertPageNumbers(d.Doc, TPageNumbersParams{0, 5, true}), EEditRefused);
 }
 
 TEST(PageNumbers, TheDialogGivesTheParameters) {
     THfDoc d;
-    EXPECT_FALSE(d.Doc.InsertPageNumbers());  // no dialog: nothing happens
-    const TValueScope dialog(TDoc::PageNumbersDialogHook(),
-                             TDoc::TPageNumbersDialog([](TDoc&, TDoc::TPageNumbersParams& p) {
+    EXPECT_FALSE(InsertPageNumbers(d.Doc));  // no dialog: nothing happens
+    const TValueScope dialog(PageNumbersDialogHook(), TPageNumbersDialog([](TDoc&, TPageNumbersParams& p) {
                                  p.Position = 0;
                                  p.Alignment = 1;
                                  return true;
                              }));
-    EXPECT_TRUE(d.Doc.InsertPageNumbers());
+    EXPECT_TRUE(InsertPageNumbers(d.Doc));
     EXPECT_EQ(NumberText(d.Doc, d.Sect(0).HeaderFooter[kHeaderOdd]).Alignment, 1);
 }
 
@@ -476,7 +477,7 @@ TEST(HeaderFooterCorpus, SectionsOfARealDocumentTakeColumnsAndItsHeadersRefuseNu
         THfDoc d(sections);
         ASSERT_GT(d.Doc.Sections.Count, 1);
         d.Check(kUndoFormatSections,
-                [&] { EXPECT_TRUE(d.Doc.FormatSections(kApplyWholeDocument, nullptr, Columns(3))); });
+                [&] { EXPECT_TRUE(FormatSections(d.Doc, kApplyWholeDocument, nullptr, Columns(3))); });
         for (int32_t s = 0; s < d.Doc.Sections.Count; ++s) EXPECT_EQ(d.Sect(s).Format.ColumnCount, 3) << s;
     }
     {
@@ -488,16 +489,16 @@ TEST(HeaderFooterCorpus, SectionsOfARealDocumentTakeColumnsAndItsHeadersRefuseNu
                                                            return kResultOK;
                                                        }));
         const std::string before = d.Dump();
-        EXPECT_FALSE(d.Doc.InsertPageNumbers(TDoc::TPageNumbersParams{0, 1, true}));
+        EXPECT_FALSE(InsertPageNumbers(d.Doc, TPageNumbersParams{0, 1, true}));
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(d.Dump(), before);
         // Its headers are edited in place: entering and leaving the mode
         // keeps the text.
         d.Doc.Selection->Clear();
         d.Doc.Caret = TDocPos{0, 0, 0, 0};
-        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        ToggleHeaderFooterMode(d.Doc, nullptr, 0, kNoReturn);
         EXPECT_TRUE(d.Doc.HeaderFooterMode());
-        d.Doc.ToggleHeaderFooterMode(nullptr, 0, kNoReturn);
+        ToggleHeaderFooterMode(d.Doc, nullptr, 0, kNoReturn);
         EXPECT_FALSE(d.Doc.HeaderFooterMode());
     }
 }

@@ -11,7 +11,6 @@
 #include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
-#include "document/field_operations.h"
 #include "document/insert_delete.h"
 #include "document/layout/box.h"
 #include "document/model_dump.h"
@@ -19,6 +18,8 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/ui_commands.h"
+#include "editing/section_operations.h"
 #include "foundation/tab_tables.h"
 #include "graphics/style_sheets.h"
 #include "tests/document/undo_test_util.h"
@@ -302,17 +303,17 @@ TEST(SectionHeaderRefs, RefusesFieldsThatAreNoHeaderBlocks) {
     TSectDoc d;
     TField* refs[kHeaderFooterSlots] = {};
     refs[kHeaderOdd] = d.Sect(0).HeaderFooter[kHeaderOdd];
-    test::InOperation(d.Doc, [&] { d.Doc.SetSectionHeaderRefs(d.Sect(1), refs); });
+    test::InOperation(d.Doc, [&] { SetSectionHeaderRefs(d.Doc, d.Sect(1), refs); });
     EXPECT_EQ(d.Sect(1).HeaderFooter[kHeaderOdd], refs[kHeaderOdd]);
     TField stray(kFieldHeaderFooter, 0);
     refs[kFooterOdd] = &stray;
-    EXPECT_THROW(d.Doc.SetSectionHeaderRefs(d.Sect(1), refs), EEditRefused);
+    EXPECT_THROW(SetSectionHeaderRefs(d.Doc, d.Sect(1), refs), EEditRefused);
 }
 
 TEST(HeaderFooterStyles, ImportedWithTabsAtTheMiddleAndEndOfTheText) {
     TSectDoc d;
     ASSERT_LT(d.Doc.Styles.IndexOfBuiltIn(31), 0);
-    test::InOperation(d.Doc, [&] { d.Doc.ImportHeaderFooterStyles(); });
+    test::InOperation(d.Doc, [&] { ImportHeaderFooterStyles(d.Doc); });
     const int32_t width = d.Doc.FirstSection()->PageParams[kTextWidth];
     for (const char16_t* name : {u"Header", u"Footer"}) {
         const int32_t at = d.Doc.Styles.IndexOfName(name);
@@ -327,7 +328,7 @@ TEST(HeaderFooterStyles, ImportedWithTabsAtTheMiddleAndEndOfTheText) {
     }
     // Present styles stay as they are.
     const std::string after = d.Dump();
-    test::InOperation(d.Doc, [&] { d.Doc.ImportHeaderFooterStyles(); });
+    test::InOperation(d.Doc, [&] { ImportHeaderFooterStyles(d.Doc); });
     EXPECT_EQ(d.Dump(), after);
 }
 
