@@ -64,7 +64,7 @@ inline bool OpenRtfInMemory(TDoc& doc, std::string_view rtf) {
     options.Format = kFormatRtf;
     options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
     options.Size = int32_t(rtf.size());
-    return doc.Open(options) != 0;
+    return Open(doc, options) != 0;
 }
 
 namespace bench {

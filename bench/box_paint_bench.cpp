@@ -12,6 +12,7 @@
 #include "bench/allocation_counter.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "graphics/back_buffer.h"
 #include "tests/support/layout_documents.h"
@@ -26,7 +27,7 @@ TDoc* OpenLaidOut(const std::string& rtf) {
     options.Source = kSourceMemory;
     options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
     options.Size = int32_t(rtf.size());
-    (void)doc->Open(options);
+    (void)Open(*doc, options);
     doc->PaginateToEnd();
     return doc;
 }

@@ -17,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "document/document.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "platform/ole/storage.h"
 
@@ -128,7 +129,7 @@ void BM_OpenCorpusDocs(benchmark::State& state) {
             options.Format = vlx::kFormatDoc;
             options.Data = f.data();
             options.Size = int32_t(f.size());
-            benchmark::DoNotOptimize(doc.Open(options));
+            benchmark::DoNotOptimize(Open(doc, options));
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));

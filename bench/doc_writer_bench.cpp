@@ -60,7 +60,7 @@ std::unique_ptr<TDoc> OpenPackage(const uint8_t* data, size_t size) {
     options.Format = kFormatDocx;
     options.Data = data;
     options.Size = int32_t(size);
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -70,7 +70,7 @@ bool SaveWord(TDoc& doc, TMemory& out) {
     options.Dest = &out;
     options.Format = kFormatDoc;
     options.Range = doc.MainTextRange();
-    return doc.Save(options) == kSaveDone;
+    return Save(doc, options) == kSaveDone;
 }
 
 void BM_WriteWord1000Pages(benchmark::State& state) {
@@ -110,7 +110,7 @@ std::unique_ptr<TDoc> OpenWord(const uint8_t* data, size_t size) {
     options.Format = kFormatDoc;
     options.Data = data;
     options.Size = int32_t(size);
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 

@@ -132,7 +132,7 @@ void BM_OpenDocxStyleChain(benchmark::State& state) {
         options.Format = kFormatDocx;
         options.Data = package.data();
         options.Size = int32_t(package.size());
-        if (!doc.Open(options)) {
+        if (!Open(doc, options)) {
             state.SkipWithError("the style chain did not open");
             return;
         }

@@ -155,7 +155,7 @@ bool OpenPackage(const std::vector<uint8_t>& package, TDoc& doc) {
     options.Format = kFormatDocx;
     options.Data = package.data();
     options.Size = int32_t(package.size());
-    return doc.Open(options) != 0;
+    return Open(doc, options) != 0;
 }
 
 void BM_OpenLargeDocx(benchmark::State& state) {

@@ -59,7 +59,7 @@ std::unique_ptr<TDoc> OpenPackage(const uint8_t* data, size_t size) {
     options.Format = kFormatDocx;
     options.Data = data;
     options.Size = int32_t(size);
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -69,7 +69,7 @@ bool SaveDocx(TDoc& doc, TMemory& out) {
     options.Dest = &out;
     options.Format = kFormatDocx;
     options.Range = doc.MainTextRange();
-    return doc.Save(options) == kSaveDone;
+    return Save(doc, options) == kSaveDone;
 }
 
 void BM_WriteDocx1000Pages(benchmark::State& state) {

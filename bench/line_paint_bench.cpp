@@ -14,6 +14,7 @@
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "graphics/back_buffer.h"
 
@@ -40,7 +41,7 @@ TDoc& PageDoc() {
         options.Source = kSourceMemory;
         options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
         options.Size = int32_t(rtf.size());
-        (void)d->Open(options);
+        (void)Open(*d, options);
         return d;
     }();
     return *doc;

@@ -150,7 +150,7 @@ void BM_SaveLargePicture(benchmark::State& state) {
                     TDocSavingOptions options;
                     options.Format = kFormatRtf;
                     options.Range = doc.MainTextRange();
-                    return doc.Save(options) == kSaveDone ? 1.0 : -1.0;
+                    return Save(doc, options) == kSaveDone ? 1.0 : -1.0;
                 },
                 measure);
         if (!saved) {

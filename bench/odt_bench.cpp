@@ -82,7 +82,7 @@ double OpenPackage(const std::vector<uint8_t>& package) {
     options.Format = kFormatOdt;
     options.Data = package.data();
     options.Size = int32_t(package.size());
-    return doc.Open(options) ? double(doc.Pars.Count) : -1.0;
+    return Open(doc, options) ? double(doc.Pars.Count) : -1.0;
 }
 
 void BM_OpenThousandPageOdt(benchmark::State& state) {

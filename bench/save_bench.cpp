@@ -91,7 +91,7 @@ void SaveAsText(benchmark::State& state, int32_t encoding, bool toMemory) {
     }
     for (auto _ : state) {
         block.SetSize(0);
-        if (b.Doc.Save(options) != kSaveDone) state.SkipWithError("the save failed");
+        if (Save(b.Doc, options) != kSaveDone) state.SkipWithError("the save failed");
     }
     state.SetBytesProcessed(state.iterations() * b.Bytes);
 }

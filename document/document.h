@@ -91,8 +91,6 @@ class TStrings;
 class TSubOperation;
 class TTableRow;
 struct DocStatistics;
-struct TDocOpeningOptions;
-struct TDocSavingOptions;
 struct TTOC_Options;
 
 // Where a table border handle under the pointer asks for a new row or
@@ -264,11 +262,6 @@ public:
     // The automatic list numbers and labels must be recomputed.
     bool ListLabelsStale = false;
     TOwnedList<TAutoList> AutoLists;  // the automatic lists of the document
-    // ---- opening (formats/open.cpp) ----
-    // Fills the document from a file or a memory block; the reader's result,
-    // nonzero on success.
-    [[nodiscard]] int32_t Open(TDocOpeningOptions& options);
-
     // ---- shapes, bookmarks and field removal (document/document_objects.cpp) ----
     TOwnedList<TShape> Shapes;  // the shapes of the document
     // Sets the shape's document and appends it to the shape list; returns it.
@@ -513,14 +506,6 @@ public:
     // LinkOrFileAt within the bound of WordAtWithin; a run of address
     // characters longer than limit counts as an address.
     TDocSpan LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const;
-
-    // ---- the document's file and saving (formats/save.cpp) ----
-    // Writes the document or a range of it; 0 written, 2 failed or cancelled.
-    [[nodiscard]] uint8_t Save(const TDocSavingOptions& options);
-    // True when the caller must let the user choose another format; range
-    // none means the whole document.
-    bool CheckSaveFormat(const TDocRange* range, int32_t format);
-    void ReleaseFile();
 
     // ---- insertion and deletion (document/insert_delete.cpp) ----
     // The document's own forms of the primitives of document/insert_delete.h.

@@ -10,6 +10,7 @@
 #include "document/layout/shape.h"
 #include "document/selection.h"
 #include "editing/paste.h"
+#include "formats/save.h"
 #include "formats/text/text_encodings.h"
 #include "formats/transfer.h"
 #include "formats/writer_output.h"
@@ -49,7 +50,7 @@ void SaveRangeAs(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out
     options.Encoding = kEncodingUtf16LE;
     options.LineEnds = 0;
     options.Dest = &out;
-    if (doc.Save(options) != kSaveDone) throw EEditRefused("The selection cannot be copied");
+    if (Save(doc, options) != kSaveDone) throw EEditRefused("The selection cannot be copied");
 }
 
 std::string RtfOf(TDoc& doc, const TDocRange& range) {

@@ -7,6 +7,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/table_geometry.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -86,7 +87,7 @@ std::unique_ptr<TOwnedList<TTableRow>> LoadDefaultTableRows(TMemory* formats) {
     } else {
         return rows;
     }
-    if (doc->Open(options)) CopyFirstTable(*doc, *rows, formats);
+    if (Open(*doc, options)) CopyFirstTable(*doc, *rows, formats);
     return rows;
 }
 

@@ -268,8 +268,7 @@ HANDLE OpenDocumentFile(TDoc& doc, TDocReadState& state, std::u16string_view pat
     }
 }
 
-int32_t TDoc::Open(TDocOpeningOptions& options) {
-    TDoc& doc = *this;
+int32_t Open(TDoc& doc, TDocOpeningOptions& options) {
     const TValueScope opening(doc.Opening, true);
     TDocReadState state(doc, options);
     int32_t result = 0;

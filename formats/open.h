@@ -1,8 +1,8 @@
 #pragma once
-// Opening a document: TDoc::Open (declared with the document) reads a file
-// or a memory block into an empty document through the reader of its
-// format; formats/read_state.h holds the options and the shared read state.
-// Here: the steps of opening that other code calls on its own.
+// Opening a document: Open reads a file or a memory block into an empty
+// document through the reader of its format; formats/read_state.h holds
+// the options and the shared read state. Here too: the steps of opening
+// that other code calls on its own.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,10 @@
 namespace vlx {
 
 class TDoc;
+
+// Fills the document from a file or a memory block; the reader's result,
+// nonzero on success.
+[[nodiscard]] int32_t Open(TDoc& doc, TDocOpeningOptions& options);
 
 // The format's name as messages show it ("Rich Text Format", ...).
 const char* FormatName(int32_t format);

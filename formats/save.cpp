@@ -303,15 +303,15 @@ bool PlainTextLosesFormatting(TDoc& doc, const TDocRange& range) {
 // The optional message that asks before a save loses formatting.
 constexpr uint8_t kFormatLossMessageId = 1;
 
-bool TDoc::CheckSaveFormat(const TDocRange* range, int32_t format) {
+bool CheckSaveFormat(TDoc& doc, const TDocRange* range, int32_t format) {
     if (!IsSavableFormat(format)) {
         ShowMsg(vlx::Format(Txt(TText::FormatNotSavable), {FormatDisplayName(format)}), kMsgInformation, kButtonsOK);
         return true;
     }
-    if (FormatQuestionAsked || format < kFormatTxt) return false;
-    if (!PlainTextLosesFormatting(*this, range ? *range : WholeDocRange())) return false;
-    if (!range) FormatQuestionAsked = true;
-    std::u16string name = FileName;
+    if (doc.FormatQuestionAsked || format < kFormatTxt) return false;
+    if (!PlainTextLosesFormatting(doc, range ? *range : doc.WholeDocRange())) return false;
+    if (!range) doc.FormatQuestionAsked = true;
+    std::u16string name = doc.FileName;
     if (const size_t slash = name.find_last_of(u"/"); slash != std::u16string::npos) name.erase(0, slash + 1);
     const std::string text = vlx::Format(Txt(TText::FormatLossQuestion), {name, FormatDisplayName(format)});
     return ShowOptionalMsg(text, kMsgConfirmation, kFormatLossMessageId) == kResultNo;
@@ -352,7 +352,7 @@ uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
     options.Encoding = doc.TextEncoding;
     options.LineEnds = doc.TextLineEnd;
     options.Range = doc.MainTextRange();
-    const uint8_t result = doc.Save(options);
+    const uint8_t result = Save(doc, options);
     if (result != kSaveDone) {
         doc.FileName = oldName;
         if (!ownFile) doc.FileHandle = std::move(oldHandle);
@@ -381,30 +381,30 @@ int32_t FormatOfFileName(std::u16string_view fileName) {
 
 void TDocFileState::CloseFileHandle() { FileHandle.Close(); }
 
-void TDoc::ReleaseFile() {
-    CloseFileHandle();
-    if (!State(kStateReadOnly) && !FileName.empty()) {
-        const auto* name = reinterpret_cast<LPCWSTR>(FileName.c_str());
+void ReleaseFile(TDoc& doc) {
+    doc.CloseFileHandle();
+    if (!doc.State(kStateReadOnly) && !doc.FileName.empty()) {
+        const auto* name = reinterpret_cast<LPCWSTR>(doc.FileName.c_str());
         if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(name, FILE_ATTRIBUTE_ARCHIVE);
     }
-    Repaint();
+    doc.Repaint();
 }
 
-uint8_t TDoc::Save(const TDocSavingOptions& options) {
+uint8_t Save(TDoc& doc, const TDocSavingOptions& options) {
     const TSaveMarksScope marks;
-    DocWriterOutput out(*this, options);
+    DocWriterOutput out(doc, options);
     const bool toFile = out.ToFile();
-    FailureReason.clear();
+    doc.FailureReason.clear();
     if (!(options.Flags & soShapesOnly)) {
         try {
-            FindNotes(*this, options, out);
+            FindNotes(doc, options, out);
         } catch (const std::exception&) {
             // A damaged field structure: the notes are looked for by story.
-            out.HasFootnotes = StoryParCounts[kStoryFootnotes] > 0;
-            out.HasEndnotes = StoryParCounts[kStoryEndnotes] > 0;
+            out.HasFootnotes = doc.StoryParCounts[kStoryFootnotes] > 0;
+            out.HasEndnotes = doc.StoryParCounts[kStoryEndnotes] > 0;
         }
     }
-    const TStateFlag saving(*this, kStateSaving);
+    const TStateFlag saving(doc, kStateSaving);
     // The file names the user as the one who saved it, and a save of the
     // document (not a copy) its time. The document keeps both only from a
     // save of itself that succeeded: a copy (Save Copy, a Safe Copy, a
@@ -420,32 +420,32 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
             Doc.Props.LastSavedBy = std::move(SavedBy);
             Doc.Props.ModificationTime = Time;
         }
-    } stamp{*this, Props.LastSavedBy, Props.ModificationTime};
-    Props.LastSavedBy = GeneralOptions.UsrName;
+    } stamp{doc, doc.Props.LastSavedBy, doc.Props.ModificationTime};
+    doc.Props.LastSavedBy = GeneralOptions.UsrName;
 
     std::optional<TFileSave> file;
     if (toFile) {
-        if (!SaveMarks.SafeCopy && !(options.Flags & soCopy)) Props.ModificationTime = SaveClock();
-        file.emplace(*this);
+        if (!SaveMarks.SafeCopy && !(options.Flags & soCopy)) doc.Props.ModificationTime = SaveClock();
+        file.emplace(doc);
         if (!file->Begin()) return kSaveFailed;
         out.File = file->Handle();
-        out.FileName = FileName;
+        out.FileName = doc.FileName;
         out.BeginSaveProgress();
     }
 
     uint8_t result = kSaveFailed;
     {
-        const TNormalViewScope view(*this);
-        out.WriteTables = WritesTables(*this, options);
-        if (out.WriteTables) PlaceUnplacedCells(*this);
-        result = RunWriter(*this, out);
+        const TNormalViewScope view(doc);
+        out.WriteTables = WritesTables(doc, options);
+        if (out.WriteTables) PlaceUnplacedCells(doc);
+        result = RunWriter(doc, out);
         if (result == kSaveDone && toFile) {
             try {
                 out.FlushOutput();
             } catch (const EAbort&) {
                 result = kSaveFailed;
             } catch (const std::exception& e) {
-                FailureReason = e.what();
+                doc.FailureReason = e.what();
                 result = kSaveFailed;
             }
         }
@@ -455,14 +455,14 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         if (result == kSaveDone && !file->Commit()) result = kSaveFailed;
         file.reset();  // the kept handle comes back, on the new file after a commit
         if (result == kSaveDone) {
-            StoredFileSize = out.FilePos;
-            UpdateSavedState(*this, options);
+            doc.StoredFileSize = out.FilePos;
+            UpdateSavedState(doc, options);
         }
         out.EndSaveProgress(result == kSaveDone);
-        RequestUiRefresh();
+        doc.RequestUiRefresh();
     }
-    if (result == kSaveDone) FailureReason.clear();  // a write that failed was retried
-    stamp.Keep = result == kSaveDone && BecomesSavedState(*this, options);
+    if (result == kSaveDone) doc.FailureReason.clear();  // a write that failed was retried
+    stamp.Keep = result == kSaveDone && BecomesSavedState(doc, options);
     return result;
 }
 

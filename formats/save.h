@@ -1,8 +1,8 @@
 #pragma once
-// Saving a document: TDoc::Save (document/document.h) writes a document, or
-// a range of it, in any format through the writer of that format, to the
-// document's file or to a memory block; TDoc::CheckSaveFormat asks about
-// formatting that a format would lose. This header holds the format names,
+// Saving a document: Save writes a document, or a range of it, in any
+// format through the writer of that format, to the document's file or to a
+// memory block; CheckSaveFormat asks about formatting that a format would
+// lose. This header holds the format names,
 // the process-wide marks that saving reads and the writers' entry points.
 //
 // A save to a file never writes over the old file: the writer fills a new
@@ -20,6 +20,15 @@
 namespace vlx {
 
 class TDoc;
+struct TDocRange;
+
+// Writes the document or a range of it; 0 written, 2 failed or cancelled.
+[[nodiscard]] uint8_t Save(TDoc& doc, const TDocSavingOptions& options);
+// True when the caller must let the user choose another format; range
+// none means the whole document.
+bool CheckSaveFormat(TDoc& doc, const TDocRange* range, int32_t format);
+// Closes the document's file and gives it back its archive attribute.
+void ReleaseFile(TDoc& doc);
 
 // ---- format names ----
 

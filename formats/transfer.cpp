@@ -3,7 +3,9 @@
 #include <string>
 
 #include "document/document.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
+#include "formats/save.h"
 #include "formats/writer_output.h"
 
 namespace vlx {
@@ -21,7 +23,7 @@ int32_t LoadDocumentData(TDoc& doc, std::u16string_view fileName, const uint8_t*
         options.Source = kSourceFile;
         options.FileName = std::u16string(fileName);
     }
-    return doc.Open(options);
+    return Open(doc, options);
 }
 
 uint8_t SaveRangeData(TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags, TMemory& out) {
@@ -31,7 +33,7 @@ uint8_t SaveRangeData(TDoc& doc, const TDocRange& range, int32_t format, uint8_t
     options.Range = range;
     options.Format = format;
     options.Dest = &out;
-    return doc.Save(options);
+    return Save(doc, options);
 }
 
 }  // namespace vlx

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Format = kFormatRtf;
     options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
     options.Size = int32_t(rtf.size());
-    if (!doc.Open(options)) return 0;
+    if (!Open(doc, options)) return 0;
 
     const auto dump = [&doc] {
         std::string text;

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Format = vlx::kFormatDoc;
     options.Data = input.data();
     options.Size = int32_t(input.size());
-    static_cast<void>(doc.Open(options));  // refusing an input is a normal outcome
+    static_cast<void>(Open(doc, options));  // refusing an input is a normal outcome
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         vlx::TPar& par = *doc.Par(i);
         const vlx::TPlainText plain(par);

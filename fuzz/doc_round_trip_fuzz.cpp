@@ -34,7 +34,7 @@ bool Open(vlx::TDoc& doc, const uint8_t* data, size_t size, int32_t format) {
     options.Format = format;
     options.Data = data;
     options.Size = int32_t(size);
-    return doc.Open(options) != 0;
+    return Open(doc, options) != 0;
 }
 
 void SaveWord(vlx::TDoc& doc, vlx::TMemory& saved) {
@@ -43,7 +43,7 @@ void SaveWord(vlx::TDoc& doc, vlx::TMemory& saved) {
     options.Dest = &saved;
     options.Format = vlx::kFormatDoc;
     options.Range = doc.MainTextRange();
-    if (doc.Save(options) != vlx::kSaveDone) Fail("a document that opened could not be saved as a Word file");
+    if (Save(doc, options) != vlx::kSaveDone) Fail("a document that opened could not be saved as a Word file");
 }
 
 }  // namespace

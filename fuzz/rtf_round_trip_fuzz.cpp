@@ -30,7 +30,7 @@ bool Open(vlx::TDoc& doc, const uint8_t* data, size_t size) {
     options.Format = vlx::kFormatRtf;
     options.Data = data;
     options.Size = int32_t(size);
-    return doc.Open(options) != 0;
+    return Open(doc, options) != 0;
 }
 
 // Walks the plain text of every paragraph of every story.
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Dest = &saved;
     options.Format = vlx::kFormatRtf;
     options.Range = first.MainTextRange();
-    if (first.Save(options) != vlx::kSaveDone) Fail("a document that opened could not be saved");
+    if (Save(first, options) != vlx::kSaveDone) Fail("a document that opened could not be saved");
 
     vlx::TDoc second;
     if (!Open(second, saved.Data, size_t(saved.Size))) Fail("the saved document did not open again");

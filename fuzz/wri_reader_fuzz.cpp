@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.Format = vlx::kFormatWri;
     options.Data = input.data();
     options.Size = int32_t(input.size());
-    const int32_t result = doc.Open(options);
+    const int32_t result = Open(doc, options);
     if (result == 0 && doc.FailureReason.empty()) std::abort();
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         vlx::TPar& par = *doc.Par(i);

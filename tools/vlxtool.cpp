@@ -104,7 +104,7 @@ std::unique_ptr<TDoc> OpenFile(const char* path) {
     options.Source = kSourceFile;
     options.Format = kFormatDetect;
     options.FileName = Utf8ToUtf16(path);
-    if (doc->Open(options)) return doc;
+    if (Open(*doc, options)) return doc;
     PrintFailure(std::string("cannot open ") + path, doc->FailureReason);
     return nullptr;
 }

@@ -434,7 +434,7 @@ std::string RtfOf(TDoc& doc) {
     options.Dest = &out;
     options.Format = kFormatRtf;
     options.Range = doc.MainTextRange();
-    EXPECT_EQ(doc.Save(options), kSaveDone);
+    EXPECT_EQ(Save(doc, options), kSaveDone);
     return std::string(reinterpret_cast<const char*>(out.Data), size_t(out.Size));
 }
 

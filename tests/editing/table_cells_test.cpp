@@ -468,7 +468,7 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
             options.Dest = &out;
             options.Format = kFormatRtf;
             options.Range = doc.MainTextRange();
-            ASSERT_EQ(doc.Save(options), kSaveDone);
+            ASSERT_EQ(Save(doc, options), kSaveDone);
             TDoc reopened(false);
             ASSERT_NE(
                     ReadRtfText(reopened, std::string_view(reinterpret_cast<const char*>(out.Data), size_t(out.Size))),

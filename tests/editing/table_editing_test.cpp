@@ -15,6 +15,7 @@
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
 #include "editing/table_editing.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
@@ -430,7 +431,7 @@ TEST(TableEditingCorpus, NormalizingCorpusTablesUndoesExactly) {
         auto doc = CreateHiddenDoc();
         TDocOpeningOptions options;
         InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
-        ASSERT_NE(doc->Open(options), 0);
+        ASSERT_NE(Open(*doc, options), 0);
         for (int32_t i = 0; i < doc->Pars.Count; ++i) {
             if (!doc->IsTablePar(i) || (i > 0 && doc->SameTable(i - 1, i))) continue;
             ++tables;

@@ -8,6 +8,7 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/table_row.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
@@ -111,7 +112,7 @@ TEST_F(TDefaultTableTest, TheOpenDocumentIsUsedAndKept) {
     auto open = CreateHiddenDoc();
     TDocOpeningOptions options;
     InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(kTableRtf.data()), int32_t(kTableRtf.size()));
-    ASSERT_NE(open->Open(options), 0);
+    ASSERT_NE(vlx::Open(*open, options), 0);
     const int32_t rowsBefore = open->TableRows.Count;
     std::u16string asked;
     OpenDocumentOfFile = [&](std::u16string_view name) {

@@ -68,7 +68,7 @@ std::unique_ptr<TDoc> OpenPath(const std::string& path, int32_t format, int32_t*
     options.Source = kSourceFile;
     options.Format = format;
     options.FileName = Utf8ToUtf16(path);
-    const int32_t r = doc->Open(options);
+    const int32_t r = Open(*doc, options);
     if (result) *result = r;
     if (out) *out = options;
     return doc;
@@ -214,7 +214,7 @@ TEST(OpenDocument, FileFailingItsFormatAsksToDetect) {
         TDocOpeningOptions options;
         options.Format = kFormatDocx;
         options.FileName = Utf8ToUtf16(path);
-        EXPECT_EQ(doc->Open(options), 0);
+        EXPECT_EQ(Open(*doc, options), 0);
         EXPECT_EQ(options.Format, kFormatUnknown);
         EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0];
     }
@@ -320,7 +320,7 @@ TEST(OpenDocument, AFailedReaderLeavesANewEmptyDocument) {
         options.FileName = Utf8ToUtf16(path);
         options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
         options.Size = int32_t(rtf.size());
-        EXPECT_EQ(doc->Open(options), 0);
+        EXPECT_EQ(Open(*doc, options), 0);
         EXPECT_EQ(doc->FailureReason, "The document's groups are nested too deeply.");
         ASSERT_EQ(doc->Pars.Count, 1);
         EXPECT_EQ(doc->StoryParCounts[kStoryMain], 1);
@@ -361,7 +361,7 @@ TEST(OpenFromMemory, ReadsAnRtfBlock) {
 
     TMessages messages;
     auto doc = CreateHiddenDoc();
-    EXPECT_NE(doc->Open(options), 0);
+    EXPECT_NE(Open(*doc, options), 0);
     EXPECT_EQ(options.ParCount, 2);
     ASSERT_EQ(doc->StoryParCounts[kStoryMain], 2);
     for (const int32_t i : {0, 1}) {
@@ -388,7 +388,7 @@ TEST(OpenFromMemory, RefusesWhatIsNotRtf) {
         auto doc = CreateHiddenDoc();
         TDocOpeningOptions options;
         InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
-        EXPECT_EQ(doc->Open(options), 0) << bytes;
+        EXPECT_EQ(Open(*doc, options), 0) << bytes;
         EXPECT_EQ(options.Format, kFormatUnknown) << bytes;
         EXPECT_FALSE(doc->FailureReason.empty()) << bytes;
         EXPECT_TRUE(messages.Shown.empty()) << bytes;
@@ -404,7 +404,7 @@ TEST(OpenFromMemory, RefusesWhatIsNotRtf) {
         auto doc = CreateHiddenDoc();
         TDocOpeningOptions options;
         InitOpenRtfFromMemory(options, b.Data, b.Size);
-        EXPECT_EQ(doc->Open(options), 0) << b.Size;
+        EXPECT_EQ(Open(*doc, options), 0) << b.Size;
         EXPECT_EQ(doc->Pars.Count, 1);
     }
 }
@@ -428,7 +428,7 @@ TEST(OpenFromMemory, CutBlocksNeverReadPastTheirEnd) {
         auto doc = CreateHiddenDoc();
         TDocOpeningOptions options;
         InitOpenRtfFromMemory(options, block.data(), int32_t(block.size()));
-        const int32_t result = doc->Open(options);
+        const int32_t result = Open(*doc, options);
         if (n < 6) {
             EXPECT_EQ(result, 0) << n;
         }
@@ -447,7 +447,7 @@ TEST(OpenDocument, ReadOnlyRequest) {
     doc->OpenOptions.ReadOnlyRequested = 1;
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path);
-    EXPECT_NE(doc->Open(options), 0);
+    EXPECT_NE(Open(*doc, options), 0);
     EXPECT_TRUE(doc->State(kStateReadOnly));
     EXPECT_TRUE(doc->OpenedReadOnlyAsked);
     EXPECT_FALSE(doc->FileHandle.IsOpen());  // a read-only document keeps no handle

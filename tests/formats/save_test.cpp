@@ -28,6 +28,7 @@
 #include "document/lists.h"
 #include "document/paragraph.h"
 #include "formats/encrypt/encrypt.h"
+#include "formats/open.h"
 #include "formats/text/text_encodings.h"
 #include "formats/writer_output.h"
 #include "foundation/message_boxes.h"
@@ -87,14 +88,14 @@ protected:
         return o;
     }
     uint8_t SaveText(int32_t encoding = kEncodingUtf8, int32_t lineEnds = kLineEndLf) {
-        return T.Doc.Save(TextOptions(encoding, lineEnds));
+        return Save(T.Doc, TextOptions(encoding, lineEnds));
     }
     std::string ToMemory(int32_t encoding, int32_t lineEnds) {
         TMemory block;
         TDocSavingOptions o = TextOptions(encoding, lineEnds);
         o.ToMemory = 1;
         o.Dest = &block;
-        EXPECT_EQ(T.Doc.Save(o), kSaveDone);
+        EXPECT_EQ(Save(T.Doc, o), kSaveDone);
         return std::string(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
     }
     // Files in the folder other than the document: none may be left behind.
@@ -291,7 +292,7 @@ TEST_F(SaveTest, AWriteErrorInAnOfficeFormatLeavesTheOldFileIntact) {
             TDocSavingOptions o;
             o.Format = format;
             o.Range = T.Doc.MainTextRange();
-            EXPECT_EQ(T.Doc.Save(o), kSaveFailed) << format;
+            EXPECT_EQ(Save(T.Doc, o), kSaveFailed) << format;
         }
         EXPECT_EQ(FileBytes(Path), "the old text") << format;
         EXPECT_EQ(StrayFiles(), 0) << format;
@@ -323,7 +324,7 @@ TEST_F(SaveTest, SavedStateCopiesAndTheRevisionTime) {
     SaveClock = [] { return TDateTime(45000.5); };
     TDocSavingOptions copy = TextOptions(kEncodingUtf8, kLineEndLf);
     copy.Flags = soCopy;
-    ASSERT_EQ(T.Doc.Save(copy), kSaveDone);
+    ASSERT_EQ(Save(T.Doc, copy), kSaveDone);
     EXPECT_EQ(T.Doc.Modified, 1);
     EXPECT_EQ(T.Doc.Format, kFormatRtf);
     EXPECT_NE(T.Doc.Props.ModificationTime, TDateTime(45000.5));
@@ -345,7 +346,7 @@ TEST_F(SaveTest, FormatsWithoutAWriterFailCleanly) {
     for (const int32_t format : {-1}) {
         TDocSavingOptions o = TextOptions(0, 0);
         o.Format = format;
-        EXPECT_EQ(T.Doc.Save(o), kSaveFailed) << format;
+        EXPECT_EQ(Save(T.Doc, o), kSaveFailed) << format;
     }
     SaveMarks = marks;
     EXPECT_EQ(FileBytes(Path), "kept");
@@ -420,22 +421,22 @@ TEST_F(SaveTest, FontsColoursAndListsInUse) {
 TEST_F(SaveTest, FormatLossQuestionForPlainText) {
     T.Text(u"uniform");
     T.Add({test::Txt(u"a"), Esc(kEscSpecialChar, int32_t(kCharTab)), test::Txt(u"b")});
-    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
-    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatRtf));
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatOdt));  // not savable
+    EXPECT_FALSE(CheckSaveFormat(T.Doc, nullptr, kFormatTxt));
+    EXPECT_FALSE(CheckSaveFormat(T.Doc, nullptr, kFormatRtf));
+    EXPECT_TRUE(CheckSaveFormat(T.Doc, nullptr, kFormatOdt));  // not savable
     T.Add({Esc(kCharBold, 1), test::Txt(u"bold")});
     // The stand-in answers No: the caller lets the user choose again. A
     // range asks each time; one of uniform formatting loses nothing.
     TDocRange mixed = T.Doc.ParRange(1);
     mixed.End = T.Doc.ParRange(2).End;
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    EXPECT_TRUE(CheckSaveFormat(T.Doc, &mixed, kFormatTxt));
+    EXPECT_TRUE(CheckSaveFormat(T.Doc, &mixed, kFormatTxt));
     const TDocRange bold = T.Doc.ParRange(2);
-    EXPECT_FALSE(T.Doc.CheckSaveFormat(&bold, kFormatTxt));
+    EXPECT_FALSE(CheckSaveFormat(T.Doc, &bold, kFormatTxt));
     // The whole document asks once.
-    EXPECT_TRUE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
-    EXPECT_FALSE(T.Doc.CheckSaveFormat(nullptr, kFormatTxt));
-    EXPECT_FALSE(T.Doc.CheckSaveFormat(&mixed, kFormatTxt));
+    EXPECT_TRUE(CheckSaveFormat(T.Doc, nullptr, kFormatTxt));
+    EXPECT_FALSE(CheckSaveFormat(T.Doc, nullptr, kFormatTxt));
+    EXPECT_FALSE(CheckSaveFormat(T.Doc, &mixed, kFormatTxt));
 }
 
 TEST_F(SaveTest, EncipheredDocumentsCarryHeaderBodyAndCheckValue) {
@@ -513,7 +514,7 @@ std::unique_ptr<TDoc> OpenFilePath(const fs::path& path) {
     auto doc = CreateHiddenDoc();
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path.string());
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -577,7 +578,7 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
     TDocSavingOptions options;
     options.Format = kFormatRtf;
     options.Range = doc->MainTextRange();
-    ASSERT_EQ(doc->Save(options), kSaveDone);
+    ASSERT_EQ(Save(*doc, options), kSaveDone);
     EXPECT_EQ(KeptInode(*doc), InodeOf(own));
     SaveMarks = marks;
     doc.reset();

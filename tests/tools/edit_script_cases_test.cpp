@@ -56,7 +56,7 @@ std::unique_ptr<TDoc> OpenCase(const std::string& name) {
     options.Source = kSourceFile;
     options.Format = kFormatDetect;
     options.FileName = Utf8ToUtf16((kCases / name).string());
-    EXPECT_TRUE(doc->Open(options)) << name;
+    EXPECT_TRUE(Open(*doc, options)) << name;
     doc->PaginateToEnd();
     return doc;
 }

@@ -456,7 +456,7 @@ bool TDocDispatcher::OpenDocument(std::u16string_view fileName, int32_t format, 
             options.Source = kSourceFile;
             options.Format = format;
             options.FileName = name;
-            read = doc->Open(options) != 0;
+            read = Open(*doc, options) != 0;
         } else {
             read = LoadBuiltInTemplate(name, *doc);
         }
@@ -504,10 +504,10 @@ bool TDocDispatcher::NewDocument(std::u16string_view templateName, int32_t forma
         saving.Format = kFormatRtf;
         saving.Range = templ.Doc->MainTextRange();
         saving.Dest = &block;
-        if (templ.Doc->Save(saving) != kSaveDone) return false;
+        if (Save(*templ.Doc, saving) != kSaveDone) return false;
         TDocOpeningOptions options;
         InitOpenRtfFromMemory(options, block.Data, block.Size);
-        if (!doc->Open(options)) return false;
+        if (!Open(*doc, options)) return false;
         if (!templateGiven)
             doc->Format = uint8_t(format);
         else if (IsSavableFormat(templ.Doc->Format))

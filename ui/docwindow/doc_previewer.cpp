@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 #include "document/state_flags.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "graphics/canvas.h"
 #include "graphics/pictures/bitmaps.h"
@@ -42,7 +43,7 @@ bool TDocPreviewer::Open(std::u16string_view fileName, int32_t format) {
     if (SaveStatusMessageHook) SaveStatusMessageHook();
     bool opened = false;
     try {
-        opened = Doc->Open(options) != 0;
+        opened = vlx::Open(*Doc, options) != 0;
     } catch (...) {
         opened = false;
     }

@@ -126,7 +126,7 @@ bool WriteSafeCopy(TDoc& doc, bool force) {
         const bool wasSafeCopy = SaveMarks.SafeCopy;
         SaveMarks.SafeCopy = true;
         try {
-            result = doc.Save(options);
+            result = Save(doc, options);
         } catch (...) {
             result = kSaveFailed;
         }

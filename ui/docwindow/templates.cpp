@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "document/document.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "foundation/command_line.h"
@@ -176,7 +177,7 @@ bool LoadBuiltInTemplate(std::u16string_view path, TDoc& doc) {
     TDocOpeningOptions options;
     InitOpenRtfFromMemory(options, text.data(), int32_t(text.size()));
     doc.OpenOptions.LoadingTemplate = 1;
-    const bool read = doc.Open(options) != 0;
+    const bool read = Open(doc, options) != 0;
     doc.OpenOptions.LoadingTemplate = 0;
     doc.FileName = std::u16string(path);
     return read;
@@ -199,7 +200,7 @@ TTemplateDoc LoadTemplateDocument(std::u16string_view name) {
         options.Source = kSourceFile;
         options.Format = kFormatDetect;
         options.FileName = path;
-        if (doc->Open(options)) {
+        if (Open(*doc, options)) {
             doc->OpenOptions.LoadingTemplate = 0;
             result.Doc = doc.get();
             result.Owned = std::move(doc);

@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/section.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/date_time.h"
 #include "foundation/numeric.h"
@@ -87,7 +88,7 @@ std::unique_ptr<TDoc> OpenAsPreview(TDocOpeningOptions& options) {
     doc->OpenOptions.NoCopyQuestion = 1;
     doc->OpenOptions.SuppressOpenError = 1;
     doc->OpenOptions.ReadOnlyRequested = 1;
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 

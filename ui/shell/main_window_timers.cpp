@@ -114,7 +114,7 @@ std::u16string WriteBackupTemp(TDoc& doc) {
         doc.WritingElsewhere = true;
         SaveMarks.Backup = true;
         try {
-            result = doc.Save(options);
+            result = Save(doc, options);
         } catch (...) {
             result = kSaveFailed;
         }

@@ -232,7 +232,7 @@ void MergeSelectedDocuments() {
         options.Format = kFormatRtf;
         options.Range = source->MainTextRange();
         options.Dest = &block;
-        if (source->Save(options) != kSaveDone) {
+        if (Save(*source, options) != kSaveDone) {
             ShowMsg(Utf16ToUtf8(FormatW(u"Cannot combine \"%s\".", {NameOf(source->FileName)})), kMsgError, kButtonsOK);
             break;
         }

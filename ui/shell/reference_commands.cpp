@@ -13,6 +13,7 @@
 #include "document/ui_commands.h"
 #include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -337,7 +338,7 @@ void IndexAutoMark(TDoc& doc) {
         options.Source = kSourceFile;
         options.Format = kFormatDetect;
         options.FileName = file;
-        if (!owned->Open(options)) return;
+        if (!Open(*owned, options)) return;
         concordance = owned.get();
     }
     std::vector<std::u16string> texts, instructions;

@@ -193,7 +193,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::u16string_view fileName, bool interactive, in
         if (move && !doc.Modified && format == doc.Format && !SameName(name, doc.FileName))
             return MoveDocumentFile(doc, name);
         if (format >= kFormatTxt && interactive && !AskTextSaveOptions(doc)) return kSaveCommandDeclined;
-        if (!SaveMarks.RunsHidden && interactive && doc.CheckSaveFormat(nullptr, format)) {
+        if (!SaveMarks.RunsHidden && interactive && CheckSaveFormat(doc, nullptr, format)) {
             // The user chose to keep the formatting: another format.
             format = DefaultSaveFormat();
             name = WithExtension(name, format);
@@ -293,7 +293,7 @@ uint8_t WriteRangeToFile(TDoc& doc, const TDocRange& range, std::u16string_view 
     } swap{doc, doc.FileName, std::move(doc.FileHandle), doc.WritingElsewhere};
     doc.FileName = std::u16string(fileName);
     doc.WritingElsewhere = true;
-    return doc.Save(options);
+    return Save(doc, options);
 }
 
 // The first free "Doc01.ext", "Doc02.ext" ... of the folder.
@@ -392,7 +392,7 @@ uint8_t SaveSelectionAs(TDoc& doc) {
         if (!IsSavableFormat(request.Format)) request.Format = DefaultSaveFormat();
         if (!SaveMarks.RunsHidden && request.Format != DefaultSaveFormat()) {
             const TDocRange first = *doc.Selection->GetRange(0);
-            if (doc.CheckSaveFormat(&first, request.Format)) {
+            if (CheckSaveFormat(doc, &first, request.Format)) {
                 // The user chose to keep the formatting: another format.
                 request.Format = DefaultSaveFormat();
                 request.FileName = WithExtension(request.FileName, request.Format);
@@ -443,7 +443,7 @@ uint8_t SaveCommand(TDoc& doc) {
         if (result == kSaveCommandDeclined) doc.FormatQuestionAsked = false;
         return result;
     }
-    if (doc.CheckSaveFormat(nullptr, doc.Format)) {
+    if (CheckSaveFormat(doc, nullptr, doc.Format)) {
         const uint8_t result =
                 SaveAsImpl(doc, WithExtension(doc.FileName, DefaultSaveFormat()), true, DefaultSaveFormat());
         if (result == kSaveCommandDeclined) doc.FormatQuestionAsked = false;

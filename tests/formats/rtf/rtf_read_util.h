@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "foundation/unicode.h"
@@ -26,7 +27,7 @@ inline int32_t ReadRtfText(TDoc& doc, std::string_view rtf) {
     options.Format = 0;
     options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
     options.Size = int32_t(rtf.size());
-    return doc.Open(options);
+    return Open(doc, options);
 }
 
 inline std::string ReadFileBytes(const std::string& path) {

@@ -28,7 +28,7 @@ std::unique_ptr<TDoc> ReadRtfText(std::string_view rtf, int32_t* result = nullpt
     options.Format = kFormatRtf;
     options.Data = reinterpret_cast<const uint8_t*>(rtf.data());
     options.Size = int32_t(rtf.size());
-    const int32_t r = doc->Open(options);
+    const int32_t r = Open(*doc, options);
     if (result) *result = r;
     if (parCount) *parCount = options.ParCount;
     return doc;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "formats/open.h"
 #include "formats/save.h"
 #include "formats/text/text_encodings.h"
 #include "foundation/unicode.h"
@@ -38,7 +39,7 @@ std::string WrittenText(TDoc& doc, int32_t encoding = kEncodingUtf8, int32_t lin
     options.Encoding = encoding;
     options.LineEnds = uint8_t(lineEnds);
     options.Range = doc.MainTextRange();
-    EXPECT_EQ(doc.Save(options), kSaveDone);
+    EXPECT_EQ(Save(doc, options), kSaveDone);
     doc.CloseFileHandle();
     std::string bytes = ReadFileBytes(path);
     fs::remove(path);
@@ -51,7 +52,7 @@ std::unique_ptr<TDoc> OpenFile(const fs::path& path) {
     options.Source = kSourceFile;
     options.Format = kFormatDetect;
     options.FileName = Utf8ToUtf16(path.string());
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 

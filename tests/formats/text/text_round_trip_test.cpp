@@ -93,7 +93,7 @@ protected:
         o.Encoding = encoding;
         o.LineEnds = uint8_t(style);
         o.Range = doc.MainTextRange();
-        return doc.Save(o);
+        return vlx::Save(doc, o);
     }
 
     fs::path Dir;

@@ -24,6 +24,7 @@
 #include "document/field.h"
 #include "document/layout/table_row.h"
 #include "document/section.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/char_classes.h"
 #include "foundation/unicode.h"
@@ -223,7 +224,7 @@ TEST(DocCorpus, PropertiesEqualAnIndependentReader) {
         vlx::TDocOpeningOptions options;
         options.Source = vlx::kSourceFile;
         options.FileName = vlx::Utf8ToUtf16(entry.path().string());
-        if (!doc->Open(options) || doc->Format != 1) continue;
+        if (!Open(*doc, options) || doc->Format != 1) continue;
         std::string codePage;
         const std::pair<int, const std::u16string*> fields[] = {
                 {2, &doc->Props.Title},    {3, &doc->Props.Subject},  {4, &doc->Props.Author},
@@ -346,7 +347,7 @@ TEST(DocCorpus, InfoCountsWhatTheManifestNames) {
         vlx::TDocOpeningOptions options;
         options.Source = vlx::kSourceFile;
         options.FileName = vlx::Utf8ToUtf16(path.string());
-        ASSERT_TRUE(doc.Open(options));
+        ASSERT_TRUE(Open(doc, options));
         if (gives.rfind("field ", 0) == 0) {
             bool found = false;
             for (int32_t i = 0; i < doc.Fields.Count; ++i) {

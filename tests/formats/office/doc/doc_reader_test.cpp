@@ -19,6 +19,7 @@
 #include "document/section.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/officeart.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/text/text_writer.h"
 #include "foundation/char_classes.h"
@@ -204,7 +205,7 @@ TReadResult Read(const Bytes& file) {
     options.Format = 1;
     options.Data = file.data();
     options.Size = int32_t(file.size());
-    r.Ok = r.Doc->Open(options);
+    r.Ok = Open(*r.Doc, options);
     r.Failure = r.Doc->FailureReason;
     for (int32_t i = 0; i < r.Doc->StoryParCounts[kStoryMain]; ++i) {
         TPar& par = *r.Doc->Par(i);

@@ -13,6 +13,7 @@
 
 #include "document/document.h"
 #include "document/model_dump.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -62,7 +63,7 @@ TEST(DocRtfRoundTrip, CorpusDocumentsComeBackEqual) {
         TDocOpeningOptions options;
         options.Source = kSourceFile;
         options.FileName = Utf8ToUtf16(path.string());
-        if (!first.Open(options) || first.Format != 1) continue;  // not a Word file we read
+        if (!Open(first, options) || first.Format != 1) continue;  // not a Word file we read
         const std::string saved = SavedRtf(first);
         TDoc second(false);
         ASSERT_NE(ReadRtfText(second, saved), 0);

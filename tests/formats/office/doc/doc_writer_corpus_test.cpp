@@ -26,6 +26,7 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "formats/text/text_encodings.h"
@@ -146,7 +147,7 @@ TEST(DocWriterCorpus, DocumentsComeBackFromWordFiles) {
             options.Source = kSourceFile;
             options.FileName = Utf8ToUtf16(path.string());
             // Files the folder holds that open as plain text are left out.
-            if (!first.Open(options) || first.Format == kFormatTxt) continue;
+            if (!Open(first, options) || first.Format == kFormatTxt) continue;
             std::string bytes;
             ASSERT_EQ(SaveAsWord(first, bytes), kSaveDone) << first.FailureReason;
             ++written;
@@ -232,7 +233,7 @@ std::string PlainText(TDoc& doc) {
     options.Encoding = kEncodingUtf8;
     options.LineEnds = uint8_t(kLineEndLf);
     options.Range = doc.MainTextRange();
-    EXPECT_EQ(doc.Save(options), kSaveDone);
+    EXPECT_EQ(Save(doc, options), kSaveDone);
     return std::string(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
 }
 
@@ -257,7 +258,7 @@ TEST(DocConvertCorpus, VlxToolConvertsEveryDocumentToAWellFormedWordFile) {
             TDocOpeningOptions options;
             options.Source = kSourceFile;
             options.FileName = Utf8ToUtf16(path.string());
-            const bool opens = source->Open(options) && source->Format != kFormatTxt;
+            const bool opens = Open(*source, options) && source->Format != kFormatTxt;
             source->CloseFileHandle();
             if (!opens) continue;
             jobs.emplace_back(path, dir / std::to_string(jobs.size()));

@@ -27,6 +27,7 @@
 #include "document/section.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/doc_writer.h"
+#include "formats/open.h"
 #include "formats/save.h"
 #include "foundation/date_time.h"
 #include "foundation/handles.h"
@@ -290,7 +291,7 @@ TEST(DocWriter, SavesOntoAFileThatOpensAsWord) {
     TDoc back(false);
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path.string());
-    ASSERT_TRUE(back.Open(options));
+    ASSERT_TRUE(Open(back, options));
     EXPECT_EQ(back.Format, kFormatDoc);
     EXPECT_EQ(MainText(back), u"Saved");
     EXPECT_EQ(back.Props.Title, u"The title");

@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "formats/office/doc/doc_reader.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "formats/save.h"
 #include "platform/ole/storage.h"
@@ -24,7 +25,7 @@ inline uint8_t SaveAsWord(TDoc& doc, std::string& bytes, const TDocRange* range 
     options.Dest = &saved;
     options.Format = kFormatDoc;
     options.Range = range ? *range : doc.MainTextRange();
-    const uint8_t result = doc.Save(options);
+    const uint8_t result = Save(doc, options);
     bytes.assign(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
     return result;
 }
@@ -36,7 +37,7 @@ inline bool ReadWord(TDoc& doc, const std::string& bytes) {
     options.Format = kFormatDoc;
     options.Data = reinterpret_cast<const uint8_t*>(bytes.data());
     options.Size = int32_t(bytes.size());
-    return doc.Open(options) != 0;
+    return Open(doc, options) != 0;
 }
 
 // The main text's characters, without objects and marks.

@@ -65,7 +65,7 @@ std::unique_ptr<TDoc> Open(const fs::path& path, std::string& failure) {
     doc->OpenOptions.NoFormatQuestion = 1;
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path.string());
-    if (doc->Open(options) && doc->Format == kFormatDocx) return doc;
+    if (vlx::Open(*doc, options) && doc->Format == kFormatDocx) return doc;
     failure = doc->FailureReason;
     return nullptr;
 }

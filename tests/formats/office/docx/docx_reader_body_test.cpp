@@ -84,7 +84,7 @@ std::unique_ptr<TDoc> Open(const std::string& body, const TParts& parts = {}, vo
     options.Format = kFormatDocx;
     options.Data = bytes.data();
     options.Size = int32_t(bytes.size());
-    if (!doc->Open(options)) return nullptr;
+    if (!vlx::Open(*doc, options)) return nullptr;
     return doc;
 }
 

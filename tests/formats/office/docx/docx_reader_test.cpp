@@ -19,6 +19,7 @@
 #include "formats/office/docx/docx_reader_state.h"
 #include "formats/office/xml/xml_dates.h"
 #include "formats/office/zip/zip.h"
+#include "formats/open.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
@@ -79,7 +80,7 @@ std::unique_ptr<TDoc> Open(const TParts& parts) {
     options.Format = kFormatDocx;
     options.Data = bytes.data();
     options.Size = int32_t(bytes.size());
-    if (!doc->Open(options)) return nullptr;
+    if (!vlx::Open(*doc, options)) return nullptr;
     return doc;
 }
 

@@ -184,7 +184,7 @@ std::unique_ptr<TDoc> OpenFile(const fs::path& path) {
     doc->OpenOptions.NoFormatQuestion = 1;
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path.string());
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -196,7 +196,7 @@ std::unique_ptr<TDoc> OpenBytes(const std::string& bytes) {
     options.Format = kFormatDocx;
     options.Data = reinterpret_cast<const uint8_t*>(bytes.data());
     options.Size = int32_t(bytes.size());
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -295,7 +295,7 @@ TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
             options.Dest = &saved;
             options.Format = kFormatDocx;
             options.Range = doc->MainTextRange();
-            ASSERT_EQ(doc->Save(options), kSaveDone) << path << ": " << doc->FailureReason;
+            ASSERT_EQ(Save(*doc, options), kSaveDone) << path << ": " << doc->FailureReason;
             const std::string bytes(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
             ++written;
             for (const std::string& fault : CheckPackage(bytes)) ADD_FAILURE() << path.filename() << ": " << fault;

@@ -45,7 +45,7 @@ std::unique_ptr<TDoc> OpenBytes(const std::string& bytes, int32_t format) {
     options.Format = format;
     options.Data = reinterpret_cast<const uint8_t*>(bytes.data());
     options.Size = int32_t(bytes.size());
-    if (!doc->Open(options)) return nullptr;
+    if (!Open(*doc, options)) return nullptr;
     return doc;
 }
 
@@ -60,7 +60,7 @@ std::string SaveDocx(TDoc& doc, uint8_t flags = 0) {
     options.Format = kFormatDocx;
     options.Flags = flags;
     options.Range = doc.MainTextRange();
-    EXPECT_EQ(doc.Save(options), kSaveDone) << doc.FailureReason;
+    EXPECT_EQ(Save(doc, options), kSaveDone) << doc.FailureReason;
     return std::string(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
 }
 

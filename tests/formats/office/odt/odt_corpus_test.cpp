@@ -55,7 +55,7 @@ std::unique_ptr<TDoc> Open(const fs::path& path, std::string& failure) {
     doc->OpenOptions.NoFormatQuestion = 1;
     TDocOpeningOptions options;
     options.FileName = Utf8ToUtf16(path.string());
-    if (doc->Open(options) && doc->Format == kFormatOdt) return doc;
+    if (vlx::Open(*doc, options) && doc->Format == kFormatOdt) return doc;
     failure = doc->FailureReason;
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "formats/office/zip/zip.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 
 namespace vlx {
@@ -113,7 +114,7 @@ inline TOdtOpened OpenOdtBytes(const std::vector<uint8_t>& bytes, bool fragment 
     options.Format = kFormatOdt;
     options.Data = bytes.data();
     options.Size = int32_t(bytes.size());
-    o.Result = o.Doc->Open(options);
+    o.Result = Open(*o.Doc, options);
     return o;
 }
 

@@ -16,6 +16,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "formats/office/wri/wri_reader.h"
+#include "formats/open.h"
 #include "formats/read_state.h"
 #include "foundation/tab_tables.h"
 #include "foundation/unicode.h"
@@ -136,7 +137,7 @@ TOpened OpenWrite(const std::vector<uint8_t>& bytes) {
     options.Format = kFormatWri;
     options.Data = bytes.data();
     options.Size = int32_t(bytes.size());
-    o.Result = o.Doc->Open(options);
+    o.Result = Open(*o.Doc, options);
     return o;
 }
 
