@@ -4,6 +4,7 @@
 // draw as one line of the wider width.
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <vector>
@@ -44,7 +45,24 @@ public:
         return Lines.back().Width;
     }
 
+    // At for an edge of a cell (its left edge with side 0, its right edge
+    // with 1). The rows of a table mostly repeat their edges: the line each
+    // cell edge found last serves the same edge of the next row. An edge
+    // finds the same line whenever it is asked, as lines found later come
+    // after it in order.
+    int32_t& AtCellEdge(int32_t c, int32_t side, int32_t x) {
+        TRecent& recent = Recent[size_t(c) * 2 + size_t(side)];
+        if (!recent.Width || recent.Edge != x) recent = {x, &At(x)};
+        return *recent.Width;
+    }
+
 private:
+    struct TRecent {
+        int32_t Edge = 0;
+        int32_t* Width = nullptr;  // in Lines, whose elements stay in place
+    };
+    std::array<TRecent, size_t(kMaxRowCells) * 2> Recent{};
+
     struct TLine {
         int32_t Order;  // in the order the lines were found
         int32_t Width;
@@ -73,9 +91,9 @@ void ResolveVerticalGridLines(TList& rows) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         for (int32_t c = 0; c < CellCountOf(row); ++c) {
             const TTableCell& cell = row.Cells[c];
-            int32_t& left = grid.At(LeftEdgeOf(row, c));
+            int32_t& left = grid.AtCellEdge(c, 0, LeftEdgeOf(row, c));
             left = std::max(left, cell.EffectiveWidth(kBorderLeft));
-            int32_t& right = grid.At(cell.RightEdge);
+            int32_t& right = grid.AtCellEdge(c, 1, cell.RightEdge);
             right = std::max(right, cell.EffectiveWidth(kBorderRight));
         }
     }
@@ -83,8 +101,8 @@ void ResolveVerticalGridLines(TList& rows) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         for (int32_t c = 0; c < CellCountOf(row); ++c) {
             TTableCell& cell = row.Cells[c];
-            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.At(LeftEdgeOf(row, c)));
-            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.At(cell.RightEdge));
+            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.AtCellEdge(c, 0, LeftEdgeOf(row, c)));
+            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.AtCellEdge(c, 1, cell.RightEdge));
         }
     }
 }
