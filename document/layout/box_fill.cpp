@@ -281,19 +281,16 @@ void TBoxFiller::ResolveSpacing(int32_t p, int32_t& before, int32_t& after) {
 TWrapContext* TBoxFiller::Exclusions() {
     if (!WrapGathered) {
         WrapGathered = true;
+        TWrapContext gathered;
+        AddShapeExclusions(gathered);
         // Drop caps of the box push the text beside them.
-        bool dropCaps = false;
-        for (int32_t i = 0; i < Box.ChildCount() && !dropCaps; ++i) dropCaps = (Box.Child(i)->Flags & kBoxDropCap) != 0;
-        // Most boxes, a table's cells among them, have nothing to keep
-        // clear of: no context is made for them.
-        if (dropCaps || (Page && Page->Shapes.Count > 0)) {
-            Wrap = std::make_unique<TWrapContext>();
-            AddShapeExclusions(*Wrap);
-            for (int32_t i = 0; i < Box.ChildCount(); ++i) {
-                const TBox& child = *Box.Child(i);
-                if (child.Flags & kBoxDropCap) Wrap->Exclusions.push_back(InnerRect(child.Bounds));
-            }
+        for (int32_t i = 0; i < Box.ChildCount(); ++i) {
+            const TBox& child = *Box.Child(i);
+            if (child.Flags & kBoxDropCap) gathered.Exclusions.push_back(InnerRect(child.Bounds));
         }
+        // Most boxes, a table's cells among them, have nothing to keep
+        // clear of: a context is kept only for those that have.
+        if (!gathered.Exclusions.empty()) Wrap = std::make_unique<TWrapContext>(std::move(gathered));
     }
     if (!Wrap) return nullptr;
     Wrap->Y = Box.ContentHeight;
