@@ -201,6 +201,12 @@ void TRegFont::ForgetCoverage() {
     Glyphs_.reset();
 }
 
+void TRegFont::SetCoverage(std::vector<char32_t> characters) {
+    ForgetCoverage();
+    Covered = std::move(characters);
+    CoverageKnown = true;
+}
+
 // ---- shared fonts
 
 TSharedFont::~TSharedFont() {

@@ -43,7 +43,8 @@ public:
     bool Symbol = false;     // charset 2
 
     // The characters the font's character map covers, ascending; read from
-    // the font on first need (CoverageKnown then set).
+    // the font on first need (CoverageKnown then set). Changed only by the
+    // members below, which keep Covers' answers in step with it.
     bool CoverageKnown = false;
     std::vector<char32_t> Covered;
     void EnsureCoverage();
@@ -56,6 +57,9 @@ public:
     const std::vector<uint16_t>& CoveredGlyphs();
     // Drops both lists (the set of fonts changed).
     void ForgetCoverage();
+    // Takes the characters as the font's coverage, as if read from its
+    // character map (fonts made up for tests, which no file backs).
+    void SetCoverage(std::vector<char32_t> characters);
 
     // Documents whose text uses the font while it is not installed.
     TList Users;
