@@ -218,8 +218,12 @@ void TDocTableQueries::GetTableRows(int32_t i, TList* rows, TDocRange& range) co
         table = &TableRangeCache.back();
     }
     MakeDocRange(table->First, 0, table->Last, doc.Par(table->Last)->Length, range);
-    if (rows)
+    if (rows) {
+        // A table of many rows is handed over in one block, not grown to it.
+        const int64_t count = int64_t(rows->Count) + int64_t(table->Rows.size());
+        if (count > rows->Capacity && count <= INT32_MAX) rows->SetCapacity(int32_t(count));
         for (TTableRow* row : table->Rows) rows->Add(row);
+    }
 }
 
 int32_t TDocTableQueries::TableFirstPar(int32_t i) const {

@@ -141,6 +141,26 @@ void TRegFont::EnsureCoverage() {
 }
 
 bool TRegFont::Covers(char32_t c) {
+    if (c >= 256) return LookUpCoverage(c);
+    EnsureCoverage();
+    if (LowFrom_ != Covered.data() || LowFromSize_ != Covered.size()) {
+        std::fill(std::begin(LowKnown_), std::end(LowKnown_), 0);
+        LowFrom_ = Covered.data();
+        LowFromSize_ = Covered.size();
+    }
+    const size_t word = c >> 6;
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    if (!(LowKnown_[word] & bit)) {
+        if (LookUpCoverage(c))
+            LowCovered_[word] |= bit;
+        else
+            LowCovered_[word] &= ~bit;
+        LowKnown_[word] |= bit;
+    }
+    return (LowCovered_[word] & bit) != 0;
+}
+
+bool TRegFont::LookUpCoverage(char32_t c) {
     EnsureCoverage();
     if (std::binary_search(Covered.begin(), Covered.end(), c)) return true;
     if (!Symbol) return false;
@@ -175,7 +195,16 @@ const std::vector<uint16_t>& TRegFont::CoveredGlyphs() {
 void TRegFont::ForgetCoverage() {
     CoverageKnown = false;
     std::vector<char32_t>().swap(Covered);
+    std::fill(std::begin(LowKnown_), std::end(LowKnown_), 0);
+    LowFrom_ = nullptr;
+    LowFromSize_ = 0;
     Glyphs_.reset();
+}
+
+void TRegFont::SetCoverage(std::vector<char32_t> characters) {
+    ForgetCoverage();
+    Covered = std::move(characters);
+    CoverageKnown = true;
 }
 
 // ---- shared fonts

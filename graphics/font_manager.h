@@ -43,7 +43,8 @@ public:
     bool Symbol = false;     // charset 2
 
     // The characters the font's character map covers, ascending; read from
-    // the font on first need (CoverageKnown then set).
+    // the font on first need (CoverageKnown then set). Changed only by the
+    // members below, which keep Covers' answers in step with it.
     bool CoverageKnown = false;
     std::vector<char32_t> Covered;
     void EnsureCoverage();
@@ -56,6 +57,9 @@ public:
     const std::vector<uint16_t>& CoveredGlyphs();
     // Drops both lists (the set of fonts changed).
     void ForgetCoverage();
+    // Takes the characters as the font's coverage, as if read from its
+    // character map (fonts made up for tests, which no file backs).
+    void SetCoverage(std::vector<char32_t> characters);
 
     // Documents whose text uses the font while it is not installed.
     TList Users;
@@ -63,6 +67,14 @@ public:
 
 private:
     std::unique_ptr<std::vector<uint16_t>> Glyphs_;
+    // The answers of Covers for the first 256 characters, kept once asked
+    // while the list they came from stays: the text of a document asks
+    // about the same few over and over.
+    uint64_t LowKnown_[4] = {};
+    uint64_t LowCovered_[4] = {};
+    const char32_t* LowFrom_ = nullptr;
+    size_t LowFromSize_ = 0;
+    bool LookUpCoverage(char32_t c);
 };
 
 // A GDI font for one key: face (character attribute 0), device height, bold

@@ -279,15 +279,20 @@ void TBoxFiller::ResolveSpacing(int32_t p, int32_t& before, int32_t& after) {
 }
 
 TWrapContext* TBoxFiller::Exclusions() {
-    if (!Wrap) {
-        Wrap = std::make_unique<TWrapContext>();
-        AddShapeExclusions(*Wrap);
+    if (!WrapGathered) {
+        WrapGathered = true;
+        TWrapContext gathered;
+        AddShapeExclusions(gathered);
         // Drop caps of the box push the text beside them.
         for (int32_t i = 0; i < Box.ChildCount(); ++i) {
             const TBox& child = *Box.Child(i);
-            if (child.Flags & kBoxDropCap) Wrap->Exclusions.push_back(InnerRect(child.Bounds));
+            if (child.Flags & kBoxDropCap) gathered.Exclusions.push_back(InnerRect(child.Bounds));
         }
+        // Most boxes, a table's cells among them, have nothing to keep
+        // clear of: a context is kept only for those that have.
+        if (!gathered.Exclusions.empty()) Wrap = std::make_unique<TWrapContext>(std::move(gathered));
     }
+    if (!Wrap) return nullptr;
     Wrap->Y = Box.ContentHeight;
     return Wrap->Exclusions.empty() ? nullptr : Wrap.get();
 }
@@ -323,11 +328,22 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         if (anchored.empty()) return;
         std::sort(anchored.begin(), anchored.end());
     }
+    // Addresses outside the span of the cell's anchored shapes are passed
+    // over with two comparisons: a covered cell of a merge asks this of
+    // every shape of a page that may hold hundreds.
+    const intptr_t lowest = anchored.empty() ? 0 : anchored.front();
+    const intptr_t highest = anchored.empty() ? 0 : anchored.back();
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
     const TRect area{0, 0, Box.Width(), INT32_MAX};
     const TList& shapes = Page->Shapes;
+    const intptr_t* const items = shapes.Items;
     for (int32_t k = 0; k < shapes.Count; ++k) {
-        if (cellParCount >= 0 && !std::binary_search(anchored.begin(), anchored.end(), shapes.Items[k])) continue;
+        if (cellParCount >= 0) {
+            const intptr_t item = items[k];
+            if (item < lowest || item > highest) continue;
+            if (item != lowest && item != highest && !std::binary_search(anchored.begin(), anchored.end(), item))
+                continue;
+        }
         auto* shape = shapes.ItemAs<TShape>(k);
         if (!shape || !shape->AnchorPar) continue;
         bool ofCell = false;
@@ -940,6 +956,7 @@ bool TBoxFiller::MakeDropCapBox(TPar& par) {
     Box.AddChild(cap);
 
     Exclusions();
+    if (!Wrap) Wrap = std::make_unique<TWrapContext>();
     Wrap->Exclusions.push_back(InnerRect(cap->Bounds));
     FormatPar(par, 1);
     return true;

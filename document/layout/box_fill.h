@@ -133,7 +133,10 @@ private:
     TDocRange CellRange{};
     int32_t ShapeBottom = 0;  // in a cell: the lowest bottom of its shapes (box coordinates)
     size_t SnapshotDepth = 0;
+    // What the lines keep clear of, gathered on the first ask; none when
+    // there was nothing (no shape on the page, no drop cap in the box).
     std::unique_ptr<TWrapContext> Wrap;
+    bool WrapGathered = false;
 };
 
 }  // namespace vlx

@@ -549,6 +549,15 @@ void TTableLayout::MakeCellBoxes() {
     const bool continuation = !(TableBox->Flags & kBoxTableFirstPart);
     int32_t par = rowRange.Start.Par;
     const int32_t cellsEnd = CellsEndOf(Doc, rowRange);
+    // After the first row part the new cells start at the bottom of the
+    // last cell of the previous part that ends there (a merge going on
+    // below does not), else of its first cell: one cell for the whole row.
+    const TCellBox* above = nullptr;
+    if (Part > 0) {
+        for (const TCellBox* prev : Previous)
+            if (!(prev->Cell && prev->Cell->Merged) || prev->MergeLastRow < RowIndex) above = prev;
+        if (!above && !Previous.empty()) above = Previous.front();
+    }
     for (int32_t c = 0; c < CellCountOf(row) && par < cellsEnd; ++c) {
         TTableCell& cell = row.Cells[c];
         TCellBox* merged = nullptr;
@@ -607,10 +616,6 @@ void TTableLayout::MakeCellBoxes() {
         box->Bounds.Right = std::max(TableBox->Insets.Left + cell.RightEdge, box->Bounds.Left);
         int32_t top = 0;
         if (Part > 0) {
-            const TCellBox* above = nullptr;
-            for (const TCellBox* prev : Previous)
-                if (!(prev->Cell && prev->Cell->Merged) || prev->MergeLastRow < RowIndex) above = prev;
-            if (!above && !Previous.empty()) above = Previous.front();
             top = above ? above->Bounds.Bottom : 0;
         } else if (continuation && EarlierPart) {
             TTableBox* first = TableBoxOfPar(Doc, Table.Start.Par, 0);

@@ -4,6 +4,7 @@
 // draw as one line of the wider width.
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <vector>
@@ -44,7 +45,24 @@ public:
         return Lines.back().Width;
     }
 
+    // At for an edge of a cell (its left edge with side 0, its right edge
+    // with 1). The rows of a table mostly repeat their edges: the line each
+    // cell edge found last serves the same edge of the next row. An edge
+    // finds the same line whenever it is asked, as lines found later come
+    // after it in order.
+    int32_t& AtCellEdge(int32_t c, int32_t side, int32_t x) {
+        TRecent& recent = Recent[size_t(c) * 2 + size_t(side)];
+        if (!recent.Width || recent.Edge != x) recent = {x, &At(x)};
+        return *recent.Width;
+    }
+
 private:
+    struct TRecent {
+        int32_t Edge = 0;
+        int32_t* Width = nullptr;  // in Lines, whose elements stay in place
+    };
+    std::array<TRecent, size_t(kMaxRowCells) * 2> Recent{};
+
     struct TLine {
         int32_t Order;  // in the order the lines were found
         int32_t Width;
@@ -67,15 +85,18 @@ void SetEffectiveWidths(TDoc& doc, TTableRow& row) {
     }
 }
 
-void ResolveVerticalGridLines(TList& rows) {
+// Sets each row's effective widths on the way: a table of many rows is
+// walked once for both.
+void ResolveVerticalGridLines(TDoc& doc, TList& rows) {
     TGridLines grid;
     for (int32_t r = 0; r < rows.Count; ++r) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        SetEffectiveWidths(doc, row);
         for (int32_t c = 0; c < CellCountOf(row); ++c) {
             const TTableCell& cell = row.Cells[c];
-            int32_t& left = grid.At(LeftEdgeOf(row, c));
+            int32_t& left = grid.AtCellEdge(c, 0, LeftEdgeOf(row, c));
             left = std::max(left, cell.EffectiveWidth(kBorderLeft));
-            int32_t& right = grid.At(cell.RightEdge);
+            int32_t& right = grid.AtCellEdge(c, 1, cell.RightEdge);
             right = std::max(right, cell.EffectiveWidth(kBorderRight));
         }
     }
@@ -83,8 +104,8 @@ void ResolveVerticalGridLines(TList& rows) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         for (int32_t c = 0; c < CellCountOf(row); ++c) {
             TTableCell& cell = row.Cells[c];
-            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.At(LeftEdgeOf(row, c)));
-            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.At(cell.RightEdge));
+            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.AtCellEdge(c, 0, LeftEdgeOf(row, c)));
+            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.AtCellEdge(c, 1, cell.RightEdge));
         }
     }
 }
@@ -132,14 +153,23 @@ void SetSide(TTableRow& row, int32_t side, int32_t width) {
 
 // Between two rows the line is as wide as the widest bottom border above
 // and top border below; the table's outer lines see one side only.
+// Each row is read once for its widest top and bottom borders and written
+// once: a table of many rows is walked twice, not four times.
 void ResolveHorizontalGridLines(TList& rows) {
-    for (int32_t r = 0; r <= rows.Count && rows.Count > 0; ++r) {
-        TTableRow* above = r > 0 ? rows.ItemAs<TTableRow>(r - 1) : nullptr;
-        TTableRow* below = r < rows.Count ? rows.ItemAs<TTableRow>(r) : nullptr;
-        const int32_t width =
-                std::max(above ? WidestSide(*above, kBorderBottom) : 0, below ? WidestSide(*below, kBorderTop) : 0);
-        if (above) SetSide(*above, kBorderBottom, width);
-        if (below) SetSide(*below, kBorderTop, width);
+    if (rows.Count <= 0) return;
+    std::vector<int32_t> tops(size_t(rows.Count));
+    std::vector<int32_t> bottoms(size_t(rows.Count));
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        const TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        tops[size_t(r)] = WidestSide(row, kBorderTop);
+        bottoms[size_t(r)] = WidestSide(row, kBorderBottom);
+    }
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        const int32_t top = std::max(r > 0 ? bottoms[size_t(r - 1)] : 0, tops[size_t(r)]);
+        const int32_t bottom = std::max(bottoms[size_t(r)], r + 1 < rows.Count ? tops[size_t(r + 1)] : 0);
+        SetSide(row, kBorderTop, top);
+        SetSide(row, kBorderBottom, bottom);
     }
 }
 
@@ -166,8 +196,7 @@ void TBox::PrepareTableRows(TDoc& doc, int32_t width, TList& rows) {
     if (!changed) return;
 
     DistributeRowWidths(doc, rows, width, false);
-    for (int32_t r = 0; r < rows.Count; ++r) SetEffectiveWidths(doc, *rows.ItemAs<TTableRow>(r));
-    ResolveVerticalGridLines(rows);
+    ResolveVerticalGridLines(doc, rows);
     ResolveVerticalMerges(rows);
     ResolveHorizontalGridLines(rows);
 }

@@ -37,7 +37,10 @@ struct TLineBreakPoint {
     TField* LastEndnoteMark = nullptr;
     bool Space = false;       // after a breakable space
     bool Hyphenated = false;  // a hyphenation point of the word being broken
-    TCharFormat Format{};
+    // The format in force there: written with the break (and for the line
+    // start before filling begins), read only from a recorded break. Left
+    // unset until then, as a filler is made for every line.
+    TCharFormat Format;
 };
 
 class TLineFiller {

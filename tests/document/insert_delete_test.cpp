@@ -251,10 +251,8 @@ TEST(InsertDelete, CharactersTheTypingFontLacksTakeAFontThatHasThem) {
     TRegFont* typingFont = FontManager().FindRegFont(u"Vlx Insert Typing Face", 0);
     TRegFont* fallback = FontManager().FindRegFont(u"Vlx Insert Fallback Face", 0);
     ASSERT_TRUE(typingFont && fallback);
-    typingFont->CoverageKnown = true;
-    typingFont->Covered = {U'a', U'b'};
-    fallback->CoverageKnown = true;
-    fallback->Covered = {U'a', U'\uA500'};
+    typingFont->SetCoverage({U'a', U'b'});
+    fallback->SetCoverage({U'a', U'\uA500'});
     doc.TypingFormat[kCharFont] = int32_t(typingFont->Handle);
     InOperation(doc, [&] { InsertText(doc, Bytes(u"a\uA500b"), TDocPos{0, 0, 0, 0}, 0); });
     const TMemory& text = *doc.Par(0)->Text;

@@ -187,11 +187,9 @@ TEST_F(RunsTest, ResolvedOnceUntilChanged) {
 
 TEST_F(RunsTest, FallbackFontsPerPosition) {
     TRegFont* narrow = FontManager().FindRegFont(u"Runs Narrow Face", 0);
-    narrow->CoverageKnown = true;
-    narrow->Covered = {u'a', u'b'};
+    narrow->SetCoverage({u'a', u'b'});
     TRegFont* wide = FontManager().FindRegFont(u"Runs Wide Face", 0);
-    wide->CoverageKnown = true;
-    wide->Covered = {u'a', u'b', 0x3042};
+    wide->SetCoverage({u'a', u'b', 0x3042});
 
     TPar& covered = Make({Esc(kCharFont, narrow->Handle), Txt(u"ab"), EndMark()});
     covered.ResolveRuns();

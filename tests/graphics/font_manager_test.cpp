@@ -245,10 +245,14 @@ TEST(FontManagerTest, CoverageComesFromTheCharacterMap) {
     EXPECT_NE(glyphs[a], 0);
 
     TRegFont* symbol = m.FindRegFont(u"Vlx Symbol Face", 2);
-    symbol->CoverageKnown = true;
-    symbol->Covered = {0x41, 0x42};
+    symbol->SetCoverage({0x41, 0x42});
     EXPECT_TRUE(symbol->Covers(0xF041));
     EXPECT_FALSE(symbol->Covers(0xF043));
+    // The answers kept for the first characters follow a new list.
+    EXPECT_TRUE(symbol->Covers(0x42));
+    symbol->SetCoverage({0x41, 0x43});
+    EXPECT_FALSE(symbol->Covers(0x42));
+    EXPECT_TRUE(symbol->Covers(0x43));
 }
 
 TEST(FontManagerTest, SubstitutedSymbolFontCoversTheSymbolCodes) {
