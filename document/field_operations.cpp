@@ -153,7 +153,8 @@ void TDoc::SetFieldProps(const std::vector<TFieldPropsChange>& changes) {
         // A field inside one changed before it went with that one's old
         // result when it was updated.
         RebuildFieldIndex();
-        if (field.IndexPos < 0 || field.IndexPos >= FieldIndex().IndexedCount) continue;
+        const int32_t slot = FieldIndex().SlotOf(field);
+        if (slot < 0 || slot >= FieldIndex().IndexedCount) continue;
         TSubOperation::Do(std::make_unique<TChangeFieldPropsOperation>(*this, field.Handle, it->Kind,
                                                                        FieldInstruction(it->Kind, it->Switches)));
         StateFlags[kStateSelectionFieldsValid] = 0;
