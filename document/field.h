@@ -124,10 +124,13 @@ public:
 
     // The field index's own data, valid after a full rebuild: the innermost
     // field still open where this one starts, the innermost one still open
-    // just after it ends, and its place in the index's field list.
+    // just after it ends, and its place in the index's field list as the
+    // index's slot log stood at SlotStamp (read it through
+    // TFieldIndex::SlotOf).
     TField* EnclosingAtStart = nullptr;
     TField* EnclosingAtEnd = nullptr;
-    int32_t IndexPos = -1;
+    mutable int32_t IndexPos = -1;
+    mutable uint32_t SlotStamp = 0;
     uint32_t ScanStamp = 0;  // the rebuild that last met the start marker
     bool ScanEnded = false;  // that rebuild met the end marker too
 

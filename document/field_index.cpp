@@ -271,8 +271,8 @@ struct TLookUp {
 void DropParShifts(const TFieldIndex& index) { TPendingShifts::Instance().Drop(index); }
 
 // The field's range with the moves up to its place applied.
-void BringUpToDate(TParShifts* shifts, TField& f) {
-    const int32_t place = f.IndexPos;
+void BringUpToDate(const TFieldIndex& index, TParShifts* shifts, TField& f) {
+    const int32_t place = index.SlotOf(f);
     if (!shifts || place < 0 || place >= int32_t(shifts->Fields.size()) || shifts->Fields[size_t(place)] != &f) return;
     const int32_t sum = shifts->UpTo(place);
     const int32_t delta = sum - shifts->Taken[size_t(place)];
@@ -282,7 +282,9 @@ void BringUpToDate(TParShifts* shifts, TField& f) {
     f.Range.End.Par += delta;
 }
 
-void BringUpToDate(const TFieldIndex& index, TField& f) { BringUpToDate(TPendingShifts::Instance().Find(index), f); }
+void BringUpToDate(const TFieldIndex& index, TField& f) {
+    BringUpToDate(index, TPendingShifts::Instance().Find(index), f);
+}
 
 }  // namespace
 
@@ -294,7 +296,7 @@ void ApplyParShifts(TFieldIndex& index) {
         sum += shifts->Added[i];
         TField& f = *shifts->Fields[i];
         const int32_t delta = sum - shifts->Taken[i];
-        if (delta == 0 || f.IndexPos != int32_t(i)) continue;
+        if (delta == 0 || index.SlotOf(f) != int32_t(i)) continue;
         f.Range.Start.Par += delta;
         f.Range.End.Par += delta;
     }
@@ -349,9 +351,57 @@ TFieldIndex::~TFieldIndex() {
     if (FollowedIndex == this) FollowedIndex = nullptr;
 }
 
-int32_t CompareFieldStarts(const TField& a, const TField& b) {
+int32_t CompareFieldStarts(const TFieldIndex& index, const TField& a, const TField& b) {
     if (const int32_t c = CompareDocPos(a.Range.Start, b.Range.Start)) return c;
-    return a.IndexPos < b.IndexPos ? -1 : a.IndexPos > b.IndexPos ? 1 : 0;
+    const int32_t x = index.SlotOf(a);
+    const int32_t y = index.SlotOf(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+namespace {
+
+// Shifts logged before every indexed field's slot is noted again.
+constexpr size_t kMostSlotShifts = 256;
+
+}  // namespace
+
+int32_t TFieldIndex::SlotOf(const TField& f) const {
+    int32_t at = f.IndexPos;
+    const uint32_t now = SlotShiftBase + uint32_t(SlotShifts.size());
+    if (at < 0 || f.SlotStamp == now) return at;
+    const uint32_t behind = now - f.SlotStamp;
+    if (behind > SlotShifts.size()) return -1;
+    for (size_t k = SlotShifts.size() - behind; k < SlotShifts.size() && at >= 0; ++k) {
+        const TSlotShift& s = SlotShifts[k];
+        if (at < s.At) continue;
+        if (s.Delta >= 0)
+            at += s.Delta;
+        else
+            at = at >= s.At - s.Delta ? at + s.Delta : -1;
+    }
+    NoteSlot(f, at);
+    return at;
+}
+
+void TFieldIndex::NoteSlot(const TField& f, int32_t slot) const {
+    f.IndexPos = slot;
+    f.SlotStamp = SlotShiftBase + uint32_t(SlotShifts.size());
+}
+
+void TFieldIndex::LogSlotShift(int32_t at, int32_t delta) {
+    if (delta == 0) return;
+    if (SlotShifts.size() >= kMostSlotShifts) {
+        RenumberSlots();
+        return;
+    }
+    SlotShifts.push_back({at, delta});
+}
+
+void TFieldIndex::RenumberSlots() {
+    SlotShiftBase += uint32_t(SlotShifts.size()) + 1;
+    SlotShifts.clear();
+    const int32_t n = std::min(IndexedCount, Doc.Fields.Count);
+    for (int32_t i = 0; i < n; ++i) NoteSlot(*FieldAt(Doc.Fields, i), i);
 }
 
 bool TFieldIndex::IsStale() const { return Doc.State(kStateFieldIndexStale) || TWaitingFields::Instance().Any(this); }
@@ -438,6 +488,9 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
         if (TField* f = FieldAt(fields, i)) f->ScanStamp = held;
     std::vector<TField*> ordered;
     ordered.reserve(size_t(fields.Count));
+    // The slots are noted anew: the log starts again.
+    SlotShiftBase += uint32_t(SlotShifts.size()) + 1;
+    SlotShifts.clear();
     int32_t bookmarkCount = 0;
     int32_t lockedCount = 0;
     bool bookmarksChanged = false;
@@ -456,7 +509,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
                 MakeDocPos(p, pos, f.Range.End);
                 f.EnclosingAtStart = open.Top();
                 f.EnclosingAtEnd = nullptr;
-                f.IndexPos = int32_t(ordered.size());
+                NoteSlot(f, int32_t(ordered.size()));
                 ordered.push_back(&f);
                 open.Push(f);
                 if (f.Class == kFieldBookmark && !f.IsHiddenBookmark()) {
@@ -495,7 +548,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
     for (int32_t i = 0; i < fields.Count; ++i) {
         TField* f = FieldAt(fields, i);
         if (!f || f->ScanStamp != held) continue;
-        f->IndexPos = -1;
+        NoteSlot(*f, -1);
         f->EnclosingAtStart = nullptr;
         f->EnclosingAtEnd = nullptr;
         ordered.push_back(f);
@@ -513,8 +566,8 @@ bool TFieldIndex::RestrictedScan(int32_t firstPar, int32_t lastPar) {
     bool known = true;
     for (int32_t p = firstPar; p <= lastPar && known; ++p) {
         WalkMarkers(*Doc.Pars.Item(p), [&](bool isStart, TField& f, int32_t pos) {
-            if (f.IndexPos < 0 || f.IndexPos >= std::min(IndexedCount, Doc.Fields.Count) ||
-                FieldAt(Doc.Fields, f.IndexPos) != &f) {
+            const int32_t slot = SlotOf(f);
+            if (slot < 0 || slot >= std::min(IndexedCount, Doc.Fields.Count) || FieldAt(Doc.Fields, slot) != &f) {
                 known = false;
                 return;
             }
@@ -655,8 +708,9 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
     // The field leaves the place the step gave it in the field list, which
     // may lie among the indexed fields: the place it had, when the step put
     // it back there, else searched for from the end.
-    const bool atOldPlace = f.IndexPos >= 0 && f.IndexPos < fields.Count && FieldAt(fields, f.IndexPos) == &f;
-    const int32_t slot = atOldPlace ? f.IndexPos : fields.IndexOf(&f);
+    const int32_t oldPlace = index.SlotOf(f);
+    const bool atOldPlace = oldPlace >= 0 && oldPlace < fields.Count && FieldAt(fields, oldPlace) == &f;
+    const int32_t slot = atOldPlace ? oldPlace : fields.IndexOf(&f);
     if (slot < 0) {
         index.MarkStale();
         return;
@@ -676,7 +730,9 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
     if (order.Before(endMark, startMark) || order.Failed) return giveUp();
 
     auto isIndexed = [&](const TField* g) {
-        return g && g->IndexPos >= 0 && g->IndexPos < n && FieldAt(fields, g->IndexPos) == g;
+        if (!g) return false;
+        const int32_t at = index.SlotOf(*g);
+        return at >= 0 && at < n && FieldAt(fields, at) == g;
     };
     // How many indexed fields start before the marker: those starting at
     // an earlier position, and those whose start marker stands at its
@@ -728,7 +784,7 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
 
     // Between its markers the new field is the innermost one wherever the
     // innermost one was pushed before it.
-    auto pushedBefore = [&](const TField* g) { return !g || g->IndexPos < i; };
+    auto pushedBefore = [&](const TField* g) { return !g || index.SlotOf(*g) < i; };
     std::vector<TField**> nowInside;
     auto endsInside = [&](const TField& g) {
         if (!g.ScanEnded) return false;
@@ -746,10 +802,10 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
 
     // Nothing can fail from here on.
     for (TField** link : nowInside) *link = &f;
-    for (int32_t k = i; k < n; ++k) ++FieldAt(fields, k)->IndexPos;
     fields.Insert(i, &f);
     ++index.IndexedCount;
-    f.IndexPos = i;
+    index.LogSlotShift(i, 1);
+    index.NoteSlot(f, i);
     MakeDocPos(start.Par, start.Offset, f.Range.Start);
     MakeDocPos(end.Par, end.Offset, f.Range.End);
     f.ScanEnded = true;
@@ -761,7 +817,7 @@ void FollowMarkersInserted(TFieldIndex& index, TField& f, bool held, const TDocP
         int32_t lo = 0, hi = index.BookmarkNames->Count;
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
-            if (static_cast<const TField*>(index.BookmarkNames->GetObject(mid))->IndexPos < i)
+            if (index.SlotOf(*static_cast<const TField*>(index.BookmarkNames->GetObject(mid))) < i)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -780,8 +836,8 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
     const int32_t n = index.IndexedCount;
     // The step took the field out of the list where the index holds it.
     if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || f.Class == kFieldLocked || slot < 0 ||
-        f.IndexPos != slot || slot >= n || n > fields.Count + 1 || !f.ScanEnded ||
-        (slot < n - 1 && FieldAt(fields, slot)->IndexPos != slot + 1) || !WorthFollowing(index)) {
+        index.SlotOf(f) != slot || slot >= n || n > fields.Count + 1 || !f.ScanEnded ||
+        (slot < n - 1 && index.SlotOf(*FieldAt(fields, slot)) != slot + 1) || !WorthFollowing(index)) {
         index.MarkStale();
         return;
     }
@@ -853,8 +909,9 @@ void FollowMarkersRemoved(TFieldIndex& index, TField& f, int32_t slot) {
     // Nothing can fail from here on. The field itself, out of the list, is
     // left as a scan leaves it.
     for (const auto& [link, field] : relinks) *link = field;
-    for (int32_t k = slot; k < n - 1; ++k) FieldAt(fields, k)->IndexPos = k;
     --index.IndexedCount;
+    index.LogSlotShift(slot, -1);
+    index.NoteSlot(f, slot);
     if (nameAt >= 0) index.BookmarkNames->Delete(nameAt);
     if (sortedAt >= 0) index.SortedBookmarkNames->Delete(sortedAt);
     SetFlag(doc, kStateIndexEntriesValid, false);
@@ -876,7 +933,8 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     // the first start marker of an indexed field that started there, and
     // the end marker of one that ended there.
     auto indexed = [&](const TField& f) {
-        return f.IndexPos >= 0 && f.IndexPos < n && FieldAt(fields, f.IndexPos) == &f;
+        const int32_t at = index.SlotOf(f);
+        return at >= 0 && at < n && FieldAt(fields, at) == &f;
     };
     auto changed = [&](const TDocPos& p) { return p.Par >= firstPar && p.Par <= oldLast; };
     struct TFound {
@@ -961,7 +1019,7 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     // innermost one there or open where that one started.
     int32_t guard = 0;
     for (TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart) {
-        if (++guard > kLongestChain || !indexed(*g) || g->IndexPos >= a) {
+        if (++guard > kLongestChain || !indexed(*g) || index.SlotOf(*g) >= a) {
             sound = false;
             break;
         }
@@ -1067,7 +1125,7 @@ void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast,
                  WorthFollowing(index);
     for (const auto& [f, slot] : places) {
         if (!sound) break;
-        sound = f && f->IndexPos == slot && slot >= 0 && slot < n && f->Class != kFieldLocked && f->ScanEnded &&
+        sound = f && index.SlotOf(*f) == slot && slot >= 0 && slot < n && f->Class != kFieldLocked && f->ScanEnded &&
                 goneSet.contains(f);
         if (sound && f->Class == kFieldBookmark && !f->IsHiddenBookmark()) sound = ++bookmarks <= kMostBookmarks;
         slots.push_back(slot);
@@ -1087,10 +1145,15 @@ void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast,
             const int32_t sortedAt = index.SortedBookmarkNames->IndexOfObject(f);
             if (sortedAt >= 0) index.SortedBookmarkNames->Delete(sortedAt);
         }
-        f->IndexPos = -1;
+        index.NoteSlot(*f, -1);
     }
     index.IndexedCount = n - int32_t(slots.size());
-    for (int32_t k = slots.front(); k < index.IndexedCount; ++k) FieldAt(fields, k)->IndexPos = k;
+    // Each slot gone moves the later ones down by one: the highest first,
+    // so that each shift reads the slots as they stood before it.
+    if (index.SlotShifts.size() + slots.size() > kMostSlotShifts)
+        index.RenumberSlots();
+    else
+        for (auto it = slots.rbegin(); it != slots.rend(); ++it) index.LogSlotShift(*it, -1);
     FollowsUnread -= 1;
     FollowTextEdit(index, firstPar, oldLast, firstPar);
 }
@@ -1130,8 +1193,9 @@ void FollowMarkerLifting(TFieldIndex& index, TField& field, bool start, const TD
     ++index.Changes;
     if (doc.State(kStateFieldIndexStale)) return;
     // A second marker lifted, or one the index knows elsewhere: a scan decides.
-    const bool indexed = field.IndexPos >= 0 && field.IndexPos < index.IndexedCount &&
-                         field.IndexPos < doc.Fields.Count && FieldAt(doc.Fields, field.IndexPos) == &field;
+    const int32_t place = index.SlotOf(field);
+    const bool indexed = place >= 0 && place < index.IndexedCount && place < doc.Fields.Count &&
+                         FieldAt(doc.Fields, place) == &field;
     if (indexed) BringUpToDate(index, field);
     if (!indexed || index.IsStale() || (!start && !field.ScanEnded) ||
         !SameDocPos(start ? field.Range.Start : field.Range.End, pos) ||
@@ -1162,7 +1226,7 @@ void FollowMarkerPut(TFieldIndex& index, TField& field, bool start, const TDocPo
     if (Lifted.Index == &index) Lifted = {};
     if (same) return;
     TList& fields = doc.Fields;
-    const int32_t slot = field.IndexPos;
+    const int32_t slot = index.SlotOf(field);
     reordered = reordered && slot >= 0 && slot < std::min(index.IndexedCount, fields.Count) &&
                 FieldAt(fields, slot) == &field && field.ScanEnded;
     if (!reordered) {
@@ -1198,7 +1262,7 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
     }
     auto current = [&](int32_t i) {
         TField* f = FieldAt(fields, i);
-        if (shifts) BringUpToDate(shifts, *f);
+        if (shifts) BringUpToDate(index, shifts, *f);
         return f;
     };
     // The fields that start in the first group, from place a, and in the
@@ -1223,21 +1287,24 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
     // is left to a scan.
     bool sound = true;
     auto inGroup = [&](const TField* g, int32_t from, int32_t to) {
-        return !g || (g->IndexPos >= from && g->IndexPos < to && FieldAt(fields, g->IndexPos) == g);
+        if (!g) return true;
+        const int32_t at = index.SlotOf(*g);
+        return at >= from && at < to && FieldAt(fields, at) == g;
     };
     for (int32_t i = a; i < c && sound; ++i) {
         const TField& f = *current(i);
         const int32_t from = i < b ? a : b;
         const int32_t to = i < b ? b : c;
         const int32_t lastPar = i < b ? mid - 1 : high - 1;
-        sound = f.IndexPos == i && f.ScanEnded && f.Range.End.Par <= lastPar && inGroup(f.EnclosingAtStart, from, to) &&
-                inGroup(f.EnclosingAtEnd, from, to) && !(f.Class == kFieldBookmark && !f.IsHiddenBookmark());
+        sound = index.SlotOf(f) == i && f.ScanEnded && f.Range.End.Par <= lastPar &&
+                inGroup(f.EnclosingAtStart, from, to) && inGroup(f.EnclosingAtEnd, from, to) &&
+                !(f.Class == kFieldBookmark && !f.IsHiddenBookmark());
     }
     const TDocPos groupsStart{low, 0, 0, 0};
     int32_t guard = 0;
     for (TField* g = a > 0 ? FieldAt(fields, a - 1) : nullptr; g && sound; g = g->EnclosingAtStart) {
         sound = ++guard <= kLongestChain;
-        if (sound && shifts) BringUpToDate(shifts, *g);
+        if (sound && shifts) BringUpToDate(index, shifts, *g);
         sound = sound && g->ScanEnded && CompareDocPos(g->Range.End, groupsStart) < 0;
     }
     if (!sound) {
@@ -1254,7 +1321,7 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
         const int32_t shift = f.Range.Start.Par < mid ? high - mid : low - mid;
         f.Range.Start.Par += shift;
         f.Range.End.Par += shift;
-        f.IndexPos = i;
+        index.NoteSlot(f, i);
         fields.SetItem(i, &f);
         // Up to date at its new place: only later moves reach it.
         if (shifts) {
@@ -1347,10 +1414,13 @@ TList* TFieldIndex::FieldsInRange(const TDocRange& range) {
     if (stop) addChain(stop->EnclosingAtEnd, false);
 
     // Index order, which is the order of CompareFieldStarts.
-    std::sort(picked.begin(), picked.end(), [](const TField* a, const TField* b) { return a->IndexPos < b->IndexPos; });
+    std::sort(picked.begin(), picked.end(),
+              [this](const TField* a, const TField* b) { return SlotOf(*a) < SlotOf(*b); });
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    for (TField* f : picked)
-        if (f->IndexPos >= 0 && f->IndexPos < n && FieldAt(fields, f->IndexPos) == f) result->Add(f);
+    for (TField* f : picked) {
+        const int32_t at = SlotOf(*f);
+        if (at >= 0 && at < n && FieldAt(fields, at) == f) result->Add(f);
+    }
     return result;
 }
 
@@ -1564,7 +1634,7 @@ void TFieldIndex::ForgetField(TField* field) {
     TSelectionFields& s = Selection;
     for (TList* l : {&s.Kind, &s.Hyperlinks, &s.Footnotes, &s.Endnotes, &s.Notes, &s.Tocs, &s.Indexes, &s.DropCaps})
         while (l->Remove(field) >= 0) {}
-    field->IndexPos = -1;
+    NoteSlot(*field, -1);
     field->EnclosingAtStart = nullptr;
     field->EnclosingAtEnd = nullptr;
     // Other fields' enclosing links may name it: the next look-up rescans.

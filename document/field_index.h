@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "document/position.h"
 #include "document/selection.h"
@@ -33,6 +34,7 @@ namespace vlx {
 
 class TDoc;
 class TField;
+class TFieldIndex;
 class TStringList;
 
 // A set of field kinds 0..95 (bit k of word k / 32). Kinds above 95 are
@@ -60,7 +62,7 @@ inline constexpr uint8_t kAnyFieldClass = 255;
 // that start at one position the one whose start marker comes first (the
 // enclosing one). Negative, 0 or positive; the order of the field list
 // after a rebuild.
-int32_t CompareFieldStarts(const TField& a, const TField& b);
+int32_t CompareFieldStarts(const TFieldIndex& index, const TField& a, const TField& b);
 
 // What CollectSelectionFields gathers.
 struct TSelectionFields {
@@ -121,6 +123,26 @@ public:
     TCompoundFragment LockedRanges;            // their ranges in that order
     TCompoundFragment NormalizedLockedRanges;  // sorted, overlaps merged
     TSelectionFields Selection;
+
+    // The slots of the indexed fields: a field coming in or going out of
+    // the index logs a shift of the slots behind it instead of renumbering
+    // every later field, and SlotOf applies the shifts logged since the
+    // field's slot was noted (a full log is replaced by renumbering once).
+    struct TSlotShift {
+        int32_t At;     // the first slot that moves
+        int32_t Delta;  // negative: the slots At .. At - Delta - 1 went
+    };
+    std::vector<TSlotShift> SlotShifts;
+    uint32_t SlotShiftBase = 0;
+    // The field's slot as the index knows it, not checked against the
+    // list; -1 when it has none or was noted before the log began.
+    int32_t SlotOf(const TField& f) const;
+    void NoteSlot(const TField& f, int32_t slot) const;
+    // The indexed fields' slots from `at` on moved by delta (the list has
+    // changed already).
+    void LogSlotShift(int32_t at, int32_t delta);
+    // Every indexed field's slot noted anew, and the log emptied.
+    void RenumberSlots();
 
     void Restrict(int32_t firstPar, int32_t lastPar) {
         RestrictFirst = firstPar;

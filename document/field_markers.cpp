@@ -418,8 +418,11 @@ bool PlaceNewNoteText(TDoc& doc, const TField& text, int32_t story) {
     const int32_t last = doc.StoryLastPar(story);
     const TRefList<TField>& fields = doc.Fields;
     const int32_t indexed = std::min(doc.FieldIndex().IndexedCount, fields.Count);
+    const TFieldIndex& index = doc.FieldIndex();
     auto inIndex = [&](const TField* f) {
-        return f && f->IndexPos >= 0 && f->IndexPos < indexed && fields.Item(f->IndexPos) == f;
+        if (!f) return false;
+        const int32_t at = index.SlotOf(*f);
+        return at >= 0 && at < indexed && fields.Item(at) == f;
     };
     // The block as the sorting reads it, its reference mark required.
     auto blockOf = [&](const TField* f, TSortedNote& note) {
@@ -454,7 +457,7 @@ bool PlaceNewNoteText(TDoc& doc, const TField& text, int32_t story) {
     std::optional<TSortedNote> before;
     if (added.Par > first) {
         const TField* candidate = nullptr;
-        for (int32_t i = text.Linked->IndexPos - 1; i >= 0 && !candidate; --i) {
+        for (int32_t i = index.SlotOf(*text.Linked) - 1; i >= 0 && !candidate; --i) {
             const TField* f = fields.Item(i);
             if (f->Class == kFieldNoteMark && f->Linked && f->Linked != afterText &&
                 f->Linked->Class == kFieldNoteText && f->Linked->NoteKind == text.NoteKind && f->Linked->Linked == f)
@@ -528,8 +531,9 @@ void TDoc::SortNoteTexts(const TField* newText) {
             const int32_t endPar = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
             if (endPar < r.Start.Par || endPar > last) continue;
             const TField* mark = f->Linked;
-            const bool hasRef = mark && mark->Class == kFieldNoteMark && mark->IndexPos >= 0 &&
-                                mark->IndexPos < indexed && Fields.Item(mark->IndexPos) == mark;
+            const int32_t markAt = mark ? FieldIndex().SlotOf(*mark) : -1;
+            const bool hasRef = mark && mark->Class == kFieldNoteMark && markAt >= 0 && markAt < indexed &&
+                                Fields.Item(markAt) == mark;
             notes.push_back({r.Start.Par, endPar - r.Start.Par + 1, hasRef ? mark->Range.Start : TDocPos{}, hasRef});
         }
         // Blocks that overlap cannot be moved as blocks: leave the story alone.

@@ -67,7 +67,7 @@ int32_t NoteTextPlace(TDoc& doc, const TField& mark, int32_t story) {
     const TDocRange markRange = doc.FieldRange(mark);
     const TRefList<TField>& fields = doc.Fields;
     const int32_t indexed = std::min(doc.FieldIndex().IndexedCount, fields.Count);
-    const int32_t at = mark.IndexPos;
+    const int32_t at = doc.FieldIndex().SlotOf(mark);
     if (at < 0 || at >= indexed || fields.Item(at) != &mark || markRange.Start.Par > mainLast) return -1;
     const uint8_t kind = story == kStoryEndnotes ? 1 : 0;
     auto textOf = [&](const TField& f) -> const TField* {

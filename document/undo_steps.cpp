@@ -25,6 +25,7 @@
 
 #include "document/content_stream.h"
 #include "document/field.h"
+#include "document/field_index.h"
 #include "document/field_index_follow.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
@@ -203,6 +204,22 @@ std::vector<TField*> WholeFieldsIn(const TMemory& content) {
 
 }  // namespace
 
+namespace {
+
+// Whether the document's field list holds the field. While the field index
+// is current and holds every field of the list, a field is in the list
+// exactly when it stands at the slot the index knows for it, so that no
+// search of the list is needed.
+bool FieldListHolds(const TDoc& doc, const TField& f) {
+    const TFieldIndex& index = doc.FieldIndex();
+    if (index.IsStale() || index.RestrictFirst != TFieldIndex::kNoRestriction || index.IndexedCount != doc.Fields.Count)
+        return doc.Fields.IndexOf(&f) >= 0;
+    const int32_t at = index.SlotOf(f);
+    return at >= 0 && at < doc.Fields.Count && doc.Fields.Item(at) == &f;
+}
+
+}  // namespace
+
 void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool insert) const {
     const bool relink = insert && RelinkObjects;
     ForEachEscape(data, size, [&](int32_t, uint8_t code, int32_t value) {
@@ -229,7 +246,7 @@ void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool inse
             case kEscFieldEnd: {
                 const TField* f = HandleTo<TField>(h);
                 if (!f) throw EContentStream("The content names a field that does not exist");
-                if (relink && code == kEscFieldStart && Doc.Fields.IndexOf(f) >= 0)
+                if (relink && code == kEscFieldStart && FieldListHolds(Doc, *f))
                     throw EContentStream("The content holds a field that is already in the document");
                 break;
             }

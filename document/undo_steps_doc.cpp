@@ -302,7 +302,8 @@ int32_t FindMarker(const TMemory& text, int32_t pos, uint8_t code, THandle field
 // list does not hold it. Without a search (search false) -1 also when the
 // index does not know the slot.
 int32_t FieldSlotOf(const TDoc& doc, const TField& f, bool search) {
-    if (f.IndexPos >= 0 && f.IndexPos < doc.Fields.Count && doc.Fields.Item(f.IndexPos) == &f) return f.IndexPos;
+    const int32_t at = doc.FieldIndex().SlotOf(f);
+    if (at >= 0 && at < doc.Fields.Count && doc.Fields.Item(at) == &f) return at;
     return search ? doc.Fields.IndexOf(&f) : -1;
 }
 

@@ -122,7 +122,8 @@ void SetFieldProps(TDoc& doc, const std::vector<TFieldPropsChange>& changes) {
         // A field inside one changed before it went with that one's old
         // result when it was updated.
         doc.RebuildFieldIndex();
-        if (field.IndexPos < 0 || field.IndexPos >= doc.FieldIndex().IndexedCount) continue;
+        const int32_t slot = doc.FieldIndex().SlotOf(field);
+        if (slot < 0 || slot >= doc.FieldIndex().IndexedCount) continue;
         TSubOperation::Do(std::make_unique<TChangeFieldPropsOperation>(doc, field.Handle, it->Kind,
                                                                        FieldInstruction(it->Kind, it->Switches)));
         doc.StateFlags[kStateSelectionFieldsValid] = 0;

@@ -27,6 +27,7 @@
 #include "foundation/tab_tables.h"
 #include "foundation/ui_texts.h"
 #include "foundation/unicode.h"
+#include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
 
@@ -161,6 +162,61 @@ THeadingMark HeadingMark(TDoc& doc, int32_t heading, const TBookmarkNameTaken& t
     return mark;
 }
 
+// A character that the copy through RTF gives back as it is: not a
+// control character, and none of those that reading RTF turns into special
+// characters (no-break space, soft hyphen, non-breaking hyphen).
+bool KeptThroughRtf(char16_t c) { return c >= 0x20 && c != 0x7F && c != 0xA0 && c != 0xAD && c != 0x2011; }
+
+// Copies the text of a heading that holds nothing but such characters, in
+// fonts other than symbol fonts, and bookmark markers, to `at`, as the copy
+// through RTF would: the characters with their formats, less the character
+// style (which RTF does not carry), in the document's default language when
+// it has one, and no bookmarks. The copy through RTF costs a writing and a
+// reading of the document's style sheet for every heading; this one costs
+// the heading's text. False, changing nothing, for any other heading (tabs,
+// breaks, objects, note marks, fields, headings in tables).
+bool CopyPlainHeading(TDoc& doc, int32_t heading, int32_t length, const TDocPos& at) {
+    if (doc.IsTablePar(heading) || doc.IsTablePar(at.Par)) return false;
+    const TPar& par = *doc.Par(heading);
+    const TMemory& t = *par.Text;
+    const int32_t end = par.OffsetAfterPos(length - 1);
+    TCharFormat format = DefaultCharFormat();
+    TCharFormat written = DefaultCharFormat();
+    TMemory stream;
+    AppendCharFormatCodes(stream, written, nullptr);
+    for (int32_t offset = 0; offset < end;) {
+        const int32_t size = ItemSizeAt(t, offset);
+        const uint8_t* item = t.Data + offset;
+        offset += size;
+        if (size == kEscapeSize) {
+            const uint8_t code = EscapeCode(item);
+            const int32_t value = EscapeValue(item);
+            if (IsAttributeCode(code)) {
+                if (value != kUndefined32) format[code] = value;
+                continue;
+            }
+            const TField* field = IsFieldMarkerCode(code) ? HandleTo<TField>(THandle(value)) : nullptr;
+            if (!field || field->Class != kFieldBookmark) return false;
+            continue;
+        }
+        if (!KeptThroughRtf(char16_t(ReadUnit(item)))) return false;
+        TCharFormat wanted = format;
+        wanted[kCharStyle] = DefaultCharFormat()[kCharStyle];
+        if (doc.DefaultLanguage != 0) wanted[kCharLanguage] = doc.DefaultLanguage;
+        if (const TRegFont* font = RegFontOf(THandle(wanted[kCharFont])); font && font->Symbol) return false;
+        if (!SameCharFormat(wanted, written)) {
+            AppendCharFormatCodes(stream, wanted, &written);
+            written = wanted;
+        }
+        stream.Append(item, size);
+    }
+    doc.Selection->Clear();
+    doc.Caret = at;
+    doc.InsertContent(stream, at, DocSettings.SmartCutPaste ? kInsertSmartSpaces : 0, uint8_t(doc.StoryOfPar(at.Par)),
+                      0);
+    return true;
+}
+
 void MakeHeadingBookmark(TDoc& doc, const THeadingMark& mark) {
     if (!mark.Make) return;
     const TDocRange& r = mark.Range;
@@ -180,7 +236,7 @@ void TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC
     // 2. The heading's text with its formatting, its list label in front.
     const TDocPos entryStart{entry, 0, 0, 0};
     const int32_t headingLength = ParLength(heading) - 1;
-    if (headingLength > 0) {
+    if (headingLength > 0 && !CopyPlainHeading(*this, heading, headingLength, entryStart)) {
         CopyOrMoveFragment(nullptr, TDocPos{heading, 0, 0, 0}, TDocPos{heading, headingLength, 0, 0}, entryStart,
                            kCopyWithFormatting);
     }

@@ -27,7 +27,7 @@ inline std::string DescribeFieldIndex(TDoc& doc) {
     };
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
         const TField* f = doc.Fields.Item(i);
-        out += Format("#%d class %d type %d at %d", {i, int32_t(f->Class), int32_t(f->Type), f->IndexPos});
+        out += Format("#%d class %d type %d at %d", {i, int32_t(f->Class), int32_t(f->Type), index.SlotOf(*f)});
         if (i < index.IndexedCount)
             out += Format(" %d:%d-%d:%d ended %d in %s/%s",
                           {f->Range.Start.Par, f->Range.Start.Offset, f->Range.End.Par, f->Range.End.Offset,

@@ -114,7 +114,7 @@ TEST(FieldIndexEdits, ANewFieldTakesItsPlaceInStartOrder) {
     EXPECT_EQ(doc.Fields.Item(0), link);
     EXPECT_EQ(doc.Fields.Item(1), u.Bookmark);
     for (int32_t i = 1; i < doc.Fields.Count; ++i)
-        EXPECT_LT(CompareFieldStarts(*doc.Fields.Item(i - 1), *doc.Fields.Item(i)), 0) << i;
+        EXPECT_LT(CompareFieldStarts(doc.FieldIndex(), *doc.Fields.Item(i - 1), *doc.Fields.Item(i)), 0) << i;
 
     doc.Undo();
     EXPECT_EQ(doc.FindFieldOfTypeAt(Pos(1, 3), kFieldTypeHyperlink), nullptr);

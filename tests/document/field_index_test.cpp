@@ -130,13 +130,13 @@ TEST_F(FieldIndexTest, TheFieldListIsSortedByStart) {
     for (int32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(Doc.Fields.Item(i), expected[size_t(i)]) << i;
         if (i > 0) {
-            EXPECT_LT(CompareFieldStarts(*Doc.Fields.Item(i - 1), *Doc.Fields.Item(i)), 0) << i;
+            EXPECT_LT(CompareFieldStarts(Doc.FieldIndex(), *Doc.Fields.Item(i - 1), *Doc.Fields.Item(i)), 0) << i;
         }
     }
     // One start: the enclosing field first.
     EXPECT_TRUE(SameDocPos(outer.Range.Start, inner.Range.Start));
-    EXPECT_GT(CompareFieldStarts(inner, outer), 0);
-    EXPECT_EQ(CompareFieldStarts(inner, inner), 0);
+    EXPECT_GT(CompareFieldStarts(Doc.FieldIndex(), inner, outer), 0);
+    EXPECT_EQ(CompareFieldStarts(Doc.FieldIndex(), inner, inner), 0);
 }
 
 TEST_F(FieldIndexTest, TheEndOfAFieldIsInsideOnlyForTheInclusiveTest) {

@@ -246,6 +246,40 @@ TEST(InsertNote, TheFieldIndexFollowsNotesWithoutAScan) {
     }
 }
 
+// More notes than the field index logs slot shifts for before it numbers
+// every slot again: inserted in scattered order, all undone and all redone,
+// the index follows them without a scan and agrees with one at the end.
+TEST(InsertNote, ManyNotesPastTheSlotLogNeedNoScan) {
+    constexpr int32_t kNotes = 200;
+    std::string body = "{\\*\\bkmkstart Mark}First{\\*\\bkmkend Mark} paragraph.\\par ";
+    for (int32_t i = 1; i < kNotes; ++i) body += "Paragraph " + std::to_string(i) + ".\\par ";
+    TNoteDoc d(body);
+    TFieldIndex& index = d.Doc.FieldIndex();
+    index.RebuildFieldIndex();
+    const TField* mark = index.FindBookmark(u"Mark");
+    ASSERT_NE(mark, nullptr);
+    const uint32_t stamp = mark->ScanStamp;
+    auto noScan = [&](const char* step) {
+        index.RebuildFieldIndex();
+        EXPECT_EQ(mark->ScanStamp, stamp) << "the text was scanned after " << step;
+    };
+    TInsertNote_Options options;
+    for (int32_t i = 0; i < kNotes; ++i) {
+        d.Caret(i * 7 % kNotes, 4);
+        d.Doc.PerformCmdData(kCmdInsertNote, intptr_t(&options));
+    }
+    noScan("the notes");
+    ASSERT_EQ(FieldIndexDisagreement(d.Doc), "");
+    const std::string notes = d.Story(kStoryFootnotes);
+    const uint32_t rescanned = mark->ScanStamp;
+    for (int32_t i = 0; i < kNotes; ++i) d.Doc.Undo();
+    for (int32_t i = 0; i < kNotes; ++i) d.Doc.Redo();
+    index.RebuildFieldIndex();
+    EXPECT_EQ(mark->ScanStamp, rescanned) << "the text was scanned after undo and redo";
+    ASSERT_EQ(FieldIndexDisagreement(d.Doc), "");
+    EXPECT_EQ(d.Story(kStoryFootnotes), notes);
+}
+
 TEST(InsertNote, RefusedInsideNotesHeadersAndFootersAndForBadOptions) {
     TNoteDoc d("Body.{\\footnote \\chftn  Note text.}\\par{\\header Head.\\par}");
     ASSERT_GT(d.Doc.StoryParCounts[kStoryFootnotes], 0);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -431,6 +432,24 @@ TEST(TableOfContents, ManyHeadingsEachGetAnEntry) {
                                                  std::to_string(kHeadingCount - 1) + "|" + page + "]]]]");
 }
 
+// The dump equals the fixture of that name; the first line that differs is
+// shown.
+void ExpectFixture(const std::string& dump, const std::string& name) {
+    std::ifstream in(std::string(VLX_TEST_DATA) + "/toc/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << "the fixture is missing";
+    std::stringstream expected;
+    expected << in.rdbuf();
+    std::istringstream got(dump);
+    std::string want;
+    std::string line;
+    for (int32_t n = 1; std::getline(expected, want); ++n) {
+        const bool more = bool(std::getline(got, line));
+        ASSERT_TRUE(more && line == want)
+                << "line " << n << ": " << (more ? line : "(missing)") << "\nwanted: " << want;
+    }
+    EXPECT_FALSE(std::getline(got, line)) << "more than the fixture: " << line;
+}
+
 // Many headings in several fonts, character sets and colours, with
 // fields, notes and list numbers: the entries copy each heading as the
 // table has always copied it (the fonts and colours of the document are
@@ -467,20 +486,54 @@ TEST(TableOfContents, ManyFormattedHeadingsGiveTheEntriesTheyAlwaysGave) {
     d.Doc.Caret = TDocPos{0, 0, 0, 0};
     d.Generate(TTOC_Options{});
     ASSERT_EQ(d.CountFields(kFieldInstruction, kFieldTypePageRef), kHeadingCount);
-    std::ifstream in(std::string(VLX_TEST_DATA) + "/toc/many_formatted_headings.dump", std::ios::binary);
-    ASSERT_TRUE(in) << "the fixture is missing";
-    std::stringstream expected;
-    expected << in.rdbuf();
-    // The first line that differs.
-    std::istringstream got(d.Dump());
-    std::string want;
-    std::string line;
-    for (int32_t n = 1; std::getline(expected, want); ++n) {
-        const bool more = bool(std::getline(got, line));
-        ASSERT_TRUE(more && line == want)
-                << "line " << n << ": " << (more ? line : "(missing)") << "\nwanted: " << want;
+    ExpectFixture(d.Dump(), "many_formatted_headings.dump");
+}
+
+// Headings of every kind of text, some before the table (carrying
+// bookmarks when they are copied) and some after it, generated and then
+// regenerated: the entries are the ones the copy through RTF always made,
+// whether a heading's text is copied directly or not. The fixture holds
+// the document after each of the two commands.
+TEST(TableOfContents, HeadingsOfEveryKindOfTextGiveTheEntriesTheyAlwaysGave) {
+    const char* const kinds[] = {
+            "Braces \\{ and \\} and \\\\ backslash %d",
+            "{\\cs9\\i Styled} word %d",
+            "W\\u252?rde \\u8364? caf\\u233? %d",
+            "\\u20013?\\u25991? text %d",
+            "Smile \\u-10179?\\u-8704? end %d",
+            "No\\~break soft\\-hyphen non\\_breaking %d",
+            "{\\highlight1\\ul Marked} {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} %d",
+            "{\\*\\bkmkstart Own%d}Own mark{\\*\\bkmkend Own%d} %d",
+            "{\\f1 Symbol \\u61505?} %d",
+            "Tab\\tab and line\\line end %d",
+            "{\\f2\\b\\cf1 Bold red} {\\up6 raised} {\\expndtw20 wide} %d",
+    };
+    constexpr int32_t kKinds = int32_t(std::size(kinds));
+    std::string body = "\\pard\\plain Start.\\par";
+    for (int32_t i = 0; i < 2 * kKinds; ++i) {
+        if (i == kKinds) body += "\\pard\\plain Middle.\\par";
+        const int32_t level = i % 3 + 1;
+        std::string text = kinds[i % kKinds];
+        for (size_t at; (at = text.find("%d")) != std::string::npos;) text.replace(at, 2, std::to_string(i));
+        body += "\\pard\\plain\\s" + std::to_string(level) + "\\outlinelevel" + std::to_string(level - 1) + " " + text +
+                "\\par\\pard\\plain Body " + std::to_string(i) + ".\\par";
     }
-    EXPECT_FALSE(std::getline(got, line)) << "more than the fixture: " << line;
+    TTocDoc d(body,
+              "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b heading 1;}{\\s2\\outlinelevel1 heading 2;}"
+              "{\\s3\\outlinelevel2 heading 3;}{\\*\\cs9\\additive\\i Emphasis;}}",
+              "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset204 Courier New;}}"
+              "{\\colortbl;\\red255\\green0\\blue0;}");
+    const int32_t middle = d.ParShowing("Middle.");
+    ASSERT_GT(middle, 0);
+    d.Doc.Caret = TDocPos{middle, 0, 0, 0};
+    d.GenerateAndCheck(TTOC_Options{});
+    std::string dumps = d.Dump();
+    d.Doc.Caret = TDocPos{middle, 0, 0, 0};
+    TTOC_Options again;
+    again.Regenerate = true;
+    d.GenerateAndCheck(again);
+    dumps += d.Dump();
+    ExpectFixture(dumps, "headings_of_every_kind.dump");
 }
 
 }  // namespace
