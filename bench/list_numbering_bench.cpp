@@ -107,7 +107,7 @@ void BM_RenumberDeepOutline(benchmark::State& state) {
         // Fresh labels each time, so the pass builds all of them.
         for (int32_t i = 0; i < doc.Pars.Count; ++i) {
             TPar* par = doc.Pars.Item(i);
-            par->Label.reset();
+            par->SetLabel(nullptr);
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(RenumberDocLists(doc).LabelsRebuilt);

@@ -5,7 +5,9 @@
 // is open ("bytes_per_par") and what laying it out to the end adds
 // ("layout_bytes_per_par"): the resident size after opening less that before (with the free
 // heap given back first), divided by N. Resident memory rather than the
-// heap's count, since paragraphs come from slabs of their own.
+// heap's count, since paragraphs come from slabs of their own. A small
+// document opened and laid out first sets up what the process makes once
+// (fonts, tables, caches), which is no paragraph's cost.
 //
 // BM_SaveLargePicture saves a document that holds one PNG of N x N pixels
 // (a simple pattern, generated here) as RTF to a file, in the default full
@@ -40,12 +42,23 @@ using namespace vlx;
 
 using bench::ResidentBytes;
 
-void BM_EmptyParagraphBytes(benchmark::State& state) {
-    const int64_t count = state.range(0);
+std::string EmptyParagraphsRtf(int64_t count) {
     std::string rtf = "{\\rtf1\\ansi ";
     rtf.reserve(rtf.size() + size_t(count) * 5 + 2);
     for (int64_t i = 0; i < count; ++i) rtf += "\\par\n";
-    rtf += "}";
+    return rtf + "}";
+}
+
+void BM_EmptyParagraphBytes(benchmark::State& state) {
+    const std::string rtf = EmptyParagraphsRtf(state.range(0));
+    {
+        TDoc warmUp;
+        if (!OpenRtfInMemory(warmUp, EmptyParagraphsRtf(100))) {
+            state.SkipWithError("the document did not open");
+            return;
+        }
+        warmUp.PaginateToEnd();
+    }
     double bytesPerPar = 0, layoutBytesPerPar = 0;
     for (auto _ : state) {
         const size_t before = ResidentBytes();

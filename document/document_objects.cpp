@@ -76,8 +76,8 @@ void TDoc::RemoveShape(TShape* shape) {
     if (ActiveShape == shape) ActiveShape = nullptr;
     if (shape->AnchorField && shape->AnchorField->Object == shape) shape->AnchorField->Object = nullptr;
     // Nor does the paragraph the runs last found its anchor in.
-    if (const int32_t p = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1; p >= 0 && Par(p)->Extras)
-        Par(p)->Extras->AnchoredShapes.Remove(shape);
+    if (const int32_t p = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1; p >= 0)
+        if (TParExtras* extras = Par(p)->ExtrasIfAny()) extras->AnchoredShapes.Remove(shape);
     // Nor does a laid-out page.
     for (int32_t p = 0; p < Pages.Count; ++p) {
         TPage& page = *PageAt(p);

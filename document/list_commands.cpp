@@ -491,7 +491,7 @@ void TDoc::ConvertListToText(TAutoList& list) {
     for (int32_t i = Pars.Count - 1; i >= 0; --i) {
         TPar& par = *Par(i);
         if (par.Format.List != handle || IsVMergeContinuation(i)) continue;
-        const TAutoListPar* label = par.Label.get();
+        const TAutoListPar* label = par.Label();
         if (!label || label->Text->Size == 0) continue;
         // The label's escapes are written over the default character
         // format: the text starts from it, in escapes that differ from the

@@ -260,7 +260,7 @@ private:
     }
 
     void EmptyLabel(TPar& par) {
-        TAutoListPar* label = par.Label.get();
+        TAutoListPar* label = par.Label();
         if (!label || label->Text->Size == 0) return;
         ForgetLabelText(*label);
         label->Text->SetSize(0);
@@ -285,8 +285,8 @@ private:
         // The picture stands where a one-character placeholder is.
         if (L.PictureBullet) labelText = u"\n";
 
-        if (!par.Label) par.Label = std::make_unique<TAutoListPar>(par.Doc, &par);
-        TAutoListPar* label = par.Label.get();
+        if (!par.Label()) par.SetLabel(std::make_unique<TAutoListPar>(par.Doc, &par));
+        TAutoListPar* label = par.Label();
         BuildLabelContent(L, follow, labelText, content);
         if (L.PictureBullet) label->PictureScale = content.PictureScale;
 

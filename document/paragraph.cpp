@@ -66,25 +66,59 @@ TSavedParLayout::~TSavedParLayout() {
 // ---- construction ----
 
 // Every paragraph of a document pays for each field of the record: the
-// fields go pointers first, then the 32-, 16- and 8-bit ones and the packed
-// format, so that it has no padding; rare parts live in TParExtras.
-static_assert(sizeof(TPar) <= 144, "a field added to every paragraph");
+// fields go pointers first, then the 32-, 16- and 8-bit ones, the packed
+// format and the room for a short text, so that it has no padding; rare
+// parts live in the side record.
+static_assert(sizeof(void*) != 8 || sizeof(TPar) <= 128, "a field added to every paragraph");
 
-TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) {}
+TPar::TPar(TDoc* doc) : Doc(doc), Format(DefaultParFormat()) { Text->Lend(InlineText, kInlineTextBytes); }
 
 TPar::~TPar() {
     if (CachedTextPar() == this) ClearParTextCache();
     FreeLines();
 }
 
+void TPar::CompactText() {
+    if (Text->Size <= kInlineTextBytes)
+        Text->Lend(InlineText, kInlineTextBytes);
+    else
+        Text->Compact();
+}
+
+TParSide& TPar::EditSide() {
+    if (!Side) Side = std::make_unique<TParSide>();
+    return *Side;
+}
+
+const TParSide& TPar::NoSide() {
+    static const TParSide none;
+    return none;
+}
+
+void TPar::SetLabel(std::unique_ptr<TAutoListPar> label) {
+    if (label) {
+        EditSide().Label = std::move(label);
+    } else if (Side) {
+        Side->Label.reset();
+        DropEmptyExtras();
+    }
+}
+
 TParExtras& TPar::EditExtras() {
-    if (!Extras) Extras = std::make_unique<TParExtras>();
-    return *Extras;
+    TParSide& side = EditSide();
+    if (!side.Extras) side.Extras = std::make_unique<TParExtras>();
+    return *side.Extras;
 }
 
 const TParExtras& TPar::NoExtras() {
     static const TParExtras none;
     return none;
+}
+
+void TPar::DropEmptyExtras() {
+    if (!Side) return;
+    if (Side->Extras && Side->Extras->Empty()) Side->Extras.reset();
+    if (Side->Empty()) Side.reset();
 }
 
 void TPar::FreeLines() {

@@ -121,7 +121,6 @@ struct TSavedParLayout {
     std::unique_ptr<TMemory> Text;
     int32_t Length = 0;
     uint16_t Flags = 0;
-    uint8_t FlagsExtra = 0;
 };
 
 // The device widths of a paragraph's positions at one zoom pair, which
@@ -137,6 +136,23 @@ struct TDeviceWidths {
         Key = 0;
         std::vector<uint16_t>().swap(Widths);
     }
+};
+
+// The spelling state of a paragraph, valid for one generation of the
+// spelling module (paragraph_spelling.cpp): the range already checked and the
+// misspelled words.
+struct TParSpelling {
+    int32_t Generation = 0;
+    int32_t From = 0;
+    int32_t To = 0;
+    // Packed (top bit set): bits 28-29 the pair count, low 16 bits the first
+    // pair (position * 64 + length); MisspellData the second (low) and third
+    // (high) pair. Array form: the low 30 bits count the pairs in
+    // TParExtras::MisspellArray. Bit 30 is a separate mark in both forms.
+    uint32_t MisspellCount = 0;
+    uint32_t MisspellData = 0;
+
+    bool operator==(const TParSpelling&) const = default;
 };
 
 // What a paragraph keeps only when it needs it: the per-position arrays of
@@ -160,9 +176,25 @@ struct TParExtras {
     }
 };
 
+// The paragraph's side record, made when the paragraph first has one of its
+// parts: its list label, a spelling state or the extras. A paragraph that
+// was never checked for spelling and is no list item has none.
+struct TParSide {
+    // Side records come and go with paragraphs: blocks without a heap header.
+    static void* operator new(size_t n) { return AllocateSmallBlock(n); }
+    static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
+
+    std::unique_ptr<TAutoListPar> Label;
+    std::unique_ptr<TParExtras> Extras;
+    TParSpelling Spelling;
+
+    bool Empty() const { return !Label && !Extras && Spelling == TParSpelling{}; }
+};
+
 // The paragraph's text buffer, held inside the paragraph: a block of its
 // own would cost every paragraph one more allocation and a pointer. It is
 // reached as `Text->` and `*Text`, like an owned buffer that is never null.
+// A short text lies in room of the paragraph itself (TPar::InlineText).
 class TParTextBuffer final {
 public:
     TMemory* operator->() const { return &Buffer; }
@@ -183,44 +215,46 @@ public:
     static void* operator new(size_t n) { return AllocateSmallBlock(n); }
     static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
 
+    // The room of a paragraph's own for a short text: an empty paragraph's
+    // end mark and a few more units.
+    static constexpr int32_t kInlineTextBytes = 14;
+
     TDoc* Doc = nullptr;
     TList* Lines = nullptr;  // TLine objects; none until first formatted
     TParTextBuffer Text;
-    // A list paragraph's label paragraph; none for other paragraphs and for
-    // labels (a label's link to its paragraph is TAutoListPar::Labelled).
-    std::unique_ptr<TAutoListPar> Label;
-    std::unique_ptr<TParExtras> Extras;  // none until a part of it is needed
-    int32_t Length = 0;                  // positions
+    std::unique_ptr<TParSide> Side;  // none until a part of it is needed
+    int32_t Length = 0;              // positions
     // The design's `Index` field, a cache that TDoc::IndexOfPar keeps: the
     // index when the document's shift log stood at IndexStamp.
     mutable int32_t CachedIndex = 0;
     mutable uint32_t IndexStamp = 0;
-    int32_t SpellGeneration = 0;
-    int32_t SpellFrom = 0;
-    int32_t SpellTo = 0;
-    // Packed (top bit set): bits 28-29 the pair count, low 16 bits the first
-    // pair (position * 64 + length); MisspellData the second (low) and third
-    // (high) pair. Array form: the low 30 bits count the pairs in
-    // MisspellArray. Bit 30 is a separate mark in both forms.
-    uint32_t MisspellCount = 0;
-    uint32_t MisspellData = 0;
     // The space before and after the paragraph in twips as layout resolved
     // it (automatic spacing, contextual spacing and lists taken into
     // account); the first and last lines add them (ResolveLayoutSpacing).
     int16_t LayoutSpaceBefore = 0;
     int16_t LayoutSpaceAfter = 0;
     uint16_t Flags = 0;
-    uint8_t FlagsExtra = 0;
     TParFormat Format;
 
-    // The side record for reading (an empty one when the paragraph has
+    // A list paragraph's label paragraph; none for other paragraphs and for
+    // labels (a label's link to its paragraph is TAutoListPar::Labelled).
+    TAutoListPar* Label() const { return Side ? Side->Label.get() : nullptr; }
+    void SetLabel(std::unique_ptr<TAutoListPar> label);
+    // The spelling state for reading (an empty one when the paragraph has
     // none) and for changing (made when missing).
-    const TParExtras& Extra() const { return Extras ? *Extras : NoExtras(); }
+    const TParSpelling& Spelling() const { return Side ? Side->Spelling : NoSide().Spelling; }
+    TParSpelling& EditSpelling() { return EditSide().Spelling; }
+    // The extras for reading (an empty record when the paragraph has none),
+    // where they exist, and for changing (made when missing).
+    const TParExtras& Extra() const { return Side && Side->Extras ? *Side->Extras : NoExtras(); }
+    TParExtras* ExtrasIfAny() const { return Side ? Side->Extras.get() : nullptr; }
     TParExtras& EditExtras();
-    // Frees the side record once nothing is left in it.
-    void DropEmptyExtras() {
-        if (Extras && Extras->Empty()) Extras.reset();
-    }
+    // Frees the extras, then the side record, once nothing is left in them.
+    void DropEmptyExtras();
+    // Gives back the room a finished text does not use: a text that fits
+    // the paragraph's own room moves there, a longer one takes a block of
+    // exactly its size.
+    void CompactText();
 
     // ---- construction and text ----
     // Appends one escape; codes 23..27 take a position.
@@ -283,7 +317,7 @@ public:
     bool SyncNoteTextMark();
 
     // ---- fields and lists ----
-    bool HasListLabel() const { return Label != nullptr; }
+    bool HasListLabel() const { return Label() != nullptr; }
     bool IsNumbered() const;
     void ListLabelText(std::u16string& text);
     // Positions of text drawn in a symbol font or inside a SYMBOL field; none
@@ -299,6 +333,10 @@ public:
 
     // ---- spelling state ----
     void ResetSpellStateIfStale();
+    // The paragraph is to be checked again: its state is stale.
+    void ForgetSpellCheck() {
+        if (Side) Side->Spelling.Generation = 0;
+    }
     void MarkSpellChecked(int32_t from, int32_t to);
     bool SpellCheckCovers(int32_t from, int32_t to) const;
     // Adds the (position, length) pair of a misspelled word, or with flag
@@ -313,7 +351,13 @@ protected:
     void FreeLines();
 
 private:
+    TParSide& EditSide();
+    static const TParSide& NoSide();
     static const TParExtras& NoExtras();
+
+    // Where Text holds a short text (kInlineTextBytes). Last, after the
+    // packed format, so that the record ends without padding.
+    uint8_t InlineText[kInlineTextBytes];
 };
 
 // The label of a list paragraph (number or bullet) or a line number: never

@@ -106,8 +106,8 @@ void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
     if (!Doc) return;
     // The label's first line gives the room it takes; lay it out first, as
     // filling is done one paragraph at a time.
-    if (Label && !IsLabel() && Label->Length > 0 && !(Label->Flags & kParLaidOut))
-        Label->Reformat(true, kListLabelWidth);
+    if (TAutoListPar* label = Label(); label && !IsLabel() && label->Length > 0 && !(label->Flags & kParLaidOut))
+        label->Reformat(true, kListLabelWidth);
 
     CacheParText(this);
     const TPlainText plain(*this);
@@ -445,7 +445,6 @@ void TPar::SaveLayout(TSavedParLayout& saved) {
     saved.Text.reset(Text->Clone());
     saved.Length = Length;
     saved.Flags = Flags;
-    saved.FlagsExtra = FlagsExtra;
     Flags &= ~kParLaidOut;
 }
 
@@ -457,7 +456,6 @@ void TPar::RestoreLayout(TSavedParLayout& saved) {
     saved.Text.reset();
     Length = saved.Length;
     Flags = saved.Flags;
-    FlagsExtra = saved.FlagsExtra;
     if (CachedTextPar() == this) ClearParTextCache();
 }
 
@@ -587,10 +585,11 @@ void TPar::ListLabelText(std::u16string& text) {
     text.clear();
     if (!IsNumbered()) return;
     if (Doc && Doc->ListLabelsStale) Doc->RenumberLists();
-    if (!Label) return;
+    TAutoListPar* label = Label();
+    if (!label) return;
     {
-        const TPlainText plain(*Label);
-        text.assign(plain.Text, size_t(Label->Length));
+        const TPlainText plain(*label);
+        text.assign(plain.Text, size_t(label->Length));
     }
     // The unit after the number (tab or space) is not part of the label's
     // text; one space stands for it.

@@ -73,7 +73,7 @@ public:
 private:
     void Begin() {
         Par.Flags &= kParFlagsKeptByResolve;
-        if (Par.Extras) Par.Extras->AnchoredShapes.SetCount(0);
+        if (TParExtras* extras = Par.ExtrasIfAny()) extras->AnchoredShapes.SetCount(0);
         const TCharFormat& def = DefaultCharFormat();
         std::copy(std::begin(def.Attr), std::end(def.Attr), C);
         std::copy(std::begin(def.Attr), std::end(def.Attr), E);
@@ -335,11 +335,11 @@ private:
 
     void Finish() {
         Par.Length = Pos;
-        if (Par.Extras) Par.Extras->DeviceWidths.Clear();
+        if (TParExtras* extras = Par.ExtrasIfAny()) extras->DeviceWidths.Clear();
         if (NeedFallback)
             Par.EditExtras().CharFonts.assign(Fonts.begin(), Fonts.begin() + Pos);
-        else if (Par.Extras)
-            std::vector<THandle>().swap(Par.Extras->CharFonts);
+        else if (TParExtras* extras = Par.ExtrasIfAny())
+            std::vector<THandle>().swap(extras->CharFonts);
         Par.DropEmptyExtras();
         Par.Flags |= Flags | kParRunsResolved;
     }

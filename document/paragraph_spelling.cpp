@@ -31,17 +31,13 @@ int32_t Unpack(uint32_t count, uint32_t data, TMisspelling* out) {
 
 void TPar::ResetSpellStateIfStale() {
     const int32_t generation = SpellcheckManager().Generation;
-    if (generation == SpellGeneration) return;
-    SpellGeneration = generation;
-    SpellFrom = 0;
-    SpellTo = 0;
-    MisspellCount = 0;
-    MisspellData = 0;
-    if (Extras) {
-        std::vector<TMisspelling>().swap(Extras->MisspellArray);
-        Extras->SpellExtra.reset();
-        DropEmptyExtras();
+    if (generation == Spelling().Generation) return;
+    EditSpelling() = TParSpelling{generation};
+    if (TParExtras* extras = ExtrasIfAny()) {
+        std::vector<TMisspelling>().swap(extras->MisspellArray);
+        extras->SpellExtra.reset();
     }
+    DropEmptyExtras();
     if (Doc) {
         const int32_t index = Index();
         if (index >= 0 && Doc->SpellScanPar < index) Doc->SpellScanPar = index;
@@ -51,23 +47,25 @@ void TPar::ResetSpellStateIfStale() {
 void TPar::MarkSpellChecked(int32_t from, int32_t to) {
     if (from == to) return;
     ResetSpellStateIfStale();
-    if (SpellFrom == 0 && SpellTo == 0) {
-        SpellFrom = from;
-        SpellTo = to;
-    } else if (from <= SpellTo && to >= SpellFrom) {
-        SpellFrom = std::min(SpellFrom, from);
-        SpellTo = std::max(SpellTo, to);
+    TParSpelling& s = EditSpelling();
+    if (s.From == 0 && s.To == 0) {
+        s.From = from;
+        s.To = to;
+    } else if (from <= s.To && to >= s.From) {
+        s.From = std::min(s.From, from);
+        s.To = std::max(s.To, to);
     }
 }
 
 bool TPar::SpellCheckCovers(int32_t from, int32_t to) const {
-    return SpellGeneration == SpellcheckManager().Generation && SpellFrom <= from && to <= SpellTo;
+    const TParSpelling& s = Spelling();
+    return s.Generation == SpellcheckManager().Generation && s.From <= from && to <= s.To;
 }
 
 void TPar::AddMisspelling(int32_t pos, int32_t length, bool flag) {
     ResetSpellStateIfStale();
     if (flag) {
-        MisspellCount |= kMisspellMark;
+        EditSpelling().MisspellCount |= kMisspellMark;
         return;
     }
     const TMisspelling added{pos, uint16_t(std::clamp(length, 0, 0xFFFF))};
@@ -75,34 +73,37 @@ void TPar::AddMisspelling(int32_t pos, int32_t length, bool flag) {
     if (std::any_of(current.begin(), current.end(),
                     [&](const TMisspelling& m) { return m.Pos == added.Pos && m.Length == added.Length; }))
         return;
-    const uint32_t mark = MisspellCount & kMisspellMark;
-    const bool packedBefore = (MisspellCount & kPackedForm) || current.empty();
+    const uint32_t mark = Spelling().MisspellCount & kMisspellMark;
+    const bool packedBefore = (Spelling().MisspellCount & kPackedForm) || current.empty();
     const auto count = int32_t(current.size());
     if (packedBefore && count < kMaxPacked && pos >= 0 && pos < 1024 && length >= 0 && length < 64) {
         TMisspelling pairs[kMaxPacked];
         std::copy(current.begin(), current.end(), pairs);
         pairs[count] = added;
         const int32_t n = count + 1;
-        MisspellCount = kPackedForm | mark | (uint32_t(n) << 28) | PackPair(pairs[0]);
-        MisspellData = (n > 1 ? PackPair(pairs[1]) : 0u) | (n > 2 ? uint32_t(PackPair(pairs[2])) << 16 : 0u);
+        TParSpelling& s = EditSpelling();
+        s.MisspellCount = kPackedForm | mark | (uint32_t(n) << 28) | PackPair(pairs[0]);
+        s.MisspellData = (n > 1 ? PackPair(pairs[1]) : 0u) | (n > 2 ? uint32_t(PackPair(pairs[2])) << 16 : 0u);
         return;
     }
     std::vector<TMisspelling> all(current.begin(), current.end());
     all.push_back(added);
     std::vector<TMisspelling>& array = EditExtras().MisspellArray;
     array.swap(all);
-    MisspellCount = mark | uint32_t(array.size());
-    MisspellData = 0;
+    TParSpelling& s = EditSpelling();
+    s.MisspellCount = mark | uint32_t(array.size());
+    s.MisspellData = 0;
 }
 
 std::span<const TMisspelling> TPar::GetMisspellings(bool* flag) const {
-    if (flag) *flag = (MisspellCount & kMisspellMark) != 0;
-    if (MisspellCount & kPackedForm) {
+    const TParSpelling& s = Spelling();
+    if (flag) *flag = (s.MisspellCount & kMisspellMark) != 0;
+    if (s.MisspellCount & kPackedForm) {
         static thread_local TMisspelling scratch[kMaxPacked];
-        return {scratch, size_t(Unpack(MisspellCount, MisspellData, scratch))};
+        return {scratch, size_t(Unpack(s.MisspellCount, s.MisspellData, scratch))};
     }
     const std::vector<TMisspelling>& array = Extra().MisspellArray;
-    const size_t n = std::min<size_t>(MisspellCount & kArrayCountMask, array.size());
+    const size_t n = std::min<size_t>(s.MisspellCount & kArrayCountMask, array.size());
     return {array.data(), n};
 }
 

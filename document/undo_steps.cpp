@@ -46,7 +46,7 @@ void ParTextChanged(TPar& par) {
     par.Flags &= uint16_t(~(kParLaidOut | kParRunsResolved));
     par.Flags &= uint16_t(~kParWordsCurrent);
     // The misspellings' places changed with the text: it is checked again.
-    par.SpellGeneration = 0;
+    par.ForgetSpellCheck();
     if (CachedTextPar() == &par) ClearParTextCache();
 }
 

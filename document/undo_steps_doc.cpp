@@ -395,7 +395,7 @@ void TInsDelFieldOperation::Undo() {
     }
     const int32_t from = start ? StartPos.Par : EndPos.Par;
     const int32_t to = end ? EndPos.Par : StartPos.Par;
-    for (int32_t p = std::min(from, to); p <= std::max(from, to); ++p) doc.Par(p)->SpellGeneration = 0;
+    for (int32_t p = std::min(from, to); p <= std::max(from, to); ++p) doc.Par(p)->ForgetSpellCheck();
     doc.RestartSpellCheck();
     // A whole field in or out: the index follows without a scan.
     if (start != end) {

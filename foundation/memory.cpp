@@ -31,7 +31,7 @@ int64_t OffsetInside(const void* p, const uint8_t* data, int32_t capacity) {
 }  // namespace
 
 TMemory::~TMemory() {
-    if (Capacity != 0) std::free(Data);
+    if (Capacity > 0) std::free(Data);
 }
 
 void TMemory::Assign(const TMemory& source) {
@@ -53,13 +53,18 @@ TMemory* TMemory::Clone() const {
 void TMemory::SetSize(int32_t n) {
     if (n == Size) return;
     if (n == 0) {
+        // Lent room stays for the next contents.
+        if (InLentRoom()) {
+            Size = 0;
+            return;
+        }
         if (Capacity != 0) std::free(Data);
         Data = nullptr;
         Size = 0;
         Capacity = 0;
         return;
     }
-    if (n > 0 && n <= Capacity) {
+    if (n > 0 && n <= Room()) {
         Size = n;
         return;
     }
@@ -67,9 +72,17 @@ void TMemory::SetSize(int32_t n) {
     // it like a size beyond the largest buffer, before touching anything.
     if (n < 0 || n > kMaxCapacity) OutOfMemoryError();
     const int32_t newCapacity = int32_t(std::bit_ceil(uint32_t(std::max(n, kMinCapacity))));
-    // On failure realloc leaves the old block as it was.
-    auto* block = static_cast<uint8_t*>(std::realloc(Capacity != 0 ? Data : nullptr, size_t(newCapacity)));
-    if (!block) OutOfMemoryError();
+    uint8_t* block;
+    if (InLentRoom()) {
+        // The contents leave the lent room, which stays as it was.
+        block = static_cast<uint8_t*>(std::malloc(size_t(newCapacity)));
+        if (!block) OutOfMemoryError();
+        if (Size > 0) std::memcpy(block, Data, size_t(Size));
+    } else {
+        // On failure realloc leaves the old block as it was.
+        block = static_cast<uint8_t*>(std::realloc(Capacity != 0 ? Data : nullptr, size_t(newCapacity)));
+        if (!block) OutOfMemoryError();
+    }
     Data = block;
     Capacity = newCapacity;
     Size = n;
@@ -85,7 +98,7 @@ uint8_t* TMemory::ExtendSlow(int32_t n) {
 }
 
 void TMemory::Compact() {
-    if (Capacity == Size) return;
+    if (Capacity == Size || InLentRoom()) return;
     if (Size == 0) {
         std::free(Data);
         Data = nullptr;
@@ -115,9 +128,28 @@ void TMemory::AttachBuffer(void* block, int32_t n) {
     Capacity = n;
 }
 
+void TMemory::Lend(uint8_t* room, int32_t n) {
+    VLX_ASSERT(room && n > 0 && Size <= n);
+    if (Data == room) return;
+    if (Size > 0) std::memmove(room, Data, size_t(Size));
+    if (Capacity > 0) std::free(Data);
+    Data = room;
+    Capacity = -n;
+}
+
+void TMemory::SwapCopying(TMemory& other) {
+    if (&other == this) return;
+    // Lent room cannot change hands: the contents cross through copies.
+    TMemory mine, theirs;
+    mine.AssignData(Data, Size);
+    theirs.AssignData(other.Data, other.Size);
+    AssignData(theirs.Data, theirs.Size);
+    other.AssignData(mine.Data, mine.Size);
+}
+
 void TMemory::AssignData(const void* p, int32_t n) {
     VLX_ASSERT(n >= 0);
-    const int64_t inside = OffsetInside(p, Data, Capacity);
+    const int64_t inside = OffsetInside(p, Data, Room());
     SetSize(n);
     if (n <= 0) return;
     const void* src = inside >= 0 ? Data + inside : p;
@@ -134,7 +166,7 @@ void TMemory::AssignWideString(std::u16string_view w) {
 void TMemory::Insert(const void* p, int32_t pos, int32_t n) {
     VLX_ASSERT(pos >= 0 && pos <= Size && n >= 0);
     if (n <= 0) return;
-    if (OffsetInside(p, Data, Capacity) >= 0) {
+    if (OffsetInside(p, Data, Room()) >= 0) {
         // The source lies in this buffer, which growing and moving would
         // change under it: insert from a copy.
         const std::string copy(static_cast<const char*>(p), size_t(n));
@@ -157,7 +189,7 @@ void TMemory::Delete(int32_t pos, int32_t n) {
 void TMemory::Append(const void* p, int32_t n) {
     VLX_ASSERT(n >= 0);
     if (n <= 0) return;
-    const int64_t inside = OffsetInside(p, Data, Capacity);
+    const int64_t inside = OffsetInside(p, Data, Room());
     uint8_t* dest = Extend(n);
     std::memcpy(dest, inside >= 0 ? Data + inside : p, size_t(n));
 }

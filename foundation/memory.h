@@ -10,6 +10,11 @@
 //
 // Blocks are std::malloc blocks: a block given to AttachBuffer must come from
 // std::malloc, and the buffer frees it with std::free.
+//
+// An owner that keeps room of its own for short contents lends it with Lend:
+// the buffer then holds its contents there, never frees that room, and moves
+// them to a block of its own once they outgrow it. Capacity is negative
+// while the buffer uses lent room (its size is -Capacity).
 
 #include <bit>
 #include <cstdint>
@@ -40,7 +45,12 @@ public:
 
     uint8_t* Data = nullptr;  // valid only while Capacity is not 0
     int32_t Size = 0;
-    int32_t Capacity = 0;
+    int32_t Capacity = 0;  // negative: lent room of -Capacity bytes
+
+    // The bytes the buffer can hold without growing.
+    int32_t Room() const { return Capacity < 0 ? -Capacity : Capacity; }
+    // True while the contents lie in room that the buffer was lent.
+    bool InLentRoom() const { return Capacity < 0; }
 
     // Contents := a copy of source's contents.
     virtual void Assign(const TMemory& source);
@@ -61,8 +71,10 @@ public:
         }
         return ExtendSlow(n);
     }
-    // Exchanges the contents (block, size and capacity) with other's.
+    // Exchanges the contents (block, size and capacity) with other's; where
+    // either holds its contents in lent room, the contents are copied.
     void Swap(TMemory& other) {
+        if (InLentRoom() || other.InLentRoom()) return SwapCopying(other);
         std::swap(Data, other.Data);
         std::swap(Size, other.Size);
         std::swap(Capacity, other.Capacity);
@@ -74,6 +86,10 @@ public:
     // The buffer takes ownership of a std::malloc block of n bytes, which
     // becomes its whole contents (Size = Capacity = n).
     void AttachBuffer(void* block, int32_t n);
+    // The buffer holds its contents in the n bytes at room, which its owner
+    // keeps for as long as the buffer lives and which the contents must fit
+    // (they are copied there); a block of its own is freed.
+    void Lend(uint8_t* room, int32_t n);
 
     void AssignData(const void* p, int32_t n);
     void AssignString(std::string_view s);
@@ -147,6 +163,7 @@ public:
 
 private:
     uint8_t* ExtendSlow(int32_t n);
+    void SwapCopying(TMemory& other);
 };
 
 // Creation. The caller owns the result.

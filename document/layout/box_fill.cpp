@@ -230,7 +230,7 @@ void TBoxFiller::LayOutPar() {
     }
 
     // 7. A list label knows its paragraph.
-    if (par.Label) par.Label->CachedIndex = p;
+    if (par.Label()) par.Label()->CachedIndex = p;
 
     // 8. The first line to place.
     const bool hasDropLine = (par.LineAt(0)->Flags & kLineDropCap) != 0;
@@ -323,7 +323,7 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     std::vector<intptr_t> anchored;
     if (cellParCount >= 0) {
         for (int32_t i = 0; i < cellParCount; ++i)
-            if (const TParExtras* extras = cellPars[size_t(i)]->Extras.get())
+            if (const TParExtras* extras = cellPars[size_t(i)]->ExtrasIfAny())
                 anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
         if (anchored.empty()) return;
         std::sort(anchored.begin(), anchored.end());

@@ -268,7 +268,7 @@ bool RelayoutInPlace(TDoc& doc, int32_t i) {
             line.Box = nullptr;
     }
     par.Flags |= kParLaidOut;
-    if (par.Label) par.Label->CachedIndex = i;
+    if (par.Label()) par.Label()->CachedIndex = i;
     // A cell box knows the range of its cell's text.
     for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
         if (up->Kind == kKindCellBox) {

@@ -157,7 +157,7 @@ bool TLine::EndsWithPageBreak() const {
 bool TLine::IsBreakOnly() const { return Count == 1 && EndsWithPageBreak(); }
 
 bool TLine::CarriesListLabel() const {
-    if (!Par || !Par->Label || Par->Label->Length <= 0) return false;
+    if (!Par || !Par->Label() || Par->Label()->Length <= 0) return false;
     if (Flags & kLineDropCap) return false;
     if (First != 0 && !Par->OnlyBreaksBefore(First)) return false;
     return !(Count == 1 && IsPageOrColumnBreak(Par->CharAt(First)));

@@ -486,7 +486,7 @@ void TLine::PaintSquiggles(TLinePaintState& state) {
     if (!(flags & kSpellAsYouType) || !(flags & kSpellUnderlineMisspellings)) return;
     // The list is drawn as the background check left it; only a list of the
     // current dictionaries counts.
-    if (Par->SpellGeneration != SpellcheckManager().Generation) return;
+    if (Par->Spelling().Generation != SpellcheckManager().Generation) return;
     const std::span<const TMisspelling> ranges = Par->GetMisspellings();
     const int64_t lineEnd = int64_t(First) + Count;
     for (const TMisspelling& m : ranges) {

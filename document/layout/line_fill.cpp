@@ -341,7 +341,7 @@ int32_t TLineFiller::StartX() const {
         x = (L.Flags & kLineRowStart) || !(L.Flags & kLineWrapSegment) ? std::max<int64_t>(x, edge) : edge;
     }
     // The first text line of a list paragraph starts after its label.
-    const TAutoListPar* label = Par.Label.get();
+    const TAutoListPar* label = Par.Label();
     if (label && !Par.IsLabel() && label->Length > 0 && label->LineCount() > 0 &&
         (L.First == 0 || Par.OnlyBreaksBefore(L.First)) && Plain[L.First] != kCharColumnBreak &&
         Plain[L.First] != kCharPageBreak) {

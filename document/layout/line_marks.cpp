@@ -102,8 +102,8 @@ int32_t CentredTop(const TLinePaintState& state, int32_t side) {
 // The device width of the list label's line (the bullet or number that
 // ends where this line starts); 0 when the line carries none.
 int32_t LabelWidthDevice(const TLine& line, const TDoc* doc) {
-    if (!line.CarriesListLabel() || line.Par->Label->LineCount() <= 0) return 0;
-    const TLine* label = line.Par->Label->LineAt(0);
+    if (!line.CarriesListLabel() || line.Par->Label()->LineCount() <= 0) return 0;
+    const TLine* label = line.Par->Label()->LineAt(0);
     if (!label || label->Positions.empty()) return 0;
     const int32_t count = std::clamp<int32_t>(label->Count, 0, int32_t(label->Positions.size()) - 1);
     return UnitsToDevice(label->Positions[size_t(count)] - label->Positions[0], doc);

@@ -841,7 +841,7 @@ void PaintBorrowedLine(TLine& borrowed, const TLine& line, HDC dc, int32_t x, ui
 }
 
 void PaintListLabel(TLine& line, const TLinePaintState& s) {
-    TAutoListPar* label = line.Par->Label.get();
+    TAutoListPar* label = line.Par->Label();
     if (!label || label->LineCount() == 0) return;
     TLine& first = *label->LineAt(0);
     if (first.Positions.empty() || line.Positions.empty()) return;

@@ -180,7 +180,7 @@ void CheckPieces(TDoc& doc, TDocSpellPass& pass, const TDocRange& range, const T
         } else {
             const int32_t from = pass.Pos.Offset;
             CheckParagraphSpelling(doc, pass.Pos.Par, from, std::min(from + kSpellPieceChars, end));
-            const int32_t reached = par.SpellTo;
+            const int32_t reached = par.Spelling().To;
             if (reached >= end || reached <= from)
                 MakeDocPos(pass.Pos.Par + 1, 0, pass.Pos);
             else
@@ -220,8 +220,8 @@ TSpellStep PassStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& con
             TPar& par = *doc.Par(pass.Pos.Par);
             // A result made elsewhere (painting a visible line) that does not
             // start at the paragraph's start is begun again.
-            if (par.SpellGeneration == SpellcheckManager().Generation && par.SpellFrom > 0) {
-                par.SpellGeneration = 0;
+            if (par.Spelling().Generation == SpellcheckManager().Generation && par.Spelling().From > 0) {
+                par.ForgetSpellCheck();
                 par.ResetSpellStateIfStale();
                 pass.Pos.Offset = 0;
             }

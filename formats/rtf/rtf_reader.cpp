@@ -599,9 +599,8 @@ void StartNextParagraph(TRtfReadState& r) {
     if (r.ListContinues && prev->Format.List == 0) r.Read.ContinuedListPars.push_back(prev);
     RtfInternPending(r, prev->Format);
     // The finished text keeps only the room it fills: most paragraphs are
-    // never edited, and an empty one would otherwise hold a block seven
-    // times its size.
-    prev->Text->Compact();
+    // never edited.
+    prev->CompactText();
     TPar* par = r.Read.ParList->Add(r.Doc.NewPar());
     par->Format = prev->Format;
     r.Read.Par = par;

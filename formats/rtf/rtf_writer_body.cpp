@@ -268,7 +268,7 @@ void TRtfWriter::Body() {
 // ------------------------------------------------------------ paragraphs
 
 void TRtfWriter::WriteListLabel(TPar& par) {
-    TPar* label = par.Label.get();
+    TPar* label = par.Label();
     if (!label) return;
     const TCharFormat savedChar = CurChar;
     const TParFormat savedPar = CurPar;

@@ -53,9 +53,9 @@ protected:
     }
 
     static std::u16string LabelOf(TPar& par) {
-        if (!par.Label) return u"<none>";
-        const TPlainText plain(*par.Label);
-        return std::u16string(plain.Text, size_t(par.Label->Length));
+        if (!par.Label()) return u"<none>";
+        const TPlainText plain(*par.Label());
+        return std::u16string(plain.Text, size_t(par.Label()->Length));
     }
     std::vector<std::u16string> Labels() {
         std::vector<std::u16string> out;
@@ -65,7 +65,7 @@ protected:
     // The label's character format at its first and last position.
     static TCharFormat LabelFormatAt(TPar& par, int32_t pos) {
         TCharFormat f;
-        par.Label->RawCharFormatAt(pos + 1, f);
+        par.Label()->RawCharFormatAt(pos + 1, f);
         return f;
     }
 
@@ -219,7 +219,7 @@ TEST_F(ListNumberingTest, HugeTemplatesAndNumbersGiveBoundedLabels) {
     TPar* a = Add(0, 0);
     TPar* b = Add(0, 1);
     RenumberDocLists(Doc);
-    EXPECT_LE(a->Label->Length, kMaxListLabelLength + 1);
+    EXPECT_LE(a->Label()->Length, kMaxListLabelLength + 1);
     EXPECT_EQ(LabelOf(*a).substr(0, 11), u"21474836472");  // letters that long become digits
     EXPECT_EQ(LabelOf(*b), std::u16string(size_t(kMaxListTemplateLength), u'x') + u"\t");
 }
@@ -230,14 +230,14 @@ TEST_F(ListNumberingTest, ParagraphLeavingItsListLosesItsLabel) {
     TPar* a = Add(0, 0);
     TPar* b = Add(0, 0);
     RenumberDocLists(Doc);
-    TPar* label = b->Label.get();
+    TPar* label = b->Label();
     b->Format.List = 0;
     b->Flags |= kParLaidOut;
     TListRenumbering r = RenumberDocLists(Doc);
     EXPECT_EQ(r.LabelsEmptied, 1);
-    EXPECT_EQ(b->Label.get(), label);  // kept, empty
-    EXPECT_EQ(b->Label->Text->Size, 0);
-    EXPECT_EQ(b->Label->Length, 0);
+    EXPECT_EQ(b->Label(), label);  // kept, empty
+    EXPECT_EQ(b->Label()->Text->Size, 0);
+    EXPECT_EQ(b->Label()->Length, 0);
     EXPECT_FALSE(b->Flags & kParLaidOut);
     EXPECT_EQ(Lists[0]->MemberCount(), 1);
 
@@ -264,19 +264,19 @@ TEST_F(ListNumberingTest, UnchangedLabelsAreNotRebuilt) {
     TPar* a = Add(0, 0);
     TPar* b = Add(0, 0);
     EXPECT_EQ(RenumberDocLists(Doc).LabelsRebuilt, 2);
-    const TPar* labelA = a->Label.get();
+    const TPar* labelA = a->Label();
     a->Flags |= kParLaidOut;
     b->Flags |= kParLaidOut;
     EXPECT_EQ(RenumberDocLists(Doc).LabelsRebuilt, 0);
     EXPECT_TRUE(a->Flags & kParLaidOut);
-    EXPECT_EQ(a->Label.get(), labelA);
+    EXPECT_EQ(a->Label(), labelA);
 
     // A changed indent rebuilds that label only.
     b->Format.FirstIndent = -360;
     EXPECT_EQ(RenumberDocLists(Doc).LabelsRebuilt, 1);
     EXPECT_TRUE(a->Flags & kParLaidOut);
     EXPECT_FALSE(b->Flags & kParLaidOut);
-    EXPECT_EQ(b->Label->Format.FirstIndent, -360);
+    EXPECT_EQ(b->Label()->Format.FirstIndent, -360);
 
     // So does a new number.
     Doc.Pars.Exchange(0, 1);
@@ -350,12 +350,12 @@ TEST_F(ListNumberingTest, RightAndCentredLabelsShiftLeft) {
     TPar* blank = Add(0, 2);
     TPar* left = Add(0, 3);
     RenumberDocLists(Doc);
-    auto shift = [](TPar* p) { return p->Label->LabelShift; };
+    auto shift = [](TPar* p) { return p->Label()->LabelShift; };
     EXPECT_GT(shift(right), 0);
     EXPECT_EQ(shift(centred), shift(right) / 2);
     EXPECT_GT(shift(blank), shift(right));  // the blank is part of the label
     EXPECT_EQ(shift(left), 0);
-    EXPECT_EQ(right->Label->LabelAlignment, 2);
+    EXPECT_EQ(right->Label()->LabelAlignment, 2);
 }
 
 TEST_F(ListNumberingTest, PictureBullet) {
@@ -369,7 +369,7 @@ TEST_F(ListNumberingTest, PictureBullet) {
     list.Levels[0].LabelAlignment = 2;
     TPar* par = Add(0, 0);
     RenumberDocLists(Doc);
-    auto* label = par->Label.get();
+    auto* label = par->Label();
     EXPECT_EQ(label->Length, 2);
     EXPECT_EQ(LabelOf(*par), u"\x0A\t");
     EXPECT_EQ(label->PictureScale, 14);  // 85 % of 16 / 100

@@ -176,7 +176,7 @@ TEST_F(RunsTest, ResolvedOnceUntilChanged) {
     par.ResolveRuns();
     EXPECT_EQ(Describe(par), "ab[23:2]");
     EXPECT_TRUE(par.Extra().DeviceWidths.Empty());
-    EXPECT_EQ(par.Extras, nullptr);
+    EXPECT_EQ(par.ExtrasIfAny(), nullptr);
     par.AppendCode(kCharBold, 0);
     par.ResolveRuns();  // still marked resolved: nothing happens
     EXPECT_EQ(Describe(par), "ab[23:2][2:0]");

@@ -15,7 +15,7 @@ std::vector<std::pair<int32_t, int32_t>> Pairs(const TPar& par) {
     return out;
 }
 
-bool Packed(const TPar& par) { return (par.MisspellCount & 0x80000000u) != 0; }
+bool Packed(const TPar& par) { return (par.Spelling().MisspellCount & 0x80000000u) != 0; }
 
 TEST(ParagraphSpelling, PackedUntilItNoLongerFits) {
     const struct {
@@ -45,7 +45,7 @@ TEST(ParagraphSpelling, MarkIsKeptInBothForms) {
     TDoc doc;
     TPar par(&doc);
     par.AddMisspelling(0, 0, true);
-    EXPECT_EQ(par.MisspellCount, 0x40000000u);
+    EXPECT_EQ(par.Spelling().MisspellCount, 0x40000000u);
     par.AddMisspelling(4, 3, false);
     bool mark = false;
     EXPECT_EQ(par.GetMisspellings(&mark).size(), 1u);
@@ -72,8 +72,8 @@ TEST(ParagraphSpelling, CheckedRangeGrowsOnlyWhenTouching) {
         TDoc doc;
         TPar par(&doc);
         for (const auto& [from, to] : c.marks) par.MarkSpellChecked(from, to);
-        EXPECT_EQ(par.SpellFrom, c.from);
-        EXPECT_EQ(par.SpellTo, c.to);
+        EXPECT_EQ(par.Spelling().From, c.from);
+        EXPECT_EQ(par.Spelling().To, c.to);
     }
 }
 
@@ -90,13 +90,13 @@ TEST(ParagraphSpelling, NewGenerationResetsTheState) {
     ++SpellcheckManager().Generation;
     EXPECT_FALSE(par->SpellCheckCovers(2, 8));
     par->ResetSpellStateIfStale();
-    EXPECT_EQ(par->SpellFrom, 0);
-    EXPECT_EQ(par->SpellTo, 0);
+    EXPECT_EQ(par->Spelling().From, 0);
+    EXPECT_EQ(par->Spelling().To, 0);
     EXPECT_TRUE(par->GetMisspellings().empty());
     EXPECT_TRUE(par->Extra().MisspellArray.empty());
     EXPECT_EQ(par->Extra().SpellExtra, nullptr);
-    EXPECT_EQ(par->Extras, nullptr);  // nothing left in the side record
-    EXPECT_EQ(doc.SpellScanPar, 1);   // raised to this paragraph
+    EXPECT_EQ(par->ExtrasIfAny(), nullptr);  // nothing left in the extras
+    EXPECT_EQ(doc.SpellScanPar, 1);          // raised to this paragraph
 }
 
 }  // namespace

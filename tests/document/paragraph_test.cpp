@@ -312,6 +312,43 @@ TEST_F(ParagraphTest, SaveAndRestoreLayout) {
     EXPECT_NE(par->Flags & kParLaidOut, 0);
 }
 
+// An empty paragraph's text lies in the paragraph itself; a longer one
+// takes a block, and comes back once it is short again and compacted.
+TEST_F(ParagraphTest, AShortTextStaysInsideTheParagraph) {
+    TPar* empty = Add({EndMark()});
+    EXPECT_TRUE(empty->Text->InLentRoom());
+    TPar* par = Add({Txt(u"a text too long for the paragraph"), EndMark()});
+    EXPECT_FALSE(par->Text->InLentRoom());
+    const std::string full = Describe(*par);
+    par->CompactText();
+    EXPECT_EQ(par->Text->Capacity, par->Text->Size);
+    EXPECT_EQ(Describe(*par), full);
+    par->Text->Delete(0, par->Text->Size - kEscapeSize);
+    par->Length = 1;
+    par->CompactText();
+    EXPECT_TRUE(par->Text->InLentRoom());
+    EXPECT_EQ(Describe(*par), Describe(*empty));
+}
+
+// Neither a label nor a spelling state, nor extras: no side record.
+TEST_F(ParagraphTest, TheSideRecordLivesWhileItHoldsAPart) {
+    TPar* par = Add({Txt(u"ab"), EndMark()});
+    EXPECT_EQ(par->Side, nullptr);
+    par->ForgetSpellCheck();
+    EXPECT_EQ(par->Side, nullptr);
+    par->SetLabel(std::make_unique<TAutoListPar>(&Doc, par));
+    par->EditExtras();
+    par->DropEmptyExtras();
+    EXPECT_EQ(par->ExtrasIfAny(), nullptr);
+    ASSERT_NE(par->Side, nullptr);
+    par->SetLabel(nullptr);
+    EXPECT_EQ(par->Side, nullptr);
+    par->MarkSpellChecked(0, 2);
+    EXPECT_TRUE(par->SpellCheckCovers(0, 2));
+    par->ForgetSpellCheck();
+    EXPECT_FALSE(par->SpellCheckCovers(0, 2));
+}
+
 TEST_F(ParagraphTest, LineStartX) {
     TPar* par = Add({Esc(kEscSpecialChar, int32_t(kCharPageBreak)), Txt(u"ab"), EndMark()});
     par->Format.LeftIndent = 1440;
@@ -352,8 +389,8 @@ TEST_F(ParagraphTest, ListLabels) {
 
     par->Format.List = int32_t(list.Handle);
     par->Format.ListLevel = 1;
-    par->Label = std::make_unique<TAutoListPar>(&Doc, par);
-    TAutoListPar* label = par->Label.get();
+    par->SetLabel(std::make_unique<TAutoListPar>(&Doc, par));
+    TAutoListPar* label = par->Label();
     label->AppendText(u"1.\t");
     EXPECT_TRUE(par->HasListLabel());
     EXPECT_FALSE(label->HasListLabel());

@@ -180,6 +180,41 @@ TEST(Memory, SourcesInsideTheOwnBlockSurviveGrowth) {
     EXPECT_EQ(TextOf(m), "bbbbb");
 }
 
+TEST(Memory, LentRoomHoldsShortContentsAndIsNeverFreed) {
+    uint8_t room[8];
+    TMemory m;
+    m.AssignString("abc");
+    m.Lend(room, 8);  // the contents move in, the block goes
+    EXPECT_TRUE(m.InLentRoom());
+    EXPECT_EQ(m.Data, room);
+    EXPECT_EQ(m.Room(), 8);
+    m.AppendString("defgh");
+    EXPECT_EQ(m.Data, room);
+    EXPECT_EQ(TextOf(m), "abcdefgh");
+    m.Insert(m.Data + 1, 0, 2);  // a source inside the room that growing leaves
+    EXPECT_FALSE(m.InLentRoom());
+    EXPECT_EQ(m.Capacity, 64);
+    EXPECT_EQ(TextOf(m), "bcabcdefgh");
+    m.Compact();
+    m.Delete(2, 6);
+    m.Lend(room, 8);
+    EXPECT_EQ(TextOf(m), "bcgh");
+    m.SetSize(0);  // empty, the room stays for the next contents
+    EXPECT_EQ(m.Data, room);
+    m.AppendString("x");
+    m.Compact();
+    EXPECT_EQ(m.Data, room);
+
+    // Lent room does not change hands: a swap copies.
+    TMemory other;
+    other.AssignString(std::string(100, 'y'));
+    m.Swap(other);
+    EXPECT_EQ(TextOf(m), std::string(100, 'y'));
+    EXPECT_EQ(TextOf(other), "x");
+    EXPECT_NE(other.Data, room);
+    EXPECT_FALSE(m.InLentRoom());
+}
+
 TEST(MemoryPool, AcquireRecycleAndSizedAcquire) {
     OnNewThread([] {
         TMemory* a = AcquireMemory();

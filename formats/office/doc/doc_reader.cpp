@@ -1797,7 +1797,7 @@ void TWordReader::EmitCharFormat(bool whole) {
 }
 
 void TWordReader::NewParagraph() {
-    State.Par->Text->Compact();
+    State.Par->CompactText();
     TPar* par = State.ParList->Add(Doc.NewPar());
     par->Format = State.Par->Format;
     par->Format.InTable = 0;

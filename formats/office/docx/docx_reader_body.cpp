@@ -318,7 +318,7 @@ void ReadParagraph(TDocxReadState& s, const TXML& p) {
 
 void NextDocxParagraph(TDocxReadState& s) {
     TPar* done = s.Read.Par;
-    done->Text->Compact();
+    done->CompactText();
     // Every story's paragraphs count against the read's limit.
     const TDocReadState& r = s.Read;
     int64_t total = int64_t(r.ParList->Count) + r.FootnotePars.Count + r.EndnotePars.Count + r.HeaderFooterPars.Count;

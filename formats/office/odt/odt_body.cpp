@@ -234,7 +234,7 @@ void EndWithSectionBreak(TPar& par, const TSection& section) {
 
 void NextParagraph(TOdtReadState& s) {
     AppendSpecialChar(s.Read, kCharParEnd);
-    s.Read.Par->Text->Compact();
+    s.Read.Par->CompactText();
     if (s.Doc.Pars.Count + s.Read.FootnotePars.Count + s.Read.EndnotePars.Count + s.Read.HeaderFooterPars.Count +
                 s.Read.ParList->Count >=
         s.MaxParagraphs)

@@ -448,7 +448,7 @@ void TWriteReader::EndParagraph() {
     PutSpecial(kCharParEnd);
     TPar* done = State_.Par;
     done->Format = ParFormat_;
-    done->Text->Compact();
+    done->CompactText();
     State_.Par = State_.ParList->Add(Doc_.NewPar());
     Written_ = DefaultCharFormat();
 }

@@ -346,8 +346,8 @@ TEST(DocPaginateTest, ADocumentJustReadLaysOutItsListParagraphsWithTheirLabels) 
         TPar& par = *doc.Par(i);
         if (par.Format.List == 0 || par.Length <= 1) continue;
         ++listPars;
-        ASSERT_TRUE(par.Label) << i;
-        EXPECT_GT(par.Label->Length, 0) << i;
+        ASSERT_TRUE(par.Label()) << i;
+        EXPECT_GT(par.Label()->Length, 0) << i;
         ASSERT_GT(par.LineCount(), 0) << i;
         EXPECT_TRUE(par.LineAt(0)->CarriesListLabel()) << i;
     }

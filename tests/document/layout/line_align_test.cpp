@@ -191,9 +191,9 @@ TEST_F(LineAlignTest, SpacingBeforeGoesOnTheFirstLineOfText) {
 
 TEST_F(LineAlignTest, ALineCarryingAListLabelIsAtLeastAsTallAsTheLabel) {
     TLine& line = Make(u"ab", 0, 3);
-    Par->Label = std::make_unique<TAutoListPar>(&Doc, Par.get());
-    AppendLineText(*Par->Label, u"1.");
-    TLine& label = AddHandLine(*Par->Label, 0, 3, kWidth);
+    Par->SetLabel(std::make_unique<TAutoListPar>(&Doc, Par.get()));
+    AppendLineText(*Par->Label(), u"1.");
+    TLine& label = AddHandLine(*Par->Label(), 0, 3, kWidth);
     label.Ascent = label.TextAscent = 16 * 30;
     line.Ascent = line.TextAscent = 16 * 12;
     ASSERT_TRUE(line.CarriesListLabel());

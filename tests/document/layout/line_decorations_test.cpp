@@ -377,7 +377,7 @@ TEST_F(LineDecorationsTest, ASquiggleLiesUnderTheMisspeltRangeOnly) {
     Read("Hello wrold text\\par");
     TPar& par = *Doc.Par(0);
     par.AddMisspelling(6, 5, false);
-    par.SpellGeneration = SpellcheckManager().Generation;
+    par.EditSpelling().Generation = SpellcheckManager().Generation;
     GeneralOptions.SCFlags = 0x1F0;
     struct Case {
         int32_t Option;
@@ -417,7 +417,7 @@ TEST_F(LineDecorationsTest, NoSquiggleWhenSpellingIsOffStaleOrPrinted) {
         const TLine& line = *Lines[0].Line;
         return CountColour(Span(line, 6, 11, kY, kY + line.DeviceHeight() + 8), kRed, 60);
     };
-    par.SpellGeneration = SpellcheckManager().Generation;
+    par.EditSpelling().Generation = SpellcheckManager().Generation;
     GeneralOptions.SCFlags = 0x1F0;
     EXPECT_GT(redUnderWord(), 0);
     GeneralOptions.SCFlags = 0x170;  // not checking as you type
@@ -429,7 +429,7 @@ TEST_F(LineDecorationsTest, NoSquiggleWhenSpellingIsOffStaleOrPrinted) {
         const TStateFlag printing(Doc, kStateOffScreen);
         EXPECT_EQ(redUnderWord(), 0);
     }
-    par.SpellGeneration = SpellcheckManager().Generation - 1;  // checked with other dictionaries
+    par.EditSpelling().Generation = SpellcheckManager().Generation - 1;  // checked with other dictionaries
     EXPECT_EQ(redUnderWord(), 0);
 }
 
@@ -437,7 +437,7 @@ TEST_F(LineDecorationsTest, ASquiggleWritesNoRowOutsideTheClip) {
     Read("Hello wrold text\\par");
     TPar& par = *Doc.Par(0);
     par.AddMisspelling(0, 16, false);
-    par.SpellGeneration = SpellcheckManager().Generation;
+    par.EditSpelling().Generation = SpellcheckManager().Generation;
     GeneralOptions.SCFlags = 0x1F0;
     GeneralOptions.SCUL = 0x020000FF;
     TLine& line = LaidOutLine();

@@ -364,18 +364,18 @@ TEST_F(LineFillTest, ListLabelsStandInTheirOwnSpace) {
         // The text starts at the left indent, where the label's tab ends,
         // whichever way the label is aligned.
         EXPECT_NEAR(par->LineAt(0)->Positions[0], Units(1440), 16);
-        const TLine& label = *par->Label->LineAt(0);
+        const TLine& label = *par->Label()->LineAt(0);
         EXPECT_NEAR(label.Positions.back(), Units(1440), 16);
         const int32_t numberEnd = label.Positions[2];
         const int32_t start = Units(720);
         // The shift is measured in whole pixels at the screen's size.
-        if (par->Label->LabelAlignment == 2) {
+        if (par->Label()->LabelAlignment == 2) {
             EXPECT_NEAR(numberEnd, start, 48);
         }
-        if (par->Label->LabelAlignment == 1) {
+        if (par->Label()->LabelAlignment == 1) {
             EXPECT_NEAR((label.Positions[0] + numberEnd) / 2, start, 48);
         }
-        if (par->Label->LabelAlignment == 0) {
+        if (par->Label()->LabelAlignment == 0) {
             EXPECT_EQ(label.Positions[0], start);
         }
     }

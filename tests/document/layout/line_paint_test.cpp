@@ -445,7 +445,7 @@ TEST_F(LinePaintTest, AListLabelEndsWhereItsLineStarts) {
     Doc.ListLabelsStale = true;
     Doc.RenumberLists();
     TPar* par = Doc.Par(0);
-    ASSERT_TRUE(par->Label);
+    ASSERT_TRUE(par->Label());
     const auto lines = Paint();
     ASSERT_EQ(lines.size(), 1u);
     const int32_t start = kX + lines[0].Line->DeviceX(0);
