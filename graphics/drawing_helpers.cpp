@@ -85,6 +85,20 @@ void ExcludeRectFromRegion(const TRect& rect, HRGN region) {
     DeleteObject(part);
 }
 
+void RegionRects(HRGN region, std::vector<TRect>& out) {
+    out.clear();
+    if (!region) return;
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER)) return;
+    std::vector<uint8_t> bytes(size);
+    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+    if (GetRegionData(region, size, data) == 0) return;
+    const DWORD room = DWORD((size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
+    const DWORD count = std::min(data->rdh.nCount, room);
+    const auto* rects = reinterpret_cast<const RECT*>(bytes.data() + sizeof(RGNDATAHEADER));
+    for (DWORD i = 0; i < count; ++i) out.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+}
+
 bool ClipRectTo(TRect& rect, const TRect& bounds) {
     rect.Left = std::max(rect.Left, bounds.Left);
     rect.Right = std::min(rect.Right, bounds.Right);

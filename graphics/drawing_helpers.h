@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "foundation/geometry.h"
 #include "platform/gdi/gdi.h"
@@ -24,6 +25,8 @@ void AddPixelToRegion(int32_t x, int32_t y, HRGN region);
 void AddBoundsToRegion(int32_t left, int32_t top, int32_t right, int32_t bottom, HRGN region);
 void AddRectToRegion(const TRect& rect, HRGN region);
 void ExcludeRectFromRegion(const TRect& rect, HRGN region);
+// The rectangles of a region, in the region's own order.
+void RegionRects(HRGN region, std::vector<TRect>& out);
 // Cuts rect to bounds: false (top and bottom untouched) when nothing of its
 // width is left, else whether anything of its height is left.
 bool ClipRectTo(TRect& rect, const TRect& bounds);

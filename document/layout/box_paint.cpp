@@ -79,6 +79,16 @@ TRect PaintableArea(HDC dc) {
     return TRect{box.left, box.top, box.right, box.bottom};
 }
 
+// The rectangle meets the area the paint may touch and, on the screen,
+// the view's paint area when that is made of several rectangles: nothing
+// is drawn beside them.
+bool MeetsPaintArea(const TDoc& doc, HDC dc, const TRect& r) {
+    if (!Meets(r, PaintableArea(dc))) return false;
+    if (!doc.PaintClipRegion || !IsBackBufferDC(dc)) return true;
+    const RECT rect{r.Left, r.Top, r.Right, r.Bottom};
+    return RectInRegion(doc.PaintClipRegion, &rect) != FALSE;
+}
+
 // Narrows the device context's clip region and, on the screen, the back
 // buffer's clip rectangle to a rectangle for the scope.
 class TNarrowedClip {
@@ -417,7 +427,7 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
     };
 
     const TRect rect = BoxRect(x, y, DeviceBounds.Width(), DeviceBounds.Height());
-    if (!Meets(rect, PaintableArea(dc)) ||
+    if (!MeetsPaintArea(doc, dc, rect) ||
         (selection && Kind == kKindTableBox && !TableMeetsFragment(*this, *selection))) {
         giveBack();
         return;
@@ -626,6 +636,13 @@ void TBox::PaintLines(HDC dc, int32_t x, int32_t y, const std::vector<int32_t>* 
     // Only the lines that come within a few pixels of the clip rectangle;
     // lines lie top to bottom, so the first one below the clip ends it.
     const TRect area = PaintableArea(dc);
+    // A paint area of several rectangles paints each line once for each of
+    // them that it meets, narrowed to it, so that a line drawn for a few
+    // rows of its own draws only those.
+    std::vector<TRect> parts;
+    RECT box{};
+    if (doc.PaintClipRegion && IsBackBufferDC(dc) && GetRgnBox(doc.PaintClipRegion, &box) == COMPLEXREGION)
+        RegionRects(doc.PaintClipRegion, parts);
     for (int32_t i = 0; i < Lines.Count; ++i) {
         const TLine* line = LineAt(i);
         if (!line) continue;
@@ -635,8 +652,19 @@ void TBox::PaintLines(HDC dc, int32_t x, int32_t y, const std::vector<int32_t>* 
             if (!(line->Flags & kLineWrapSegment)) break;
             continue;
         }
-        if (lineTop + line->DeviceHeight() + kLineClipSlack < area.Top) continue;
-        paintOne(i);
+        const int32_t lineBottom = lineTop + line->DeviceHeight();
+        if (lineBottom + kLineClipSlack < area.Top) continue;
+        if (parts.empty()) {
+            paintOne(i);
+            continue;
+        }
+        const TRect near{area.Left, lineTop - kLineClipSlack, area.Right, lineBottom + kLineClipSlack};
+        for (const TRect& part : parts) {
+            const TRect r = Intersection(part, near);
+            if (vlx::IsEmpty(r)) continue;
+            const TNarrowedClip narrowed(dc, r);
+            paintOne(i);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"
 #include "graphics/colour_manager.h"
+#include "graphics/drawing_helpers.h"
 #include "platform/kernel/clock.h"
 
 namespace vlx {
@@ -46,21 +47,6 @@ constexpr uint16_t kSpotlightEffects = 0x1F;
 // The spotlight blur takes 5 pixels each side of a pixel.
 constexpr int32_t kBlurReach = 5;
 constexpr int32_t kWrapHandleSize = 7;
-
-// The rectangles of a region, in the region's own order.
-void RegionRects(HRGN region, std::vector<TRect>& out) {
-    out.clear();
-    if (!region) return;
-    const DWORD size = GetRegionData(region, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER)) return;
-    std::vector<uint8_t> bytes(size);
-    auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
-    if (GetRegionData(region, size, data) == 0) return;
-    const DWORD room = DWORD((size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
-    const DWORD count = std::min(data->rdh.nCount, room);
-    const auto* rects = reinterpret_cast<const RECT*>(bytes.data() + sizeof(RGNDATAHEADER));
-    for (DWORD i = 0; i < count; ++i) out.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-}
 
 // Recolours the pixels of a region's rectangles in the back buffer towards
 // a highlight colour: paper takes the colour and text stays readable.
@@ -220,10 +206,17 @@ void TDoc::RepaintIfDue() {
 void TDoc::PaintPage(int32_t i, HDC dc, int32_t x, int32_t y, const TCompoundFragment* changed, bool fillPaper) {
     if (i < 0 || i >= Pages.Count || !dc) return;
     TPage& page = *PageAt(i);
-    // A partial paint fills only what it paints again (see TBox::Paint).
-    if (fillPaper && !changed)
-        FillArea(dc, PaintsDirectly(), {x, y, x + page.DeviceBounds.Width(), y + page.DeviceBounds.Height()},
-                 kPalPageBackground);
+    // A partial paint fills only what it paints again (see TBox::Paint), a
+    // paint area of several rectangles only those.
+    if (fillPaper && !changed) {
+        const TRect paper{x, y, x + page.DeviceBounds.Width(), y + page.DeviceBounds.Height()};
+        std::vector<TRect> parts;
+        RECT box{};
+        if (!PaintsDirectly() && PaintClipRegion && GetRgnBox(PaintClipRegion, &box) == COMPLEXREGION)
+            RegionRects(PaintClipRegion, parts);
+        if (parts.empty()) parts.push_back(paper);
+        for (const TRect& part : parts) FillArea(dc, PaintsDirectly(), Intersection(part, paper), kPalPageBackground);
+    }
     page.Paint(dc, x, changed, y);
 }
 
@@ -384,11 +377,19 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
 
         // 12. To the window.
         if (!direct && !SecondPaintRequested && windowDC) {
-            if (changed)
+            if (changed) {
                 CopyChangedArea(windowDC);
-            else if (!IsEmpty(clip))
-                BitBlt(windowDC, clip.Left, clip.Top, clip.Width(), clip.Height(), ServiceDC(), clip.Left, clip.Top,
-                       SRCCOPY);
+            } else if (!IsEmpty(clip)) {
+                // A paint area of several rectangles copies only those: the
+                // text beside them was not drawn.
+                std::vector<TRect> rects;
+                RECT box{};
+                if (GetRgnBox(PaintClipRegion, &box) == COMPLEXREGION) RegionRects(PaintClipRegion, rects);
+                if (rects.empty()) rects.push_back(clip);
+                for (const TRect& rect : rects)
+                    if (const TRect r = Intersection(rect, clip); !IsEmpty(r))
+                        BitBlt(windowDC, r.Left, r.Top, r.Width(), r.Height(), ServiceDC(), r.Left, r.Top, SRCCOPY);
+            }
         }
         if (ChangedRegion) DeleteObject(ChangedRegion);
         ChangedRegion = nullptr;
