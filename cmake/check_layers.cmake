@@ -10,8 +10,7 @@
 # VLX_FOLDER_RULES includes only itself and what VLX_FOLDER_USES_<folder id>
 # names (layers or folders), and no folder of a group of
 # VLX_SEPARATE_GROUPS includes another of its group. A source of a layer
-# other than "document" that defines a member of TDoc fails too, unless
-# VLX_LAYER_TDOC_<name> names it. Every offence is reported; then the
+# other than "document" that defines a member of TDoc fails too. Every offence is reported; then the
 # script fails. On success it touches the stamp file.
 
 cmake_minimum_required(VERSION 3.25)
@@ -109,7 +108,7 @@ foreach(f IN LISTS VLX_LAYER_FILES_${LAYER})
   endforeach()
 
   # Members of the document class are defined in the document layer.
-  if(NOT LAYER STREQUAL "document" AND NOT f IN_LIST VLX_LAYER_TDOC_${LAYER} AND f MATCHES "\\.cpp$")
+  if(NOT LAYER STREQUAL "document" AND f MATCHES "\\.cpp$")
     file(STRINGS "${ROOT}/${f}" defs REGEX "^([A-Za-z_][^(]*[ *&])?TDoc::~?[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
     foreach(def IN LISTS defs)
       message(SEND_ERROR "${f} (layer ${LAYER}) defines a member of TDoc outside the document layer: ${def}")

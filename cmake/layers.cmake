@@ -12,9 +12,7 @@
 # make stops the build, naming the file, the included file and both layers.
 # The same check holds the folder rules (vlx_folder_uses,
 # vlx_separate_folders) and refuses a definition of a member of the
-# document class (TDoc::) outside the document layer, except in the files a
-# layer names after TDOC_MEMBERS_IN (members that are still to become free
-# functions of their layer).
+# document class (TDoc::) outside the document layer.
 # The manifest that tells the check which layer owns which file is written
 # at configure time by vlx_write_layer_manifest, which also makes sure that
 # every source file of the program folders belongs to exactly one layer.
@@ -26,18 +24,15 @@ set_property(GLOBAL PROPERTY VLX_FOLDER_RULES "")
 set_property(GLOBAL PROPERTY VLX_SEPARATE_GROUPS "")
 
 # vlx_add_layer(<name> [TREES <dir>...] [FOLDERS <dir>...] [EXCLUDE <unit>...]
-#               [FILES <file>...] [EXTRA_SOURCES <file>...] [USES <layer>...]
-#               [TDOC_MEMBERS_IN <file>...])
+#               [FILES <file>...] [EXTRA_SOURCES <file>...] [USES <layer>...])
 # The layer's files: the sources and headers anywhere below each TREES
 # folder and directly in each FOLDERS folder, without the units (file names
 # without extension) after EXCLUDE, plus FILES (paths from the source root).
 # EXTRA_SOURCES (generated sources) are compiled into the library but not
 # checked. USES names every layer the layer's files may include and the
-# library links; each must have been added before. TDOC_MEMBERS_IN names
-# the layer's sources that may still define members of TDoc, which otherwise
-# only the document layer does.
+# library links; each must have been added before.
 function(vlx_add_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TREES;FOLDERS;EXCLUDE;FILES;EXTRA_SOURCES;USES;TDOC_MEMBERS_IN")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TREES;FOLDERS;EXCLUDE;FILES;EXTRA_SOURCES;USES")
   set(found "")
   foreach(dir IN LISTS arg_TREES)
     file(GLOB_RECURSE tree CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE "${CMAKE_SOURCE_DIR}"
@@ -101,7 +96,6 @@ function(vlx_add_layer name)
   set_property(GLOBAL APPEND PROPERTY VLX_LAYER_ORDER ${name})
   set_property(GLOBAL PROPERTY VLX_LAYER_FILES_${name} "${files}")
   set_property(GLOBAL PROPERTY VLX_LAYER_USES_${name} "${arg_USES}")
-  set_property(GLOBAL PROPERTY VLX_LAYER_TDOC_${name} "${arg_TDOC_MEMBERS_IN}")
 endfunction()
 
 # vlx_folder_uses(<folder> USES <layer or folder>...)
@@ -135,11 +129,8 @@ function(vlx_write_layer_manifest)
   foreach(name IN LISTS order)
     get_property(files GLOBAL PROPERTY VLX_LAYER_FILES_${name})
     get_property(uses GLOBAL PROPERTY VLX_LAYER_USES_${name})
-    get_property(tdoc GLOBAL PROPERTY VLX_LAYER_TDOC_${name})
     string(REPLACE ";" " " usesText "${uses}")
     string(APPEND text "set(VLX_LAYER_USES_${name} ${usesText})\n")
-    string(REPLACE ";" " " tdocText "${tdoc}")
-    string(APPEND text "set(VLX_LAYER_TDOC_${name} ${tdocText})\n")
     string(APPEND text "set(VLX_LAYER_FILES_${name}\n")
     foreach(f IN LISTS files)
       if(f IN_LIST claimed)

@@ -81,7 +81,6 @@ struct TPageMetrics;
 class TKerningPairs;
 class TRegFont;
 class TShape;
-struct TPasteData;
 struct TPageNumbering;
 struct TIndexEntryPage;
 class TShapeProps;
@@ -91,7 +90,6 @@ class TStrings;
 class TSubOperation;
 class TTableRow;
 struct DocStatistics;
-struct TTOC_Options;
 
 // Where a table border handle under the pointer asks for a new row or
 // column (set by the document window, and by the row insertion itself).
@@ -1120,22 +1118,6 @@ public:
     int32_t MergedCellEntry = -1;
     int32_t CoveredCellPar = -1;
 
-    // ---- paste and copying fragments (paste.cpp) ----
-    // Command 14: inserts outside content as the request says.
-    void Paste(const TPasteData& data);
-    // Command 18: copies the fragment (the selection, else the range from
-    // start to end) to the drop position, or moves it (flag 0x2000).
-    void CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
-                            const TDocPos& drop, int32_t flags);
-    // Command 46: the character pasted at the caret (over the selection) in
-    // the font, when one is named; text typed next keeps the format of
-    // before.
-    void InsertSymbol(int32_t code, std::u16string_view fontName);
-    // A file pasted (command 14): a picture as a shape, any other file
-    // opened in the format (7 detects it) and inserted with its styles,
-    // lists, notes, headers and footers.
-    void InsertFile(std::u16string_view fileName, int32_t format);
-
     // ---- header and footer editing as the view shows it (header_footer_mode.cpp) ----
     // Entering and toggling the mode are editing operations
     // (editing/header_footer_editing.h).
@@ -1191,38 +1173,6 @@ public:
     // When the user last acted on the document (on UserActionClock); 0
     // never. The main window sets it.
     uint64_t LastUserActionTick = 0;
-
-    // ---- tables of contents (table_of_contents.cpp) ----
-    // Each works inside the open operation and only adds steps to it.
-    //
-    // Command 37: makes a table of contents of the main text's headings at
-    // the start of the caret's paragraph (the end of the last selected
-    // range), or replaces the one found there: per heading an entry with
-    // the heading's text, a hyperlink to a bookmark on the heading and a
-    // page reference to it, all inside a TOC field that a bookmark marks.
-    // Without headings the field holds a message paragraph instead.
-    void GenerateToc(TTOC_Options options);
-    // Paginates as far as the headings of the table of contents before the
-    // caret and updates its page references.
-    void UpdateTocPageReferences();
-    // Adds the entry of the heading paragraph into the (empty) entry
-    // paragraph, which GenerateToc made together with the paragraph after
-    // it, and gives the entry the TOC style of its level (1..9). The entry
-    // links to the heading's bookmark of the name given, and refers to its
-    // page.
-    void AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
-                     std::u16string_view name);
-    // The page-number layout of the table of contents in the range: page
-    // numbers, right alignment and the leader of its right tab.
-    void ReadTocLayout(const TDocRange& range, TTOC_Options& options);
-    // Takes "TOC Title" and "TOC 1" to "TOC n" from the style sheets given
-    // (a template's, then the default template's) and creates those still
-    // missing, each level indented 240 twips deeper than the one above.
-    void ImportTocStyles(const TStyleList* templateStyles, const TStyleList* defaultStyles, int32_t levels,
-                         bool regenerate);
-    // Redefines "TOC Title" and each TOC style from the first paragraph of
-    // the range that has it.
-    void RefreshTocStyles(const TDocRange& range);
 
     // ---- index entries (editing/index_generation.h) ----
     // The index entry fields (XE) of the document: in document order, or

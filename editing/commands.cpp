@@ -41,6 +41,7 @@
 #include "editing/table_editing.h"
 #include "editing/table_insert.h"
 #include "editing/table_moves.h"
+#include "editing/table_of_contents.h"
 #include "editing/table_sort.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
@@ -546,21 +547,21 @@ bool RunInsertNote(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 
 // ---- paste, copying fragments, symbols ----
 bool RunPaste(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t /*value*/) {
-    doc.Paste(Required<TPasteData>(data, "The paste request is missing"));
+    Paste(doc, Required<TPasteData>(data, "The paste request is missing"));
     return false;
 }
 
 bool RunCopyOrMoveFragment(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                            intptr_t /*value*/) {
     const auto& r = Required<TFragmentRequest>(data, "The fragment request is missing");
-    doc.CopyOrMoveFragment(r.Selection, r.Start, r.End, r.Drop, r.Flags);
+    CopyOrMoveFragment(doc, r.Selection, r.Start, r.End, r.Drop, r.Flags);
     return false;
 }
 
 bool RunInsertSymbol(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t /*value*/) {
     if (data <= 0 || data > 0xFFFF) throw EEditRefused("The character to insert is not valid");
     const auto* font = reinterpret_cast<const std::u16string*>(arg);
-    doc.InsertSymbol(int32_t(data), font ? std::u16string_view(*font) : std::u16string_view());
+    InsertSymbol(doc, int32_t(data), font ? std::u16string_view(*font) : std::u16string_view());
     return false;
 }
 
@@ -827,9 +828,9 @@ bool RunGenerateToc(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*
                     intptr_t /*value*/) {
     const auto& options = Required<TTOC_Options>(data, "The table of contents options are missing");
     CheckTocOptions(options);
-    doc.GenerateToc(options);
+    GenerateToc(doc, options);
     // The page numbers of the new entries, in the same step.
-    doc.UpdateTocPageReferences();
+    UpdateTocPageReferences(doc);
     return false;
 }
 

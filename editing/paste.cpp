@@ -857,7 +857,7 @@ bool SelectionTakesNoteEnd(const TDoc& doc, const std::vector<TDocRange>& ranges
 
 }  // namespace
 
-void TDoc::Paste(const TPasteData& data) {
+void Paste(TDoc& doc, const TPasteData& data) {
     if (data.Source > kPasteCharacter) throw EEditRefused("The paste source is not known");
     switch (data.Command) {
         case kPastePlain:
@@ -873,15 +873,15 @@ void TDoc::Paste(const TPasteData& data) {
         throw EEditRefused("The character to insert is not valid");
 
     std::vector<TDocRange> ranges;
-    if (HasSelection())
-        for (const TDocRange& r : Selection->Ranges())
+    if (doc.HasSelection())
+        for (const TDocRange& r : doc.Selection->Ranges())
             if (CompareDocPos(r.Start, r.End) != 0) ranges.push_back(r);
-    if (!(data.Options & kPasteAtCaret) && SelectionTakesNoteEnd(*this, ranges))
+    if (!(data.Options & kPasteAtCaret) && SelectionTakesNoteEnd(doc, ranges))
         throw EEditRefused(
                 "This operation is not possible when the selection includes the last paragraph mark of a "
                 "footnote/endnote.");
 
-    TPasteRun run{*this, data, {}};
+    TPasteRun run{doc, data, {}};
     run.SetRestrictions(ranges);
     bool asText = false;
     if (data.Source == kPasteFromClipboard) {
@@ -899,46 +899,47 @@ void TDoc::Paste(const TPasteData& data) {
     // The mode.
     int32_t mode = data.Command;
     bool rowsOverRows = false;
-    const TDocPos caret = Caret;
-    const bool caretInTable = caret.Par >= 0 && caret.Par < Pars.Count && IsTablePar(caret.Par);
-    const bool intoBank = VezareBankExists() && &VezareBank().Doc() == this;
-    if (data.Source == kPasteFromClipboard && !HeaderFooterMode() && !intoBank &&
+    const TDocPos caret = doc.Caret;
+    const bool caretInTable = caret.Par >= 0 && caret.Par < doc.Pars.Count && doc.IsTablePar(caret.Par);
+    const bool intoBank = VezareBankExists() && &VezareBank().Doc() == &doc;
+    if (data.Source == kPasteFromClipboard && !doc.HeaderFooterMode() && !intoBank &&
         (run.Clip.NativeFlags & kNativeBlock)) {
-        // A column block copied in this program goes in as a block.
+        // A column block copied in &doc program goes in as a block.
         mode = kPasteColumnBlock;
     } else if (mode == kPastePlain && !load.AsText &&
                ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
         // By what the content was copied as in its table.
         const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
-        const bool firstRow = caretInTable && RowFirstPar(caret.Par) == TableFirstPar(caret.Par);
+        const bool firstRow = caretInTable && doc.RowFirstPar(caret.Par) == doc.TableFirstPar(caret.Par);
         if (load.Tables && (kind == 0 || kind == 1))
             mode = kind == 1 && firstRow ? kPasteNewColumns : kPasteCells;
         else if (load.Tables && (kind == 2 || kind == 3))
-            mode = IsRowEndPar(caret.Par) ? kPasteCells : kPasteNewRows;
-        else if (load.Tables && !AtRowEnd() && load.WholeTable)
+            mode = doc.IsRowEndPar(caret.Par) ? kPasteCells : kPasteNewRows;
+        else if (load.Tables && !doc.AtRowEnd() && load.WholeTable)
             mode = kPasteNewRows;
         else
             mode = kPasteCellContents;
-    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && doc.IsTablePar(ranges.front().Start.Par) &&
                load.WholeTable) {
-        // Rows copied over one range of whole rows replace them; any other
+        // doc.Rows copied over one range of whole rows replace them; any other
         // table goes into the selected cells.
         const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
         const TDocRange& only = ranges.front();
         const int32_t lastPar = only.End.Offset == 0 ? only.End.Par - 1 : only.End.Par;
         const bool overRows = (kind == 2 || kind == 3) && ranges.size() == 1 && only.Start.Offset == 0 &&
-                              RowFirstPar(only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
-                              IsRowEndPar(lastPar) && SameTable(only.Start.Par, lastPar) &&
-                              (only.End.Offset == 0 || only.End.Offset >= Par(lastPar)->Length);
+                              doc.RowFirstPar(only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
+                              doc.IsRowEndPar(lastPar) && doc.SameTable(only.Start.Par, lastPar) &&
+                              (only.End.Offset == 0 || only.End.Offset >= doc.Par(lastPar)->Length);
         mode = overRows ? kPastePlain : kPasteTableIntoCells;
         rowsOverRows = overRows;
-    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(ranges.front().Start.Par) &&
-               !load.WholeTable && IsCellSelection() && !SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && doc.IsTablePar(ranges.front().Start.Par) &&
+               !load.WholeTable && doc.IsCellSelection() &&
+               !doc.SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
         mode = kPasteTextIntoCells;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) &&
-               (ranges.size() > 1 || (IsTablePar(ranges.front().Start.Par) &&
-                                      !SameCell(ranges.front().Start.Par, ranges.front().End.Par)))) {
+               (ranges.size() > 1 || (doc.IsTablePar(ranges.front().Start.Par) &&
+                                      !doc.SameCell(ranges.front().Start.Par, ranges.front().End.Par)))) {
         // Several ranges, or one that crosses cells: range by range, cell
         // by cell.
         mode = kPasteEachRange;
@@ -947,7 +948,7 @@ void TDoc::Paste(const TPasteData& data) {
         throw EEditRefused("This paste into a table is not available");
     if (mode == kPasteNewRows && !caretInTable) throw EEditRefused("This paste into a table is not available");
 
-    TStateFlag clip(*this, kStateClipCollectionPaste);
+    TStateFlag clip(doc, kStateClipCollectionPaste);
     switch (mode) {
         case kPasteColumnBlock: {
             const TDocPos start = ranges.empty() ? caret : ranges.front().Start;
@@ -956,65 +957,65 @@ void TDoc::Paste(const TPasteData& data) {
         }
         case kPasteNewColumns:
         case kPasteCells: {
-            Selection->Clear();
+            doc.Selection->Clear();
             if (!run.PasteTableCells(load, caret, mode == kPasteNewColumns)) return;
-            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            doc.NormalizeTable(std::min(doc.Caret.Par, doc.Pars.Count - 1));
             break;
         }
         case kPasteNewRows: {
             TDocRange row;
-            GetRowRange(caret.Par, row);
-            Selection->Clear();
+            doc.GetRowRange(caret.Par, row);
+            doc.Selection->Clear();
             run.PastePlain(load, row.Start, row.Start, false);
-            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            doc.NormalizeTable(std::min(doc.Caret.Par, doc.Pars.Count - 1));
             break;
         }
         case kPasteTableIntoCells: {
-            Selection->Clear();
+            doc.Selection->Clear();
             run.PasteTableIntoCells(load, ranges);
-            NormalizeTable(std::min(Caret.Par, Pars.Count - 1));
+            doc.NormalizeTable(std::min(doc.Caret.Par, doc.Pars.Count - 1));
             break;
         }
         case kPasteTextIntoCells: {
-            Selection->Clear();
+            doc.Selection->Clear();
             run.PasteTextIntoCells(ranges, asText);
             break;
         }
         case kPasteEachRange: {
             // Each range gets its own copy of the content, the last first so
             // that the earlier ranges keep their places.
-            Selection->Clear();
+            doc.Selection->Clear();
             std::sort(ranges.begin(), ranges.end(),
                       [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) < 0; });
             // A range in a table goes cell by cell, each cell's piece
             // before its end mark.
             std::vector<TDocRange> pieces;
             for (const TDocRange& r : ranges) {
-                if (!IsTablePar(r.Start.Par)) {
+                if (!doc.IsTablePar(r.Start.Par)) {
                     pieces.push_back(r);
                     continue;
                 }
                 TDocPos at = r.Start;
-                while (CompareDocPos(at, r.End) < 0 && at.Par < Pars.Count) {
-                    if (!IsTablePar(at.Par)) {
+                while (CompareDocPos(at, r.End) < 0 && at.Par < doc.Pars.Count) {
+                    if (!doc.IsTablePar(at.Par)) {
                         pieces.push_back(TDocRange{at, r.End});
                         break;
                     }
-                    if (IsRowEndPar(at.Par)) {
+                    if (doc.IsRowEndPar(at.Par)) {
                         at = TDocPos{at.Par + 1, 0, 0, 0};
                         continue;
                     }
-                    const int32_t last = CellLastPar(at.Par);
-                    TDocPos end{last, std::max(0, Par(last)->Length - 1), 0, 0};
+                    const int32_t last = doc.CellLastPar(at.Par);
+                    TDocPos end{last, std::max(0, doc.Par(last)->Length - 1), 0, 0};
                     if (CompareDocPos(r.End, end) < 0) end = r.End;
-                    if (!IsVMergeContinuation(at.Par) && CompareDocPos(at, end) < 0)
+                    if (!doc.IsVMergeContinuation(at.Par) && CompareDocPos(at, end) < 0)
                         pieces.push_back(TDocRange{at, end});
                     at = TDocPos{last + 1, 0, 0, 0};
                 }
             }
             for (size_t k = pieces.size(); k-- > 0;) {
                 TLoaded piece = k + 1 == pieces.size() ? std::move(load) : run.Load(asText);
-                const bool inCell = IsTablePar(pieces[k].Start.Par);
+                const bool inCell = doc.IsTablePar(pieces[k].Start.Par);
                 if (inCell) run.FlattenForCell(piece, asText);
                 if (piece.Empty) break;
                 // Smart spacing belongs to the paste of one range.
@@ -1029,10 +1030,10 @@ void TDoc::Paste(const TPasteData& data) {
                 start = ranges.front().Start;
                 end = ranges.front().End;
             }
-            if (data.Options & kPasteAtCaret) Selection->Clear();
-            StepOffRowEnd();
-            if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = Caret;
-            const bool inCell = IsTablePar(start.Par);
+            if (data.Options & kPasteAtCaret) doc.Selection->Clear();
+            doc.StepOffRowEnd();
+            if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = doc.Caret;
+            const bool inCell = doc.IsTablePar(start.Par);
             // Whole rows over whole rows stay rows.
             if ((inCell || mode == kPasteCellContents) && !rowsOverRows) {
                 run.FlattenForCell(load, asText);
@@ -1044,14 +1045,14 @@ void TDoc::Paste(const TPasteData& data) {
     }
     // Whole rows pasted over whole rows leave the table to repair.
     if (rowsOverRows) {
-        const int32_t at = std::min(ranges.front().Start.Par, Pars.Count - 1);
-        if (IsTablePar(at)) NormalizeTable(at);
+        const int32_t at = std::min(ranges.front().Start.Par, doc.Pars.Count - 1);
+        if (doc.IsTablePar(at)) doc.NormalizeTable(at);
     }
-    ContinuePendingLists();
+    doc.ContinuePendingLists();
 }
 
-void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
-                              const TDocPos& drop, int32_t flags) {
+void CopyOrMoveFragment(TDoc& doc, const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
+                        const TDocPos& drop, int32_t flags) {
     std::vector<TDocRange> ranges;
     if (selection) {
         for (const TDocRange& r : selection->Ranges())
@@ -1059,8 +1060,8 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     } else {
         ranges.push_back(TDocRange{start, end});
     }
-    CheckPos(drop);
-    for (const TDocRange& r : ranges) CheckRange(r, true);
+    doc.CheckPos(drop);
+    for (const TDocRange& r : ranges) doc.CheckRange(r, true);
     std::erase_if(ranges, [](const TDocRange& r) { return CompareDocPos(r.Start, r.End) >= 0; });
     if (ranges.empty()) return;
     std::sort(ranges.begin(), ranges.end(),
@@ -1075,7 +1076,7 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     std::vector<TMemory> blocks(ranges.size());
     const uint8_t saveFlags = uint8_t(kSaveAsCopy | ((flags & 0x400) ? 0x10 : 0));
     for (size_t k = 0; k < ranges.size(); ++k)
-        if (SaveRangeData(*this, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
+        if (SaveRangeData(doc, ranges[k], 0, saveFlags, blocks[k]) != 0 || blocks[k].Size == 0)
             throw EEditRefused("The fragment cannot be copied");
 
     TPasteData data;
@@ -1088,7 +1089,7 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     if (dropAfter) {
         // The fragment goes first; the drop position follows the text that
         // closes up behind it.
-        DeleteRange(moved.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), moved.End);
+        doc.DeleteRange(moved.Start, flags & ~(kDeleteSmartSpaces | kDeleteSmartPerRange), moved.End);
         if (drop.Par == moved.End.Par) {
             at.Par = moved.Start.Par;
             at.Offset = moved.Start.Offset + drop.Offset - moved.End.Offset;
@@ -1096,8 +1097,8 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
             at.Par -= moved.End.Par - moved.Start.Par;
         }
     }
-    Selection->Clear();
-    Caret = at;
+    doc.Selection->Clear();
+    doc.Caret = at;
     // A fragment behind the drop position keeps its distance from the end
     // of its paragraph (same paragraph) or of the document.
     const TDocRange moved0 = moved;
@@ -1106,8 +1107,8 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
     if (move && !dropAfter)
         for (int32_t e = 0; e < 2; ++e) {
             const TDocPos& p = e == 0 ? moved0.Start : moved0.End;
-            fromEnd[e][0] = StoryLastPar(StoryOfPar(p.Par)) - p.Par;
-            fromEnd[e][1] = Par(p.Par)->Length - p.Offset;
+            fromEnd[e][0] = doc.StoryLastPar(doc.StoryOfPar(p.Par)) - p.Par;
+            fromEnd[e][1] = doc.Par(p.Par)->Length - p.Offset;
         }
     {
         const bool dropping = DropInProgress;
@@ -1118,42 +1119,42 @@ void TDoc::CopyOrMoveFragment(const TCompoundFragment* selection, const TDocPos&
         } restore{dropping};
         for (size_t k = 0; k < blocks.size(); ++k) {
             data.Data = &blocks[k];
-            Paste(data);
+            Paste(doc, data);
         }
     }
     if (move && !dropAfter) {
         TDocPos p[2];
         for (int32_t e = 0; e < 2; ++e) {
-            p[e].Par = StoryLastPar(StoryOfPar(moved0.Start.Par)) - fromEnd[e][0];
-            p[e].Offset = Par(p[e].Par)->Length - fromEnd[e][1];
+            p[e].Par = doc.StoryLastPar(doc.StoryOfPar(moved0.Start.Par)) - fromEnd[e][0];
+            p[e].Offset = doc.Par(p[e].Par)->Length - fromEnd[e][1];
         }
-        const TDocPos caretAfter = Caret;
-        DeleteRange(p[0], flags & (kDeleteSmartSpaces | kDeleteSmartPerRange), p[1]);
-        Caret = caretAfter;
-        CurrentPostActions().Caret = caretAfter;
+        const TDocPos caretAfter = doc.Caret;
+        doc.DeleteRange(p[0], flags & (kDeleteSmartSpaces | kDeleteSmartPerRange), p[1]);
+        doc.Caret = caretAfter;
+        doc.CurrentPostActions().Caret = caretAfter;
     }
 }
 
-void TDoc::InsertSymbol(int32_t code, std::u16string_view fontName) {
+void InsertSymbol(TDoc& doc, int32_t code, std::u16string_view fontName) {
     TPasteData data;
     data.Source = kPasteCharacter;
     data.Command = kPastePlain;
     data.CharCode = code;
     data.Name = std::u16string(fontName);
-    const TCharFormat before = TypingFormat;
-    Paste(data);
+    const TCharFormat before = doc.TypingFormat;
+    Paste(doc, data);
     // Text typed next has the format of before the symbol.
-    TypingFormat = before;
+    doc.TypingFormat = before;
 }
 
-void TDoc::InsertFile(std::u16string_view fileName, int32_t format) {
+void InsertFile(TDoc& doc, std::u16string_view fileName, int32_t format) {
     if (fileName.empty()) throw EEditRefused("The file name is missing");
     TPasteData data;
     data.Source = kPasteFromFile;
     data.Command = kPastePlain;
     data.FileFormat = format;
     data.Name = std::u16string(fileName);
-    Paste(data);
+    Paste(doc, data);
 }
 
 }  // namespace vlx

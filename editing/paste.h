@@ -1,9 +1,11 @@
 #pragma once
-// The request record of pasting (TDoc::Paste, command code 14) and the paste
-// variants it names.
+// Pasting (command 14) with its request record and the paste variants it
+// names, copying or moving fragments (command 18), symbols and files
+// inserted at the caret.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "document/position.h"
 
@@ -60,7 +62,7 @@ struct TPasteData {
     const TDocRange* MovedFrom = nullptr;
 };
 
-// The request of command 18 (TDoc::CopyOrMoveFragment): the fragment is
+// The request of command 18 (CopyOrMoveFragment): the fragment is
 // Selection when given, else Start..End.
 struct TFragmentRequest {
     const TCompoundFragment* Selection = nullptr;
@@ -71,5 +73,20 @@ struct TFragmentRequest {
     // 0x80 go to the deletion of a moved fragment.
     int32_t Flags = 0;
 };
+
+// Command 14: inserts outside content as the request says.
+void Paste(TDoc& doc, const TPasteData& data);
+// Command 18: copies the fragment (the selection, else the range from
+// start to end) to the drop position, or moves it (flag 0x2000).
+void CopyOrMoveFragment(TDoc& doc, const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,
+                        const TDocPos& drop, int32_t flags);
+// Command 46: the character pasted at the caret (over the selection) in
+// the font, when one is named; text typed next keeps the format of
+// before.
+void InsertSymbol(TDoc& doc, int32_t code, std::u16string_view fontName);
+// A file pasted (command 14): a picture as a shape, any other file
+// opened in the format (7 detects it) and inserted with its styles,
+// lists, notes, headers and footers.
+void InsertFile(TDoc& doc, std::u16string_view fileName, int32_t format);
 
 }  // namespace vlx

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/table_of_contents.h"
+
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
@@ -20,6 +22,7 @@
 #include "document/selection.h"
 #include "document/undo_steps.h"
 #include "editing/index_generation.h"
+#include "editing/paste.h"
 #include "formats/writer_output.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
@@ -228,77 +231,77 @@ void MakeHeadingBookmark(TDoc& doc, const THeadingMark& mark) {
 
 }  // namespace
 
-void TDoc::AddTocEntry(int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
-                       std::u16string_view name) {
+void AddTocEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level, const TTOC_Options& options,
+                 std::u16string_view name) {
     // 1. The heading's bookmark is made by the caller (the heading copy
     // leaves bookmarks out).
 
     // 2. The heading's text with its formatting, its list label in front.
     const TDocPos entryStart{entry, 0, 0, 0};
-    const int32_t headingLength = ParLength(heading) - 1;
-    if (headingLength > 0 && !CopyPlainHeading(*this, heading, headingLength, entryStart)) {
-        CopyOrMoveFragment(nullptr, TDocPos{heading, 0, 0, 0}, TDocPos{heading, headingLength, 0, 0}, entryStart,
+    const int32_t headingLength = doc.ParLength(heading) - 1;
+    if (headingLength > 0 && !CopyPlainHeading(doc, heading, headingLength, entryStart)) {
+        CopyOrMoveFragment(doc, nullptr, TDocPos{heading, 0, 0, 0}, TDocPos{heading, headingLength, 0, 0}, entryStart,
                            kCopyWithFormatting);
     }
     std::u16string label;
-    Par(heading)->ListLabelText(label);
+    doc.Par(heading)->ListLabelText(label);
     if (!label.empty()) {
         if (label.back() != u' ') label += u' ';
-        InsertText(Utf16Bytes(label), entryStart, 0);
+        doc.InsertText(Utf16Bytes(label), entryStart, 0);
     }
 
     // 3. Breaks, tabs and note numbers go; the breaks and tabs after the
     // start leave a blank.
-    for (int32_t k = ParLength(entry) - 2; k >= 0; --k) {
-        const char16_t c = Par(entry)->CharAt(k);
+    for (int32_t k = doc.ParLength(entry) - 2; k >= 0; --k) {
+        const char16_t c = doc.Par(entry)->CharAt(k);
         if (!LeavesEntry(c)) continue;
         const TDocPos at{entry, k, 0, 0};
-        DeleteRange(at, kDeleteNoParMark, TDocPos{entry, k + 1, 0, 0});
-        if (k > 0 && BecomesBlank(c)) InsertText(Utf16Bytes(u" "), at, 0);
+        doc.DeleteRange(at, kDeleteNoParMark, TDocPos{entry, k + 1, 0, 0});
+        if (k > 0 && BecomesBlank(c)) doc.InsertText(Utf16Bytes(u" "), at, 0);
     }
 
     // 4. The separator and the page number's placeholder.
-    const int32_t textEnd = ParLength(entry) - 1;
+    const int32_t textEnd = doc.ParLength(entry) - 1;
     if (options.PageNumbers)
-        InsertText(Utf16Bytes(options.RightNumbers ? u"\t?" : u" ?"), TDocPos{entry, textEnd, 0, 0}, 0);
+        doc.InsertText(Utf16Bytes(options.RightNumbers ? u"\t?" : u" ?"), TDocPos{entry, textEnd, 0, 0}, 0);
 
     // 5. The page reference around the placeholder.
     if (options.PageNumbers) {
-        TField* ref = AdoptField(CreateFieldOfType(kFieldTypePageRef));
+        TField* ref = doc.AdoptField(CreateFieldOfType(kFieldTypePageRef));
         ref->Text = u"PAGEREF " + std::u16string(name);
-        InsertFieldMarkersAt(*ref, entry, textEnd + 2, entry, textEnd + 1);
+        doc.InsertFieldMarkersAt(*ref, entry, textEnd + 2, entry, textEnd + 1);
     }
 
     // 6. The whole entry links to the bookmark. The link encloses every
     // field at the entry's ends, so that fields copied with the heading
     // stay nested inside it.
-    const int32_t entryEnd = ParLength(entry) - 1;
+    const int32_t entryEnd = doc.ParLength(entry) - 1;
     if (entryEnd > 0) {
         std::u16string instruction;
         BuildHyperlinkField(u"", name, u"", instruction);
-        TField* link = AdoptField(std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink));
+        TField* link = doc.AdoptField(std::make_unique<TField>(kFieldInstruction, kFieldTypeHyperlink));
         link->Text = instruction;
-        InsertFieldMarkersAt(*link, entry, entryEnd, entry, 0);
+        doc.InsertFieldMarkersAt(*link, entry, entryEnd, entry, 0);
         const TDocRange linkRange{entryStart, TDocPos{entry, entryEnd, 0, 0}};
-        FormatFont(nullptr, &linkRange, HyperlinkCharFormat());
+        doc.FormatFont(nullptr, &linkRange, HyperlinkCharFormat());
     }
 
     // 7. The TOC style of the level.
-    const int32_t style = EnsureBuiltInStyle(kStyleTOC1 + std::clamp(level, 1, 9) - 1);
+    const int32_t style = doc.EnsureBuiltInStyle(kStyleTOC1 + std::clamp(level, 1, 9) - 1);
     if (style >= 0) {
-        const TDocRange range = ParRange(entry);
-        ApplyStyle(nullptr, &range, nullptr, nullptr, false, style);
+        const TDocRange range = doc.ParRange(entry);
+        doc.ApplyStyle(nullptr, &range, nullptr, nullptr, false, style);
     }
 }
 
 // ---- generating ----
 
-void TDoc::GenerateToc(TTOC_Options options) {
+void GenerateToc(TDoc& doc, TTOC_Options options) {
     // 1. The insertion position, and a table of contents already there.
-    TDocPos pos = HasSelection() ? Selection->GetRange(Selection->Count() - 1)->End : Caret;
+    TDocPos pos = doc.HasSelection() ? doc.Selection->GetRange(doc.Selection->Count() - 1)->End : doc.Caret;
     pos.Page = pos.Line = 0;
-    CheckPos(pos);
-    if (StoryOfPar(pos.Par) != kStoryMain) throw EEditRefused("A table of contents goes into the main text");
+    doc.CheckPos(pos);
+    if (doc.StoryOfPar(pos.Par) != kStoryMain) throw EEditRefused("A table of contents goes into the main text");
     TField* old = nullptr;
     {
         // The character before the position; at the start of a table of
@@ -306,15 +309,15 @@ void TDoc::GenerateToc(TTOC_Options options) {
         TDocPos before = pos;
         if (before.Offset > 0) {
             --before.Offset;
-            old = FindFieldOfTypeAt(before, kFieldTypeToc);
+            old = doc.FindFieldOfTypeAt(before, kFieldTypeToc);
         } else if (before.Par > 0) {
             --before.Par;
-            before.Offset = ParLength(before.Par) - 1;
-            old = FindFieldOfTypeAt(before, kFieldTypeToc);
+            before.Offset = doc.ParLength(before.Par) - 1;
+            old = doc.FindFieldOfTypeAt(before, kFieldTypeToc);
         }
-        if (!old) old = FindFieldOfTypeAt(pos, kFieldTypeToc);
+        if (!old) old = doc.FindFieldOfTypeAt(pos, kFieldTypeToc);
     }
-    Selection->Clear();
+    doc.Selection->Clear();
 
     // 2. The old table goes: with regenerate it gives its instruction and
     // layout first. Its own bookmark goes with it, so that the new table
@@ -322,44 +325,45 @@ void TDoc::GenerateToc(TTOC_Options options) {
     int32_t insertPar = pos.Par;
     std::u16string oldInstruction;
     if (old) {
-        const TDocRange range = FieldRange(*old);
+        const TDocRange range = doc.FieldRange(*old);
         if (options.Regenerate) {
-            RefreshTocStyles(range);
+            RefreshTocStyles(doc, range);
             oldInstruction = old->Text;
             const bool regenerate = options.Regenerate;
             std::u16string templateName = options.Template;
             ParseTocField(oldInstruction, options);
             options.Regenerate = regenerate;
             options.Template = std::move(templateName);
-            ReadTocLayout(range, options);
+            ReadTocLayout(doc, range, options);
         }
         const std::u16string base = TocBookmarkBase();
         std::vector<TField*> marks;
-        for (int32_t i = 0; i < Fields.Count; ++i) {
-            TField* f = Fields.Item(i);
+        for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+            TField* f = doc.Fields.Item(i);
             if (f->Class != kFieldBookmark || f->Text.compare(0, base.size(), base) != 0) continue;
-            const TDocRange& r = FieldRange(*f);
+            const TDocRange& r = doc.FieldRange(*f);
             if (SameDocPos(r.Start, range.Start) && SameDocPos(r.End, range.End)) marks.push_back(f);
         }
-        for (TField* f : marks) RemoveField(f);
+        for (TField* f : marks) doc.RemoveField(f);
         insertPar = range.Start.Par;
         const TDocPos start{insertPar, 0, 0, 0};
         // An end behind a paragraph mark is the start of the next paragraph.
         TDocPos end = range.End;
-        if (end.Offset >= ParLength(end.Par) && end.Par + 1 < Pars.Count) end = TDocPos{end.Par + 1, 0, 0, 0};
-        if (CompareDocPos(start, end) < 0) DeleteRange(start, kDeleteKeepLastFormat, end);
-        if (Fields.IndexOf(old) >= 0) RemoveField(old);
+        if (end.Offset >= doc.ParLength(end.Par) && end.Par + 1 < doc.Pars.Count) end = TDocPos{end.Par + 1, 0, 0, 0};
+        if (CompareDocPos(start, end) < 0) doc.DeleteRange(start, kDeleteKeepLastFormat, end);
+        if (doc.Fields.IndexOf(old) >= 0) doc.RemoveField(old);
     }
 
     // 3. The TOC level of every style.
     std::vector<int32_t> styleLevels;
-    const bool fromStyleList = !options.StyleList.empty() && Styles.ParseTocStyleLevels(options.StyleList, styleLevels);
+    const bool fromStyleList =
+            !options.StyleList.empty() && doc.Styles.ParseTocStyleLevels(options.StyleList, styleLevels);
     int32_t highest = 0;
     if (!fromStyleList) {
         highest = !options.StyleList.empty() ? 3 : std::clamp(options.Levels, 1, 9);
-        styleLevels.assign(size_t(Styles.Count), 0);
-        for (int32_t s = 0; s < Styles.Count; ++s) {
-            const TStyle& style = *Styles.Style(s);
+        styleLevels.assign(size_t(doc.Styles.Count), 0);
+        for (int32_t s = 0; s < doc.Styles.Count; ++s) {
+            const TStyle& style = *doc.Styles.Style(s);
             if (IsTocStyle(style) || style.BuiltIn == kStyleTOCTitle) continue;
             const int32_t outline = ResolvedOutlineLevel(style);
             if (outline < highest) styleLevels[size_t(s)] = outline + 1;
@@ -367,13 +371,13 @@ void TDoc::GenerateToc(TTOC_Options options) {
     }
 
     // 4, 5. The headings: the main text, or the bookmark's paragraphs.
-    const int32_t mainFirst = StoryFirstPar(kStoryMain);
+    const int32_t mainFirst = doc.StoryFirstPar(kStoryMain);
     int32_t first = mainFirst;
-    int32_t last = mainFirst + StoryParCounts[kStoryMain] - 1;
+    int32_t last = mainFirst + doc.StoryParCounts[kStoryMain] - 1;
     bool bookmarkMissing = false;
     if (!options.Bookmark.empty()) {
-        if (const TField* mark = FieldIndex().FindBookmark(options.Bookmark)) {
-            const TDocRange& r = FieldRange(*mark);
+        if (const TField* mark = doc.FieldIndex().FindBookmark(options.Bookmark)) {
+            const TDocRange& r = doc.FieldRange(*mark);
             first = r.Start.Par;
             last = std::min(r.End.Par, last);
         } else {
@@ -387,8 +391,8 @@ void TDoc::GenerateToc(TTOC_Options options) {
     };
     std::vector<THeading> headings;
     for (int32_t i = first; i <= last; ++i) {
-        TPar& par = *Par(i);
-        if (IsRowEndPar(i)) continue;
+        TPar& par = *doc.Par(i);
+        if (doc.IsRowEndPar(i)) continue;
         const int32_t style = par.Format.Style;
         int32_t level = style >= 0 && size_t(style) < styleLevels.size() ? styleLevels[size_t(style)] : 0;
         if (level == 0 && !fromStyleList && options.UseOutlineLevels && par.Format.OutlineLevel >= 0 &&
@@ -407,37 +411,37 @@ void TDoc::GenerateToc(TTOC_Options options) {
         // there stay with the text after it) and the title.
         int32_t levels = fromStyleList ? 9 : highest;
         if (fromStyleList) levels = *std::max_element(styleLevels.begin(), styleLevels.end());
-        ImportTocStyles(nullptr, nullptr, levels, options.Regenerate);
+        ImportTocStyles(doc, nullptr, nullptr, levels, options.Regenerate);
         // The paragraphs of all entries and the empty one after them are
         // made at once, so that the text after the position moves once and
         // not once per entry.
         const int32_t made = int32_t(headings.size()) + 1;
-        const int16_t headingStyle = Par(insertPar)->Format.Style;
+        const int16_t headingStyle = doc.Par(insertPar)->Format.Style;
         {
-            TStateFlag language(*this, kStateLanguageUnchanged);
+            TStateFlag language(doc, kStateLanguageUnchanged);
             // Dropped again when the insertion is refused.
-            TCrossingFields crossing(*this, insertAt, insertAt, true, true);
-            TStateFlag fieldsOut(*this, kStateFieldsTakenOut);
-            InsertText(Utf16Bytes(std::u16string(size_t(made), u'\r')), insertAt, 0);
+            TCrossingFields crossing(doc, insertAt, insertAt, true, true);
+            TStateFlag fieldsOut(doc, kStateFieldsTakenOut);
+            doc.InsertText(Utf16Bytes(std::u16string(size_t(made), u'\r')), insertAt, 0);
             const TDocPos next{insertPar + made, 0, 0, 0};
             crossing.PutBack(next, next);
         }
         const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
-        ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
-        if (Par(insertPar + made)->Format.Style != headingStyle) {
-            const TDocRange moved = ParRange(insertPar + made);
-            ApplyStyle(nullptr, &moved, nullptr, nullptr, true, headingStyle);
+        doc.ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
+        if (doc.Par(insertPar + made)->Format.Style != headingStyle) {
+            const TDocRange moved = doc.ParRange(insertPar + made);
+            doc.ApplyStyle(nullptr, &moved, nullptr, nullptr, true, headingStyle);
         }
         added = made;
         if (options.HasSeparator && !options.Separator.empty()) {
             std::u16string title = options.Separator;
             std::erase_if(title, [](char16_t c) { return c < 0x20; });
             title += u'\r';
-            InsertText(Utf16Bytes(title), insertAt, 0);
-            const int32_t style = EnsureBuiltInStyle(kStyleTOCTitle);
+            doc.InsertText(Utf16Bytes(title), insertAt, 0);
+            const int32_t style = doc.EnsureBuiltInStyle(kStyleTOCTitle);
             if (style >= 0) {
-                const TDocRange titlePar = ParRange(insertPar);
-                ApplyStyle(nullptr, &titlePar, nullptr, nullptr, true, style);
+                const TDocRange titlePar = doc.ParRange(insertPar);
+                doc.ApplyStyle(nullptr, &titlePar, nullptr, nullptr, true, style);
             }
             ++entryPar;
             ++added;
@@ -449,7 +453,7 @@ void TDoc::GenerateToc(TTOC_Options options) {
         // A sorted list compares names as the field index does.
         const std::unique_ptr<TStringList> taken(NewSortedWideStringList());
         {
-            const TStringList& names = *FieldIndex().BookmarkNames;
+            const TStringList& names = *doc.FieldIndex().BookmarkNames;
             for (int32_t k = 0; k < names.Count; ++k) taken->AddW(names.GetW(k));
         }
         const TBookmarkNameTaken isTaken = [&taken](std::u16string_view n) {
@@ -461,7 +465,7 @@ void TDoc::GenerateToc(TTOC_Options options) {
         marks.reserve(headings.size());
         for (const THeading& h : headings) {
             const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
-            marks.push_back(HeadingMark(*this, heading, isTaken));
+            marks.push_back(HeadingMark(doc, heading, isTaken));
             if (!isTaken(marks.back().Name)) taken->AddW(marks.back().Name);
         }
         // The new bookmarks are made in text order around the entries (those
@@ -470,45 +474,45 @@ void TDoc::GenerateToc(TTOC_Options options) {
         // before it and none has to move the places of many others.
         size_t marked = 0;
         for (; marked < headings.size() && headings[marked].Par < insertPar; ++marked)
-            MakeHeadingBookmark(*this, marks[marked]);
+            MakeHeadingBookmark(doc, marks[marked]);
         {
             // The heading copies share one collection of the document's
             // fonts and colours instead of reading every paragraph for each
             // heading.
-            const TSharedWriterTables sharedTables(*this);
+            const TSharedWriterTables sharedTables(doc);
             for (size_t k = 0; k < headings.size(); ++k) {
                 const THeading& h = headings[k];
                 const int32_t heading = h.Par >= insertPar ? h.Par + added : h.Par;
-                AddTocEntry(heading, entryPar, h.Level, options, marks[k].Name);
+                AddTocEntry(doc, heading, entryPar, h.Level, options, marks[k].Name);
                 ++entryPar;
             }
         }
-        for (; marked < headings.size(); ++marked) MakeHeadingBookmark(*this, marks[marked]);
+        for (; marked < headings.size(); ++marked) MakeHeadingBookmark(doc, marks[marked]);
     } else {
         // 8. The message instead of entries.
-        std::u16string message = NoEntriesMessage(*this, options, bookmarkMissing, styleLevels, fromStyleList);
+        std::u16string message = NoEntriesMessage(doc, options, bookmarkMissing, styleLevels, fromStyleList);
         message += u'\r';
-        InsertText(Utf16Bytes(message), insertAt, 0);
-        const TDocRange text{insertAt, TDocPos{insertPar, ParLength(insertPar) - 1, 0, 0}};
-        ApplyStyle(nullptr, &text, nullptr, nullptr, true, kStyleNormal);
+        doc.InsertText(Utf16Bytes(message), insertAt, 0);
+        const TDocRange text{insertAt, TDocPos{insertPar, doc.ParLength(insertPar) - 1, 0, 0}};
+        doc.ApplyStyle(nullptr, &text, nullptr, nullptr, true, kStyleNormal);
         TCharFormat format = UndefinedCharFormat();
         format[kCharBold] = 1;
         format[kCharColor] = kTocMessageColor;
-        FormatFont(nullptr, &text, format);
+        doc.FormatFont(nullptr, &text, format);
         entryPar = insertPar + 1;
     }
 
     // 9. The range's styles' formats, right tabs for the page numbers.
     // The range ends behind the mark of its last paragraph.
-    const TDocRange tocRange{insertAt, TDocPos{entryPar - 1, ParLength(entryPar - 1), 0, 0}};
+    const TDocRange tocRange{insertAt, TDocPos{entryPar - 1, doc.ParLength(entryPar - 1), 0, 0}};
     if (!headings.empty()) {
-        ResetToStyleFormat(nullptr, &tocRange, 1);
-        ResetToStyleFormat(nullptr, &tocRange, 0);
+        doc.ResetToStyleFormat(nullptr, &tocRange, 1);
+        doc.ResetToStyleFormat(nullptr, &tocRange, 0);
         if (options.PageNumbers && options.RightNumbers) {
             for (int32_t i = insertPar; i < entryPar; ++i) {
-                const int32_t width = PageNumberTabWidth(*this, i);
+                const int32_t width = PageNumberTabWidth(doc, i);
                 if (width < kMinTabPosition) continue;
-                const TTabTable* tabs = TabManager().Table(Par(i)->Format.TabTable);
+                const TTabTable* tabs = TabManager().Table(doc.Par(i)->Format.TabTable);
                 int32_t leader = options.RightNumberValue;
                 if (leader == 255)
                     leader = tabs && tabs->Count > 0 ? UnpackTabStop(tabs->Stop(tabs->Count - 1)).Leader : 1;
@@ -520,66 +524,67 @@ void TDoc::GenerateToc(TTOC_Options options) {
                 AddTabStop(right, width, kTabRight, leader);
                 TParFormat format = UndefinedParFormat();
                 SetParAttr(format, kParTabTable, TabManager().FindOrAddTable(right));
-                const TDocRange par = ParRange(i);
-                FormatParagraphs(nullptr, &par, format);
+                const TDocRange par = doc.ParRange(i);
+                doc.FormatParagraphs(nullptr, &par, format);
             }
         }
-        RefreshTocStyles(tocRange);
+        RefreshTocStyles(doc, tocRange);
     }
 
     // 11. The empty paragraph that the old table left behind goes.
-    if (old && !headings.empty() && ParLength(entryPar) <= 1 && entryPar + 1 < mainFirst + StoryParCounts[kStoryMain])
-        DeleteRange(TDocPos{entryPar, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{entryPar + 1, 0, 0, 0});
+    if (old && !headings.empty() && doc.ParLength(entryPar) <= 1 &&
+        entryPar + 1 < mainFirst + doc.StoryParCounts[kStoryMain])
+        doc.DeleteRange(TDocPos{entryPar, 0, 0, 0}, kDeleteKeepLastFormat, TDocPos{entryPar + 1, 0, 0, 0});
 
     // 10. The field around the range.
     std::u16string instruction = oldInstruction;
     if (instruction.empty()) BuildTocField(options, instruction);
-    TField* toc = AdoptField(CreateFieldOfType(kFieldTypeToc));
+    TField* toc = doc.AdoptField(CreateFieldOfType(kFieldTypeToc));
     toc->Text = instruction;
-    InsertFieldMarkersAt(*toc, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
+    doc.InsertFieldMarkersAt(*toc, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
 
     // 12. The table's bookmark: the first free one of the name, "_2", ...
     std::u16string name = TocBookmarkBase();
-    if (BookmarkExists(name))
+    if (doc.BookmarkExists(name))
         for (int32_t n = 2;; ++n) {
             std::u16string numbered = name + Utf8ToUtf16(vlx::Format("_%d", {n}));
-            if (!BookmarkExists(numbered)) {
+            if (!doc.BookmarkExists(numbered)) {
                 name = std::move(numbered);
                 break;
             }
         }
-    TField* mark = AdoptField(CreateBookmark(name));
-    InsertFieldMarkersAt(*mark, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
+    TField* mark = doc.AdoptField(CreateBookmark(name));
+    doc.InsertFieldMarkersAt(*mark, insertPar, tocRange.End.Offset, tocRange.End.Par, 0);
 
     // 13. The caret at the table's end, no selection.
-    Caret = TDocPos{entryPar, 0, 0, 0};
-    Selection->Clear();
-    TPostActions& post = CurrentPostActions();
-    post.Caret = Caret;
+    doc.Caret = TDocPos{entryPar, 0, 0, 0};
+    doc.Selection->Clear();
+    TPostActions& post = doc.CurrentPostActions();
+    post.Caret = doc.Caret;
     if (post.Selection) post.Selection->Clear();
-    StateFlags[kStateSelectionFieldsValid] = 0;
+    doc.StateFlags[kStateSelectionFieldsValid] = 0;
 }
 
-void TDoc::UpdateTocPageReferences() {
-    if (Caret.Par <= 0 && Caret.Offset <= 0) return;
-    TDocPos before = Caret;
+void UpdateTocPageReferences(TDoc& doc) {
+    if (doc.Caret.Par <= 0 && doc.Caret.Offset <= 0) return;
+    TDocPos before = doc.Caret;
     if (before.Offset > 0) {
         --before.Offset;
     } else {
         --before.Par;
-        before.Offset = ParLength(before.Par) - 1;
+        before.Offset = doc.ParLength(before.Par) - 1;
     }
-    const TField* toc = FindFieldOfTypeAt(before, kFieldTypeToc);
+    const TField* toc = doc.FindFieldOfTypeAt(before, kFieldTypeToc);
     if (!toc) return;
-    const TDocRange range = FieldRange(*toc);
+    const TDocRange range = doc.FieldRange(*toc);
     // The bookmark of the last page reference: every heading before it is
     // laid out once it is.
     const TField* lastRef = nullptr;
-    TList* inRange = FieldsInRange(range);
+    TList* inRange = doc.FieldsInRange(range);
     for (int32_t i = 0; i < inRange->Count; ++i) {
         const TField* f = inRange->ItemAs<TField>(i);
         if (f->Class != kFieldInstruction || f->Type != kFieldTypePageRef) continue;
-        const TDocRange& r = FieldRange(*f);
+        const TDocRange& r = doc.FieldRange(*f);
         if (CompareDocPos(r.Start, range.Start) >= 0 && CompareDocPos(r.Start, range.End) < 0) lastRef = f;
     }
     RecycleList(inRange);
@@ -588,22 +593,22 @@ void TDoc::UpdateTocPageReferences() {
     bool relative = false;
     std::u16string bookmark;
     ParsePageRefField(lastRef->Text, hyperlink, relative, bookmark);
-    if (const TField* mark = FieldIndex().FindBookmark(bookmark)) PaginateToPar(FieldRange(*mark).End.Par);
-    UpdateFields(nullptr, range, TFieldKindSet{kFieldTypePageRef});
+    if (const TField* mark = doc.FieldIndex().FindBookmark(bookmark)) doc.PaginateToPar(doc.FieldRange(*mark).End.Par);
+    doc.UpdateFields(nullptr, range, TFieldKindSet{kFieldTypePageRef});
 }
 
 // ---- layout and styles ----
 
-void TDoc::ReadTocLayout(const TDocRange& range, TTOC_Options& options) {
-    for (int32_t i = range.Start.Par; i <= range.End.Par && i < Pars.Count; ++i) {
-        const TPar& par = *Par(i);
+void ReadTocLayout(TDoc& doc, const TDocRange& range, TTOC_Options& options) {
+    for (int32_t i = range.Start.Par; i <= range.End.Par && i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
         const int32_t style = par.Format.Style;
-        if (!Styles.ValidIndex(style) || !IsTocStyle(*Styles.Style(style))) continue;
+        if (!doc.Styles.ValidIndex(style) || !IsTocStyle(*doc.Styles.Style(style))) continue;
         options.PageNumbers = false;
         options.RightNumbers = false;
         const TTabTable* tabs = TabManager().Table(par.Format.TabTable);
         bool hasTab = false;
-        for (int32_t k = 0; k < par.Length - 1 && !hasTab; ++k) hasTab = Par(i)->CharAt(k) == kCharTab;
+        for (int32_t k = 0; k < par.Length - 1 && !hasTab; ++k) hasTab = doc.Par(i)->CharAt(k) == kCharTab;
         if (tabs && hasTab)
             for (int32_t k = tabs->Count - 1; k >= 0; --k) {
                 const TTabStop stop = UnpackTabStop(tabs->Stop(k));
@@ -612,11 +617,11 @@ void TDoc::ReadTocLayout(const TDocRange& range, TTOC_Options& options) {
                 options.RightNumberValue = stop.Leader;
                 break;
             }
-        TList* inRange = FieldsInRange(range);
+        TList* inRange = doc.FieldsInRange(range);
         for (int32_t k = 0; k < inRange->Count && !options.PageNumbers; ++k) {
             const TField* f = inRange->ItemAs<TField>(k);
             if (f->Class != kFieldInstruction || f->Type != kFieldTypePageRef) continue;
-            const TDocRange& r = FieldRange(*f);
+            const TDocRange& r = doc.FieldRange(*f);
             options.PageNumbers = CompareDocPos(r.Start, range.Start) >= 0 && CompareDocPos(r.Start, range.End) < 0;
         }
         RecycleList(inRange);
@@ -624,8 +629,8 @@ void TDoc::ReadTocLayout(const TDocRange& range, TTOC_Options& options) {
     }
 }
 
-void TDoc::ImportTocStyles(const TStyleList* templateStyles, const TStyleList* defaultStyles, int32_t levels,
-                           bool regenerate) {
+void ImportTocStyles(TDoc& doc, const TStyleList* templateStyles, const TStyleList* defaultStyles, int32_t levels,
+                     bool regenerate) {
     const int32_t n = std::clamp(levels, 1, 9);
     std::vector<int32_t> wanted{kStyleTOCTitle};
     for (int32_t k = 1; k <= n; ++k) wanted.push_back(kStyleTOC1 + k - 1);
@@ -637,24 +642,24 @@ void TDoc::ImportTocStyles(const TStyleList* templateStyles, const TStyleList* d
         TImportStylesInfo import(source);
         for (const int32_t builtIn : wanted) {
             const int32_t at = source->IndexOfBuiltIn(builtIn);
-            if (at >= 0 && (Styles.IndexOfBuiltIn(builtIn) < 0 || (source == templateStyles && !regenerate)))
+            if (at >= 0 && (doc.Styles.IndexOfBuiltIn(builtIn) < 0 || (source == templateStyles && !regenerate)))
                 import.Queue.Add(at);
         }
         if (import.Queue.Count == 0) continue;
         if (source == templateStyles && !regenerate) import.Options = kImportReplace;
-        auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+        auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
         info->Styles->ImportStyles(import, nullptr, false);
-        FormatStyleList(nullptr, nullptr, std::move(info));
+        doc.FormatStyleList(nullptr, nullptr, std::move(info));
     }
 
     // 2. The ones still missing, from the program's definitions: a level
     // below an existing one takes that one's base, next style and formats,
     // 240 twips further in.
     bool missing = false;
-    for (const int32_t builtIn : wanted) missing |= Styles.IndexOfBuiltIn(builtIn) < 0;
+    for (const int32_t builtIn : wanted) missing |= doc.Styles.IndexOfBuiltIn(builtIn) < 0;
     if (!missing) return;
     const TStyleList& builtIns = StyleManager().DefaultSheet();
-    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+    auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
     TStyleList& sheet = *info->Styles;
     const int32_t normalIndent = sheet.IndexOfBuiltIn(kStyleNormal) >= 0
                                          ? ResolvedLeftIndent(*sheet.Style(sheet.IndexOfBuiltIn(kStyleNormal)))
@@ -683,34 +688,34 @@ void TDoc::ImportTocStyles(const TStyleList* templateStyles, const TStyleList* d
             made.ParFormat.LeftIndent = int16_t(std::clamp((builtIn - kStyleTOC1) * 240 + normalIndent, -31680, 31680));
         }
     }
-    FormatStyleList(nullptr, nullptr, std::move(info));
+    doc.FormatStyleList(nullptr, nullptr, std::move(info));
 }
 
-void TDoc::RefreshTocStyles(const TDocRange& range) {
-    const TDocPos caret = Caret;
-    TPooledFragment selection(CloneFragment(*Selection));
-    const TParFormat parFormat = CurParFormat;
-    const TCharFormat charFormat = CurCharFormat;
-    TStateFlag noRepaint(*this, kStateNoSelectionRepaint);
+void RefreshTocStyles(TDoc& doc, const TDocRange& range) {
+    const TDocPos caret = doc.Caret;
+    TPooledFragment selection(CloneFragment(*doc.Selection));
+    const TParFormat parFormat = doc.CurParFormat;
+    const TCharFormat charFormat = doc.CurCharFormat;
+    TStateFlag noRepaint(doc, kStateNoSelectionRepaint);
     std::vector<int32_t> order{kStyleTOCTitle};
     for (int32_t builtIn = kStyleTOC9; builtIn >= kStyleTOC1; --builtIn) order.push_back(builtIn);
     for (const int32_t builtIn : order) {
-        const int32_t style = Styles.IndexOfBuiltIn(builtIn);
+        const int32_t style = doc.Styles.IndexOfBuiltIn(builtIn);
         if (style < 0) continue;
-        for (int32_t i = range.Start.Par; i <= range.End.Par && i < Pars.Count; ++i) {
-            if (Par(i)->Format.Style != style) continue;
-            Selection->SetRange(i, 0, i, ParLength(i) - 1);
-            Caret = TDocPos{i, 0, 0, 0};
-            CurParFormat = Par(i)->Format;
-            CharFormatInPar(i, 0, CurCharFormat);
-            UpdateStyle(style, false);
+        for (int32_t i = range.Start.Par; i <= range.End.Par && i < doc.Pars.Count; ++i) {
+            if (doc.Par(i)->Format.Style != style) continue;
+            doc.Selection->SetRange(i, 0, i, doc.ParLength(i) - 1);
+            doc.Caret = TDocPos{i, 0, 0, 0};
+            doc.CurParFormat = doc.Par(i)->Format;
+            doc.CharFormatInPar(i, 0, doc.CurCharFormat);
+            doc.UpdateStyle(style, false);
             break;
         }
     }
-    Caret = caret;
-    Selection->Assign(*selection);
-    CurParFormat = parFormat;
-    CurCharFormat = charFormat;
+    doc.Caret = caret;
+    doc.Selection->Assign(*selection);
+    doc.CurParFormat = parFormat;
+    doc.CurCharFormat = charFormat;
 }
 
 }  // namespace vlx

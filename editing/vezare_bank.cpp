@@ -70,7 +70,7 @@ bool RunPasteVezareBank(TDoc& doc, uint8_t, intptr_t, int32_t, intptr_t, intptr_
     TPasteData data;
     data.Source = kPasteRtfBlock;
     data.Data = &block;
-    doc.Paste(data);
+    Paste(doc, data);
     return false;
 }
 

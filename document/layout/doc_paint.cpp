@@ -406,7 +406,10 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
         PaintedOnce = true;
     }
     // 15.
-    if (!direct) HighlightLayer3Shown = HighlightRegions[3] && GetRgnBox(HighlightRegions[3], nullptr) != NULLREGION;
+    if (!direct) {
+        RECT box{};
+        HighlightLayer3Shown = HighlightRegions[3] && GetRgnBox(HighlightRegions[3], &box) > NULLREGION;
+    }
     // 16.
     for (HRGN& region : HighlightRegions) {
         if (region) DeleteObject(region);
