@@ -142,12 +142,6 @@ void TRegFont::EnsureCoverage() {
 
 bool TRegFont::Covers(char32_t c) {
     if (c >= 256) return LookUpCoverage(c);
-    EnsureCoverage();
-    if (LowFrom_ != Covered.data() || LowFromSize_ != Covered.size()) {
-        std::fill(std::begin(LowKnown_), std::end(LowKnown_), 0);
-        LowFrom_ = Covered.data();
-        LowFromSize_ = Covered.size();
-    }
     const size_t word = c >> 6;
     const uint64_t bit = uint64_t(1) << (c & 63);
     if (!(LowKnown_[word] & bit)) {
@@ -196,8 +190,6 @@ void TRegFont::ForgetCoverage() {
     CoverageKnown = false;
     std::vector<char32_t>().swap(Covered);
     std::fill(std::begin(LowKnown_), std::end(LowKnown_), 0);
-    LowFrom_ = nullptr;
-    LowFromSize_ = 0;
     Glyphs_.reset();
 }
 

@@ -68,12 +68,10 @@ public:
 private:
     std::unique_ptr<std::vector<uint16_t>> Glyphs_;
     // The answers of Covers for the first 256 characters, kept once asked
-    // while the list they came from stays: the text of a document asks
-    // about the same few over and over.
+    // (the text of a document asks about the same few over and over) and
+    // dropped by the members that change the list.
     uint64_t LowKnown_[4] = {};
     uint64_t LowCovered_[4] = {};
-    const char32_t* LowFrom_ = nullptr;
-    size_t LowFromSize_ = 0;
     bool LookUpCoverage(char32_t c);
 };
 
