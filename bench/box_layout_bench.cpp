@@ -4,7 +4,10 @@
 // breaks) with the layout driver, reported as pages per
 // second: once with the paragraphs already formatted, as a document that
 // has been shown is (each run lays every page anew), and once formatting
-// every paragraph's lines as well.
+// every paragraph's lines as well. BM_ShapesInMergedRows lays out rows of
+// 63 cells merged down the table, each cell anchoring a floating shape:
+// each shape placed lays its page out again, so every cell of the page asks
+// for the shapes anchored in it hundreds of times.
 
 #include <benchmark/benchmark.h>
 
@@ -65,5 +68,32 @@ void BM_FormatAndFillPages(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FormatAndFillPages)->Unit(benchmark::kMillisecond);
+
+std::string ShapesInMergedRowsRtf(int32_t rows) {
+    const std::string shape =
+            "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright100\\shpbottom100\\shpwr3"
+            "{\\sp{\\sn posrelh}{\\sv 8}}{\\sp{\\sn posrelv}{\\sv 8}}}}";
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}";
+    for (int32_t r = 0; r < rows; ++r) {
+        rtf += "\\trowd";
+        for (int32_t c = 0; c < 63; ++c)
+            rtf += std::string(r == 0 ? "\\clvmgf" : "\\clvmrg") + "\\cellx" + std::to_string(150 * (c + 1));
+        for (int32_t c = 0; c < 63; ++c) rtf += "\\pard\\intbl " + shape + "\\cell ";
+        rtf += "\\row\n";
+    }
+    return rtf + "\\pard after\\par}";
+}
+
+void BM_ShapesInMergedRows(benchmark::State& state) {
+    TDoc doc;
+    if (!OpenRtfInMemory(doc, ShapesInMergedRowsRtf(6))) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(Paginate(doc));
+    state.counters["pages"] = double(doc.PageCount());
+    state.counters["shapes"] = double(doc.Shapes.Count);
+}
+BENCHMARK(BM_ShapesInMergedRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -55,6 +58,27 @@ TLine* LastBoxLine(const TBox& box) {
     for (int32_t i = box.Lines.Count - 1; i >= 0; --i)
         if (TLine* line = box.LineAt(i)) return line;
     return nullptr;
+}
+
+// The page's shapes by address, each with its place in the page's list, so
+// that a cell finds its few anchored shapes among the hundreds a page may
+// hold. The index of the list seen last serves again while the list's items
+// are the same: they are compared whole, which costs far less than a look
+// at each shape, and needs no word from the many places that edit a page's
+// shapes.
+using TShapePlaces = std::vector<std::pair<intptr_t, int32_t>>;
+const TShapePlaces& PlacesOfShapes(const TList& shapes) {
+    thread_local std::vector<intptr_t> seen;
+    thread_local TShapePlaces places;
+    const std::span<const intptr_t> items(shapes.Items, size_t(std::max(shapes.Count, 0)));
+    if (items.size() == seen.size() &&
+        (items.empty() || std::memcmp(items.data(), seen.data(), items.size_bytes()) == 0))
+        return places;
+    seen.assign(items.begin(), items.end());
+    places.clear();
+    for (size_t k = 0; k < items.size(); ++k) places.emplace_back(items[k], int32_t(k));
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 }  // namespace
@@ -317,33 +341,20 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         for (int32_t p = CellRange.Start.Par; p <= CellRange.End.Par; ++p)
             cellPars[size_t(cellParCount++)] = Doc.Par(p);
     }
-    // The shapes the runs of those paragraphs anchor: the page's shapes are
-    // matched against them by address before any of them is looked into
-    // (a page may hold hundreds, and a row as many cells).
-    std::vector<intptr_t> anchored;
+    // The places on the page of the shapes the runs of those paragraphs
+    // anchor: a covered cell of a merge asks this of a page that may hold
+    // hundreds of shapes, and a row as many cells. (Kept between calls.)
+    thread_local std::vector<int32_t> places;
+    places.clear();
     if (cellParCount >= 0) {
-        for (int32_t i = 0; i < cellParCount; ++i)
-            if (const TParExtras* extras = cellPars[size_t(i)]->ExtrasIfAny())
-                anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
-        if (anchored.empty()) return;
-        std::sort(anchored.begin(), anchored.end());
+        CellShapePlaces(std::span<const TPar* const>(cellPars.data(), size_t(cellParCount)), places);
+        if (places.empty()) return;
     }
-    // Addresses outside the span of the cell's anchored shapes are passed
-    // over with two comparisons: a covered cell of a merge asks this of
-    // every shape of a page that may hold hundreds.
-    const intptr_t lowest = anchored.empty() ? 0 : anchored.front();
-    const intptr_t highest = anchored.empty() ? 0 : anchored.back();
     const TPoint origin = Box.OffsetToAncestor({0, 0}, Page);
-    const TRect area{0, 0, Box.Width(), INT32_MAX};
     const TList& shapes = Page->Shapes;
-    const intptr_t* const items = shapes.Items;
-    for (int32_t k = 0; k < shapes.Count; ++k) {
-        if (cellParCount >= 0) {
-            const intptr_t item = items[k];
-            if (item < lowest || item > highest) continue;
-            if (item != lowest && item != highest && !std::binary_search(anchored.begin(), anchored.end(), item))
-                continue;
-        }
+    const int32_t visits = cellParCount >= 0 ? int32_t(places.size()) : shapes.Count;
+    for (int32_t v = 0; v < visits; ++v) {
+        const int32_t k = cellParCount >= 0 ? places[size_t(v)] : v;
         auto* shape = shapes.ItemAs<TShape>(k);
         if (!shape || !shape->AnchorPar) continue;
         bool ofCell = false;
@@ -361,33 +372,55 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         // (the box made again after a restart takes them over).
         if (ofCell) shape->PlacedAgainst = &Box;
         if (shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
-        TRect rect;
-        TRect bounds;
-        if (inCell) {
-            if (!ofCell) continue;
-            rect = shape->Rect;
-            bounds = shape->WrapBounds();
-            ShapeBottom = std::max(ShapeBottom, rect.Bottom - Box.Insets.Top);
-        } else {
-            if (Doc.IsTablePar(anchor)) continue;
-            const TRect onPage = ShapeRectOnPage(*shape, *Page);
-            const TPoint at = shape->PlacedAgainst ? shape->PlacedAgainst->OffsetToAncestor({0, 0}, Page) : TPoint{};
-            rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
-            bounds = Shifted(shape->WrapBounds(), int64_t(at.X) - origin.X, int64_t(at.Y) - origin.Y);
+        if (inCell && !ofCell) continue;
+        if (!inCell && Doc.IsTablePar(anchor)) continue;
+        AddShapeArea(wrap, *shape, origin);
+    }
+}
+
+void TBoxFiller::CellShapePlaces(std::span<const TPar* const> pars, std::vector<int32_t>& places) const {
+    thread_local std::vector<intptr_t> anchored;
+    anchored.clear();
+    for (const TPar* par : pars)
+        if (const TParExtras* extras = par->ExtrasIfAny())
+            anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
+    if (anchored.empty()) return;
+    std::sort(anchored.begin(), anchored.end());
+    anchored.erase(std::unique(anchored.begin(), anchored.end()), anchored.end());
+    const TShapePlaces& index = PlacesOfShapes(Page->Shapes);
+    for (const intptr_t item : anchored) {
+        auto at = std::lower_bound(index.begin(), index.end(), std::pair<intptr_t, int32_t>(item, INT32_MIN));
+        for (; at != index.end() && at->first == item; ++at) places.push_back(at->second);
+    }
+    std::sort(places.begin(), places.end());
+}
+
+void TBoxFiller::AddShapeArea(TWrapContext& wrap, TShape& shape, TPoint origin) {
+    const TRect area{0, 0, Box.Width(), INT32_MAX};
+    TRect rect;
+    TRect bounds;
+    if (Flags & kFillInCell) {
+        rect = shape.Rect;
+        bounds = shape.WrapBounds();
+        ShapeBottom = std::max(ShapeBottom, rect.Bottom - Box.Insets.Top);
+    } else {
+        const TRect onPage = ShapeRectOnPage(shape, *Page);
+        const TPoint at = shape.PlacedAgainst ? shape.PlacedAgainst->OffsetToAncestor({0, 0}, Page) : TPoint{};
+        rect = Shifted(onPage, -int64_t(origin.X), -int64_t(origin.Y));
+        bounds = Shifted(shape.WrapBounds(), int64_t(at.X) - origin.X, int64_t(at.Y) - origin.Y);
+    }
+    const int32_t kind = shape.WrapType();
+    if ((kind == kWrapTight || kind == kWrapThrough) && shape.Props.HasWrapPolygon()) {
+        // The polygon's rectangles come in units of 8 twips from the
+        // shape's top-left (rounded, so they may pass its bounds a
+        // little): each that meets the box keeps the text clear.
+        for (const TRect& r : shape.WrapRects()) {
+            const TRect clear = shape.ExclusionRect(WrapRectToTwips(r, rect), Box);
+            if (Meets(clear, area)) wrap.Exclusions.push_back(InnerRect(clear));
         }
-        const int32_t kind = shape->WrapType();
-        if ((kind == kWrapTight || kind == kWrapThrough) && shape->Props.HasWrapPolygon()) {
-            // The polygon's rectangles come in units of 8 twips from the
-            // shape's top-left (rounded, so they may pass its bounds a
-            // little): each that meets the box keeps the text clear.
-            for (const TRect& r : shape->WrapRects()) {
-                const TRect clear = shape->ExclusionRect(WrapRectToTwips(r, rect), Box);
-                if (Meets(clear, area)) wrap.Exclusions.push_back(InnerRect(clear));
-            }
-        } else {
-            if (!Meets(shape->ExclusionRect(bounds, Box), area)) continue;
-            wrap.Exclusions.push_back(InnerRect(shape->ExclusionRect(rect, Box)));
-        }
+    } else {
+        if (!Meets(shape.ExclusionRect(bounds, Box), area)) return;
+        wrap.Exclusions.push_back(InnerRect(shape.ExclusionRect(rect, Box)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "document/layout/box.h"
@@ -81,6 +82,12 @@ private:
     // The areas the page's floating shapes keep clear in this box, added
     // to the exclusions; in a cell, the lowest bottom of its shapes.
     void AddShapeExclusions(TWrapContext& wrap);
+    // Adds to places the places in the page's list of the shapes that the
+    // cell's paragraphs anchor, in the list's order.
+    void CellShapePlaces(std::span<const TPar* const> pars, std::vector<int32_t>& places) const;
+    // Adds the areas the shape keeps clear in the box (origin: the box's
+    // top-left on the page).
+    void AddShapeArea(TWrapContext& wrap, TShape& shape, TPoint origin);
     // Whether a paragraph of the cell anchors a shape.
     bool CellAnchorsShapes() const;
     // Places the floating shapes anchored in the line that are not on the
