@@ -56,27 +56,32 @@ void KeepInside(TRect& r, int32_t left, int32_t top, int32_t right, int32_t bott
 
 bool TBox::IsAtTopOfPage() const {
     if (!IsEmpty()) return false;
+    // The cheap conditions first: each box up to the column is its parent's
+    // first child, and the column's region is the page's first region. The
+    // cells are asked last, as a table box may hold a thousand of them.
     const TBox* b = this;
     for (; b->Parent && !(b->Flags & kBoxColumn); b = b->Parent) {
         const TBox& parent = *b->Parent;
-        if (b->Flags & kBoxCell) {
-            // Cells of a row stand side by side: the cell must start no
-            // lower than any other cell of its table box.
-            for (int32_t i = 0; i < parent.ChildCount(); ++i) {
-                const TBox* other = parent.Child(i);
-                if ((other->Flags & kBoxCell) && other->Bounds.Top < b->Bounds.Top) return false;
-            }
-        } else if (parent.ChildCount() == 0 || parent.Child(0) != b) {
-            return false;
-        }
+        if (!(b->Flags & kBoxCell) && (parent.ChildCount() == 0 || parent.Child(0) != b)) return false;
     }
     // Up at the column (or the root when there is none): the column's region
     // must be the first region of the page.
     const TBox* region = b->Parent;
-    if (!region || !(region->Flags & kBoxRegion) || !region->Parent) return true;
-    const TBox& page = *region->Parent;
-    for (int32_t i = 0; i < page.ChildCount() && page.Child(i) != region; ++i)
-        if (page.Child(i)->Flags & kBoxRegion) return false;
+    if (region && (region->Flags & kBoxRegion) && region->Parent) {
+        const TBox& page = *region->Parent;
+        for (int32_t i = 0; i < page.ChildCount() && page.Child(i) != region; ++i)
+            if (page.Child(i)->Flags & kBoxRegion) return false;
+    }
+    // Cells of a row stand side by side: each cell on the way must start no
+    // lower than any other cell of its table box.
+    for (b = this; b->Parent && !(b->Flags & kBoxColumn); b = b->Parent) {
+        if (!(b->Flags & kBoxCell)) continue;
+        const TBox& parent = *b->Parent;
+        for (int32_t i = 0; i < parent.ChildCount(); ++i) {
+            const TBox* other = parent.Child(i);
+            if ((other->Flags & kBoxCell) && other->Bounds.Top < b->Bounds.Top) return false;
+        }
+    }
     return true;
 }
 

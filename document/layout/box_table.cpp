@@ -9,6 +9,7 @@
 // covers; each covered cell gets a hidden box for its own (empty) content.
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -558,16 +559,32 @@ void TTableLayout::MakeCellBoxes() {
             if (!(prev->Cell && prev->Cell->Merged) || prev->MergeLastRow < RowIndex) above = prev;
         if (!above && !Previous.empty()) above = Previous.front();
     }
+    // The cells of the previous row part by their place in the row, each
+    // place's cells in order: a row of merged cells looks up the cell above
+    // each of its cells.
+    std::array<int32_t, kMaxRowCells> firstAt;
+    firstAt.fill(-1);
+    std::vector<int32_t> nextAt(Previous.size(), -1);
+    for (size_t j = Previous.size(); j-- > 0;) {
+        const int32_t at = Previous[j]->Index;
+        if (at < 0 || at >= kMaxRowCells) continue;
+        nextAt[j] = firstAt[size_t(at)];
+        firstAt[size_t(at)] = int32_t(j);
+    }
     for (int32_t c = 0; c < CellCountOf(row) && par < cellsEnd; ++c) {
         TTableCell& cell = row.Cells[c];
         TCellBox* merged = nullptr;
         if (cell.Merged && !cell.MergeFirst) {
-            // Of several cells above ending at the same edge (cells squeezed
-            // to no width), the one at the same place in its row.
-            for (TCellBox* prev : Previous)
-                if (prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge) &&
-                    !(merged && merged->Index == c))
-                    merged = prev;
+            // Of several merged cells above ending at the same edge (cells
+            // squeezed to no width), the first at the same place in its
+            // row, else the last.
+            const auto continued = [&cell](const TCellBox* prev) {
+                return prev->Cell && prev->Cell->Merged && AlmostEqual(prev->Cell->RightEdge, cell.RightEdge);
+            };
+            for (int32_t j = firstAt[size_t(c)]; j >= 0 && !merged; j = nextAt[size_t(j)])
+                if (continued(Previous[size_t(j)])) merged = Previous[size_t(j)];
+            for (size_t j = Previous.size(); j-- > 0 && !merged;)
+                if (continued(Previous[j])) merged = Previous[j];
         }
         if (merged && merged->Parent == TableBox) {
             MakeCoveredCellBox(c, par, *merged);
@@ -599,6 +616,12 @@ void TTableLayout::MakeCellBoxes() {
                     for (const TTableRow* next = row.Next; next; next = next->Next) {
                         bool continues = false;
                         bool same = false;
+                        // The cell at the same place, when it ends at the
+                        // same edge, else the last cell that does.
+                        if (c < CellCountOf(*next) && AlmostEqual(next->Cells[c].RightEdge, cell.RightEdge)) {
+                            continues = next->Cells[c].Merged && !next->Cells[c].MergeFirst;
+                            same = true;
+                        }
                         for (int32_t k = 0; k < CellCountOf(*next) && !same; ++k) {
                             const TTableCell& below = next->Cells[k];
                             if (!AlmostEqual(below.RightEdge, cell.RightEdge)) continue;
