@@ -78,13 +78,15 @@ void TLinePositions::resize(size_t n) {
 }
 
 void TLinePositions::swap(TLinePositions& other) {
-    // The inline positions or the block pointer, whichever is in use.
+    // The inline positions or the block pointer, whichever is in use: the
+    // whole of the storage they share.
+    static_assert(sizeof(Inline) >= sizeof(Heap));
     std::swap(Size, other.Size);
     std::swap(Capacity, other.Capacity);
-    unsigned char held[sizeof(Heap)];
-    std::memcpy(held, &Heap, sizeof held);
-    std::memcpy(&Heap, &other.Heap, sizeof held);
-    std::memcpy(&other.Heap, held, sizeof held);
+    unsigned char held[sizeof(Inline)];
+    std::memcpy(held, Inline, sizeof held);
+    std::memcpy(Inline, other.Inline, sizeof held);
+    std::memcpy(other.Inline, held, sizeof held);
 }
 
 void TLinePositions::reset() {

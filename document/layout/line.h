@@ -84,11 +84,12 @@ struct TLineMark {
     int32_t Color = 0;
 };
 
-// The x of a line's boundaries (TLine::Positions): the two of a line that
-// holds one position (an empty paragraph's mark, a character alone in a
-// narrow cell) inside the object, more in a block of their own. Growing
-// keeps what is there and clears the new ones; shrinking keeps the block
-// unless the rest fits inside.
+// The x of a line's boundaries (TLine::Positions): up to four, those of a
+// line of up to three positions (an empty paragraph's mark, a character or
+// two with a cell mark in a narrow cell), inside the object, where they
+// cost a line nothing (its size class has the room); more in a block of
+// their own. Growing keeps what is there and clears the new ones; shrinking
+// keeps the block unless the rest fits inside.
 class TLinePositions {
 public:
     TLinePositions() = default;
@@ -124,7 +125,7 @@ public:
     void reset();
 
 private:
-    static constexpr uint32_t kInline = 2;
+    static constexpr uint32_t kInline = 4;
     bool OnHeap() const { return Capacity > kInline; }
 
     union {

@@ -34,36 +34,44 @@ TEST(LineUnitsTest, TwipsAndLayoutUnitsConvertBothWays) {
         EXPECT_NEAR(LayoutUnitsToTwips(nullptr, LayoutTwipsToUnits(nullptr, twips, dpi), dpi), twips, 1);
 }
 
-TEST(LinePositionsTest, TwoStayInsideAndMoreTakeABlockThatKeepsTheValues) {
+TEST(LinePositionsTest, FourStayInsideAndMoreTakeABlockThatKeepsTheValues) {
+    using TValues = std::vector<int32_t>;
+    const auto values = [](const TLinePositions& p) { return TValues(p.begin(), p.end()); };
     TLinePositions x;
     EXPECT_TRUE(x.empty());
-    x.resize(2);
-    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{0, 0}));
+    x.resize(4);
+    EXPECT_EQ(values(x), (TValues{0, 0, 0, 0}));
     x[0] = 5;
     x[1] = 7;
-    // Growing keeps the values and clears the new ones; shrinking to two
+    x[2] = 9;
+    x[3] = 11;
+    // Growing keeps the values and clears the new ones; shrinking to four
     // goes back inside with them.
     x.resize(40);
     EXPECT_EQ(x.size(), 40u);
-    EXPECT_EQ(x[0], 5);
-    EXPECT_EQ(x[1], 7);
-    EXPECT_EQ(x.back(), 0);
-    x[2] = 9;
-    x.resize(3);
-    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7, 9}));
-    x.resize(2);
-    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7}));
+    EXPECT_EQ(TValues(x.begin(), x.begin() + 4), (TValues{5, 7, 9, 11}));
+    EXPECT_TRUE(std::all_of(x.begin() + 4, x.end(), [](int32_t v) { return v == 0; }));
+    x[4] = 13;
+    x.resize(5);
+    EXPECT_EQ(values(x), (TValues{5, 7, 9, 11, 13}));
     x.resize(4);
-    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{5, 7, 0, 0}));
+    EXPECT_EQ(values(x), (TValues{5, 7, 9, 11}));
+    x.resize(6);
+    EXPECT_EQ(values(x), (TValues{5, 7, 9, 11, 0, 0}));
 
-    // Swapping exchanges inline values and blocks alike.
+    // Swapping exchanges blocks and inline values alike, all four of them.
     TLinePositions y;
-    y.assign(1, 3);
+    y.assign(3, 3);
+    y[2] = 4;
     x.swap(y);
-    EXPECT_EQ(std::vector<int32_t>(x.begin(), x.end()), (std::vector<int32_t>{3}));
-    EXPECT_EQ(std::vector<int32_t>(y.begin(), y.end()), (std::vector<int32_t>{5, 7, 0, 0}));
-    y.swap(x);
-    EXPECT_EQ(std::vector<int32_t>(y.begin(), y.end()), (std::vector<int32_t>{3}));
+    EXPECT_EQ(values(x), (TValues{3, 3, 4}));
+    EXPECT_EQ(values(y), (TValues{5, 7, 9, 11, 0, 0}));
+    TLinePositions z;
+    z.assign(4, 1);
+    z[3] = 2;
+    x.swap(z);
+    EXPECT_EQ(values(x), (TValues{1, 1, 1, 2}));
+    EXPECT_EQ(values(z), (TValues{3, 3, 4}));
     x.reset();
     EXPECT_TRUE(x.empty());
 }
