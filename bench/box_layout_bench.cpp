@@ -5,8 +5,8 @@
 // second: once with the paragraphs already formatted, as a document that
 // has been shown is (each run lays every page anew), and once formatting
 // every paragraph's lines as well. BM_ShapesInMergedRows lays out rows of
-// 63 cells merged down the table, each cell anchoring a floating shape:
-// each shape placed lays its page out again, so every cell of the page asks
+// 63 cells merged down the table, each cell anchoring a floating rule:
+// each rule placed lays its page out again, so every cell of the page asks
 // for the shapes anchored in it hundreds of times.
 
 #include <benchmark/benchmark.h>
@@ -71,14 +71,14 @@ BENCHMARK(BM_FormatAndFillPages)->Unit(benchmark::kMillisecond);
 
 std::string ShapesInMergedRowsRtf(int32_t rows) {
     const std::string shape =
-            "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright100\\shpbottom100\\shpwr3"
-            "{\\sp{\\sn posrelh}{\\sv 8}}{\\sp{\\sn posrelv}{\\sv 8}}}}";
-    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}";
+            "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright100\\shpbottom100\\shpwr2"
+            "{\\sp{\\sn posrelh}{\\sv 8}}{\\sp{\\sn posrelv}{\\sv 8}}{\\sp{\\sn fHorizRule}{\\sv 1}}}}";
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par ";
     for (int32_t r = 0; r < rows; ++r) {
-        rtf += "\\trowd";
+        rtf += r == 0 ? "\\trowd\\trhdr\\trkeep\\trrh-200" : "\\trowd\\trkeep\\trrh-200";
         for (int32_t c = 0; c < 63; ++c)
             rtf += std::string(r == 0 ? "\\clvmgf" : "\\clvmrg") + "\\cellx" + std::to_string(150 * (c + 1));
-        for (int32_t c = 0; c < 63; ++c) rtf += "\\pard\\intbl " + shape + "\\cell ";
+        for (int32_t c = 0; c < 63; ++c) rtf += "\\pard\\intbl " + shape + "\\par \\cell ";
         rtf += "\\row\n";
     }
     return rtf + "\\pard after\\par}";
@@ -90,7 +90,12 @@ void BM_ShapesInMergedRows(benchmark::State& state) {
         state.SkipWithError("the document did not open");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(Paginate(doc));
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.FreeLayout();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Paginate(doc));
+    }
     state.counters["pages"] = double(doc.PageCount());
     state.counters["shapes"] = double(doc.Shapes.Count);
 }
