@@ -81,6 +81,16 @@ const TShapePlaces& PlacesOfShapes(const TList& shapes) {
     return places;
 }
 
+// The shape is in the page's list: a look through a short list, else the
+// index of the list (a row of cells may place a shape in each).
+bool HoldsShape(const TList& shapes, const TShape* shape) {
+    if (shapes.Count <= 16) return shapes.IndexOf(shape) >= 0;
+    const TShapePlaces& index = PlacesOfShapes(shapes);
+    const auto item = reinterpret_cast<intptr_t>(shape);
+    const auto at = std::lower_bound(index.begin(), index.end(), std::pair<intptr_t, int32_t>(item, INT32_MIN));
+    return at != index.end() && at->first == item;
+}
+
 }  // namespace
 
 TRect ShapeRectOnPage(const TShape& shape, const TPage& page) {
@@ -385,14 +395,17 @@ void TBoxFiller::CellShapePlaces(std::span<const TPar* const> pars, std::vector<
         if (const TParExtras* extras = par->ExtrasIfAny())
             anchored.insert(anchored.end(), extras->AnchoredShapes.begin(), extras->AnchoredShapes.end());
     if (anchored.empty()) return;
-    std::sort(anchored.begin(), anchored.end());
-    anchored.erase(std::unique(anchored.begin(), anchored.end()), anchored.end());
+    // (Most cells anchor one shape: nothing to sort.)
+    if (anchored.size() > 1) {
+        std::sort(anchored.begin(), anchored.end());
+        anchored.erase(std::unique(anchored.begin(), anchored.end()), anchored.end());
+    }
     const TShapePlaces& index = PlacesOfShapes(Page->Shapes);
     for (const intptr_t item : anchored) {
         auto at = std::lower_bound(index.begin(), index.end(), std::pair<intptr_t, int32_t>(item, INT32_MIN));
         for (; at != index.end() && at->first == item; ++at) places.push_back(at->second);
     }
-    std::sort(places.begin(), places.end());
+    if (places.size() > 1) std::sort(places.begin(), places.end());
 }
 
 void TBoxFiller::AddShapeArea(TWrapContext& wrap, TShape& shape, TPoint origin) {
@@ -450,7 +463,7 @@ bool TBoxFiller::PlaceAnchoredShapes(TPar& par, const TLine& line, bool lastLine
         if (!shape || shape->AnchorPar != &par || shape->Props.WrapType == kWrapInLine) continue;
         const int32_t at = shape->AnchorOffset;
         if (at < line.First || (at >= line.First + line.Count && !lastLine)) continue;
-        if (Page->Shapes.IndexOf(shape) >= 0) continue;
+        if (HoldsShape(Page->Shapes, shape)) continue;
         PlaceShape(*shape, line);
         placed = true;
     }

@@ -3,6 +3,7 @@
 // path lives in box_table.cpp.
 
 #include <algorithm>
+#include <vector>
 
 #include "document/document.h"
 #include "document/field_index.h"
@@ -44,6 +45,20 @@ int8_t* RowKeepsMemo(const TDoc& doc, const TCellBox& cell) {
     return &entry->RowKeeps[size_t(r)];
 }
 
+// The mark stacks of the paginators that ended, kept for the next ones: a
+// table makes a paginator for each of its cells. Paginators nest as deep as
+// tables do, so a few stacks serve them all; the room for them is made at
+// once, so that giving one back never allocates.
+constexpr size_t kSpareMarkStacks = 16;
+std::vector<std::vector<TPaginateMark>>& SpareMarkStacks() {
+    static thread_local std::vector<std::vector<TPaginateMark>> spare = [] {
+        std::vector<std::vector<TPaginateMark>> stacks;
+        stacks.reserve(kSpareMarkStacks);
+        return stacks;
+    }();
+    return spare;
+}
+
 }  // namespace
 
 uint8_t TBox::Paginate(TDocRange& range) {
@@ -59,6 +74,11 @@ TPaginator::TPaginator(TBox& box, TDocRange& range)
       Doc(*box.Doc),
       Range(range) {
     VLX_ASSERT(Page.Kind == kKindPage);
+    auto& spare = SpareMarkStacks();
+    if (!spare.empty()) {
+        Marks.swap(spare.back());
+        spare.pop_back();
+    }
 }
 
 TPaginator::~TPaginator() {
@@ -69,6 +89,9 @@ TPaginator::~TPaginator() {
         Page.DropSnapshot(Marks.back().Snapshot);
         Marks.pop_back();
     }
+    auto& spare = SpareMarkStacks();
+    if (spare.size() < kSpareMarkStacks && Marks.capacity() > 0 && Marks.capacity() <= 64)
+        spare.push_back(std::move(Marks));
 }
 
 uint8_t TPaginator::Run() {
