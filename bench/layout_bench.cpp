@@ -8,7 +8,7 @@
 //                        the laid-out document, up to the end of its
 //                        post-actions.
 //   BM_BreakOnPage500    a paragraph break typed there: the pages from the
-//                        changed one to five past the visible ones are built
+//                        changed one to the last visible one are built
 //                        again.
 // Aims: opening and laying out under 1.3 s and 100 MB; a typed character
 // under 2 ms.

@@ -1335,6 +1335,11 @@ void FollowParsSwapped(TFieldIndex& index, int32_t low, int32_t mid, int32_t hig
 
 // --------------------------------------------------------------- look-ups
 
+void TFieldIndex::PrepareLookUp() {
+    const TLookUp lookUp;
+    RebuildFieldIndex();
+}
+
 const TDocRange& TFieldIndex::FieldRange(const TField& field) {
     {
         const TLookUp lookUp;

@@ -154,6 +154,10 @@ public:
     // paragraph raises EDamagedParagraph and leaves the index stale.
     void RebuildFieldIndex();
 
+    // What every look-up does first: a stale index is scanned again, and
+    // pending moves wait for the fields read.
+    void PrepareLookUp();
+
     // The field's current range.
     const TDocRange& FieldRange(const TField& field);
     void GetFieldRange(const TField& field, TDocRange& range);

@@ -546,13 +546,46 @@ bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& 
 
 bool TPar::SyncNoteTextMark() {
     if (!Doc) return false;
-    TDocPos pos;
-    MakeParStartPos(Index(), pos);
-    const TField* noteText = Doc->FindFieldOfClassAt(pos, kFieldNoteText);
+    // The index is left as current as a look-up leaves it, whichever way
+    // the note text is found.
+    Doc->FieldIndex().PrepareLookUp();
+    const TMemory& t = *Text;
+    // The field of a marker; none for another item (read without raising:
+    // a damaged marker is the concern of what reads the fields themselves).
+    const auto fieldAt = [&t](int32_t at, uint8_t code) -> const TField* {
+        if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != code) return nullptr;
+        return HandleTo<TField>(THandle(EscapeValue(t.Data + at)));
+    };
+    // Only a paragraph that shows a note number has anything to follow.
+    bool numbered = false;
+    for (int32_t at = 0; at < t.Size && !numbered; at += ItemSizeAt(t, at)) {
+        const TField* f = fieldAt(at, kEscFieldStart);
+        numbered = f && f->Class == kFieldNoteNumber;
+    }
+    if (!numbered) return false;
+    // The note text holding the paragraph's start: the one that starts in
+    // front of its first position, as in a note's first paragraph; else it
+    // is looked up (a note text that also ends there stands before it in
+    // the index, and so does the look-up's answer).
+    const TField* noteText = nullptr;
+    bool lookUp = false;
+    for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+        if (ItemSizeAt(t, at) != kEscapeSize || IsPositionCode(EscapeCode(t.Data + at))) break;
+        const TField* start = fieldAt(at, kEscFieldStart);
+        const TField* end = fieldAt(at, kEscFieldEnd);
+        if (end && end->Class == kFieldNoteText) lookUp = true;
+        if (!start || start->Class != kFieldNoteText) continue;
+        lookUp = lookUp || noteText != nullptr;
+        noteText = start;
+    }
+    if (!noteText || lookUp) {
+        TDocPos pos;
+        MakeParStartPos(Index(), pos);
+        noteText = Doc->FindFieldOfClassAt(pos, kFieldNoteText);
+    }
     const TField* mark = noteText ? noteText->Linked : nullptr;
     if (!mark || (mark->FieldFlags & 1)) return false;
     bool changed = false;
-    const TMemory& t = *Text;
     for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
         if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
         TField& number = MarkerField(t.Data + at);

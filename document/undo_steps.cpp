@@ -374,9 +374,15 @@ void TInsDelOperation::UnlinkObjects(const uint8_t* data, int32_t size) {
     std::vector<TFound> found;
     found.reserve(named.size());
     std::unordered_map<const TList*, std::unordered_map<intptr_t, int32_t>> tables;
+    const TFieldIndex& fieldIndex = Doc.FieldIndex();
     for (const TNamed& n : named) {
         int32_t index = -1;
-        if (named.size() <= 16) {
+        // A field's slot in the index, when the list holds it there, spares
+        // a search of the document's fields (a list held once each).
+        const int32_t slot = n.List == &Doc.Fields ? fieldIndex.SlotOf(*static_cast<const TField*>(n.Object)) : -1;
+        if (slot >= 0 && slot < n.List->Count && n.List->Items[slot] == reinterpret_cast<intptr_t>(n.Object)) {
+            index = slot;
+        } else if (named.size() <= 16) {
             index = n.List->IndexOf(n.Object);
         } else {
             auto [table, made] = tables.try_emplace(n.List);

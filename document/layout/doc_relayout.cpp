@@ -94,6 +94,29 @@ bool LinesOnOnePage(const TDoc& doc, const TPar& par) {
     return page && PageOfLine(doc, par.LineAt(n - 1)) == page;
 }
 
+// An edit of paragraph p, whose first line stands on the page, leaves the
+// page before as it is: where that page ends was decided by what precedes
+// p. So it is when no floating shape stands on either page and
+// - p is main text, out of tables, and the page's main text starts with an
+//   earlier paragraph (also out of tables), or
+// - p is footnote text and the page before left no note text to this one:
+//   the notes on this page were referenced here, and a reference whose
+//   note did not start on its page would have left its note pending.
+bool EditLeavesPageBefore(const TDoc& doc, int32_t page, int32_t p) {
+    if (page <= 0 || page >= doc.PageCount()) return false;
+    for (const int32_t k : {page - 1, page}) {
+        const TPage& at = *doc.PageAt(k);
+        if (at.Shapes.Count > 0 || at.DeferredShapes.Count > 0) return false;
+    }
+    const int32_t story = doc.StoryOfPar(p);
+    if (story == kStoryFootnotes) return !doc.PageAt(page - 1)->NotesPending();
+    if (story != kStoryMain || doc.IsTablePar(p)) return false;
+    const TLine* first = doc.PageAt(page)->FirstLine(StoryBit(kStoryMain));
+    if (!first || !first->Par || PageOfLine(doc, first) != doc.PageAt(page)) return false;
+    const int32_t q = first->Par->Index();
+    return q >= 0 && q < p && !doc.IsTablePar(q);
+}
+
 // Line flags that keep a paragraph from being re-laid in place: a section
 // mark beside the line, a lone section break, a cut where a range ended.
 constexpr uint32_t kNotUniformFlags = kLineSectionBreak | kLineBeforeSectionMark | kLineLoneSectionBreak | kLineCut;
@@ -106,6 +129,7 @@ void TDoc::InvalidateFromPar(int32_t i) {
     TPostActions& post = CurrentPostActions();
     const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
     int32_t page = -1;
+    bool pageBeforeKept = false;
     if (PageCount() == 0 || post.FirstPage == 0) {
         // Nothing is laid out, or pages are rebuilt from the start anyway.
     } else if (headerFooter) {
@@ -138,12 +162,14 @@ void TDoc::InvalidateFromPar(int32_t i) {
         }
         page = PageOfFirstLine(*this, p);
         if (page < 0 && story == kStoryMain) page = PageAfterEarlierText(*this, p);
+        pageBeforeKept = EditLeavesPageBefore(*this, page, p);
     }
     if (page >= 0) {
-        if (page > 0) --page;
+        // Else the paragraph may move back onto the page before.
+        if (page > 0 && !pageBeforeKept) --page;
         if (post.FirstPage == TPostActions::kNone || post.FirstPage > page) {
             // Note text carried over from the page before continues here.
-            while (page > 0 && PageAt(page - 1)->NotesPending()) --page;
+            while (!pageBeforeKept && page > 0 && PageAt(page - 1)->NotesPending()) --page;
             post.FirstPage = page;
         }
     }

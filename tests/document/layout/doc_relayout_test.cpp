@@ -125,6 +125,32 @@ TEST(InvalidateFromPar, RepaginatesFromThePageBeforeTheFirstLineOfTheChange) {
     EXPECT_EQ(doc.PostActions->FirstPage, 0);
 }
 
+// Where the page before ends was decided by what precedes the changed
+// paragraph unless that paragraph starts its page: a paragraph further down
+// the page and the text of a note referenced on the page leave the page
+// before as it is.
+TEST(InvalidateFromPar, AChangeBelowThePagesFirstLineKeepsThePageBefore) {
+    const std::string note = "{\\super\\chftn}{\\footnote\\pard\\plain\\sl-240\\slmult0{\\super\\chftn} A note.}";
+    TDoc doc;
+    ASSERT_NE(ReadRtfText(doc, Rtf("", Lines(45) + Line("", "With note" + note) + Lines(30))), 0);
+    doc.PaginateToEnd();
+    const int32_t page = FirstPageOf(doc, 45);
+    ASSERT_GT(page, 0);
+    const int32_t first = doc.PageAt(page)->FirstLine(StoryBit(kStoryMain))->Par->Index();
+    ASSERT_LT(first, 45);
+    const int32_t noteText = doc.StoryFirstPar(kStoryFootnotes);
+    ASSERT_EQ(FirstPageOf(doc, noteText), page);
+    struct TCase {
+        int32_t Par;
+        int32_t FirstPage;
+    };
+    for (const TCase& c : {TCase{first, page - 1}, TCase{first + 1, page}, TCase{45, page}, TCase{noteText, page}}) {
+        doc.PostActions->Reset();
+        doc.InvalidateFromPar(c.Par);
+        EXPECT_EQ(doc.PostActions->FirstPage, c.FirstPage) << "paragraph " << c.Par;
+    }
+}
+
 TEST(InvalidateFromPar, NoteTextCarriedOverMovesTheStartBack) {
     // A footnote of 25 lines on the first page's last line runs over the
     // next pages.
@@ -212,23 +238,31 @@ TEST(RelayoutParInPlace, TypingInsideALineMovesNoPageWithOrWithoutANoteMark) {
     }
 }
 
-TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageBeforeAndMatchesAFreshLayout) {
-    TShown shown(Rtf("", Lines(120)));
-    TDoc& doc = shown.Doc;
-    doc.PaginateToEnd();
-    ASSERT_EQ(doc.PageCount(), 12);
-    MarkPages(doc);
-    doc.Caret = TDocPos{75, 2, 0, 0};        // page 7
-    doc.ScrollToY(doc.PageViewRect(7).Top);  // the view shows the caret
-    shown.Type(u'\r');
-    // Pages 0-5 stay; page 6 on are built again up to five past the visible
-    // ones (or to the end).
-    EXPECT_EQ(CountKeptPages(doc), 6);
-    const int32_t last = std::max(6, doc.LastVisiblePage()) + 5;
-    EXPECT_EQ(doc.PageCount(), std::min(last + 1, 13));
-    const int32_t count = doc.PageCount();
-    const std::string after = Dump(doc);
-    EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+// A command builds the pages from the first changed one to the last
+// visible one, no further. A break in the first paragraph of its page may
+// move that paragraph back onto the page before, which is built again; a
+// break further down the page leaves that page as it is. Either way the
+// pages are those of a layout from scratch.
+TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageItMayChangeAndMatchesAFreshLayout) {
+    for (const int32_t below : {0, 5}) {
+        SCOPED_TRACE(below);
+        TShown shown(Rtf("", Lines(120)));
+        TDoc& doc = shown.Doc;
+        doc.PaginateToEnd();
+        ASSERT_EQ(doc.PageCount(), 12);
+        const int32_t first = doc.PageAt(7)->FirstLine(StoryBit(kStoryMain))->Par->Index();
+        ASSERT_EQ(FirstPageOf(doc, first + below), 7);
+        MarkPages(doc);
+        doc.Caret = TDocPos{first + below, 2, 0, 0};
+        doc.ScrollToY(doc.PageViewRect(7).Top);  // the view shows the caret
+        shown.Type(u'\r');
+        const int32_t from = below == 0 ? 6 : 7;
+        EXPECT_EQ(CountKeptPages(doc), from);
+        EXPECT_EQ(doc.PageCount(), std::min(std::max(from, doc.LastVisiblePage()) + 1, 13));
+        const int32_t count = doc.PageCount();
+        const std::string after = Dump(doc);
+        EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
+    }
 }
 
 // Every seventh paragraph runs on over two lines.
@@ -294,6 +328,7 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
         const int32_t count = doc.PageCount();
         doc.Caret = TDocPos{310, 0, 0, 0};
         const int32_t changed = FirstPageOf(doc, 300);
+        ASSERT_LT(doc.PageAt(changed)->FirstLine(StoryBit(kStoryMain))->Par->Index(), 300);
         MarkPages(doc);
 
         TPooledFragment pars(AcquireFragment());
@@ -306,7 +341,9 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
         std::u16string label;
         doc.Par(450)->ListLabelText(label);
         EXPECT_EQ(label, c.Kept ? u"451. " : u"151. ");
-        EXPECT_EQ(CountKeptPages(doc), c.Kept ? count : changed - 1);
+        // Paragraph 300 stands below the first line of its page: the page
+        // before stays.
+        EXPECT_EQ(CountKeptPages(doc), c.Kept ? count : changed);
         const int32_t built = doc.PageCount();
         for (int32_t k = 0; k < built; ++k) EXPECT_EQ(CheckLinesInsideBoxes(*doc.PageAt(k)), "") << "page " << k;
         EXPECT_EQ(FirstDifference(Dump(doc), DumpFromScratch(doc, built)), "");
@@ -406,7 +443,7 @@ const std::string& ThousandPageRtf() {
     return rtf;
 }
 
-TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastTheVisibleOnes) {
+TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToTheVisibleOnes) {
     TShown shown(ThousandPageRtf());
     TDoc& doc = shown.Doc;
     doc.PaginateToEnd();
@@ -436,7 +473,7 @@ TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastT
     EXPECT_LE(kept, start - 1);
     EXPECT_GE(kept, start - 10);
     const int32_t rebuilt = doc.PageCount() - kept;
-    EXPECT_EQ(doc.PageCount(), std::max(kept, doc.LastVisiblePage()) + 6);
+    EXPECT_EQ(doc.PageCount(), std::max(kept, doc.LastVisiblePage()) + 1);
     EXPECT_LT(rebuilt, 30) << "the driver rebuilt " << rebuilt << " pages";
     EXPECT_FALSE(doc.PaginationComplete);
     // The same pages as a layout from scratch.
