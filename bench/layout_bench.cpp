@@ -9,15 +9,20 @@
 //                        post-actions.
 //   BM_BreakOnPage500    a paragraph break typed there: the pages from the
 //                        changed one to the last visible one are built
-//                        again.
-// Aims: opening and laying out under 1.3 s and 100 MB; a typed character
-// under 2 ms.
+//                        again, and the pages after them wait to be given
+//                        back.
+// Both report the median and the 99th percentile of their runs (median_us,
+// p99_us). Aims: opening and laying out under 1.3 s and 100 MB; a typed
+// character or a paragraph break under 2 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
@@ -214,6 +219,13 @@ struct TShownDocument {
     }
 };
 
+double Percentile(std::vector<double> samples, double p) {
+    if (samples.empty()) return 0;
+    const size_t k = std::min(samples.size() - 1, size_t(double(samples.size() - 1) * p + 0.5));
+    std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(k), samples.end());
+    return samples[k];
+}
+
 void TypeOnPage500(benchmark::State& state, char16_t ch) {
     TShownDocument shown;
     if (!shown.Ready || !shown.CaretOnPage500()) {
@@ -221,8 +233,11 @@ void TypeOnPage500(benchmark::State& state, char16_t ch) {
         return;
     }
     int64_t runs = 0, repaginated = 0;
+    std::vector<double> micros;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         shown.Type(ch);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         ++runs;
         if (!shown.Doc.PaginationComplete) {
@@ -237,6 +252,8 @@ void TypeOnPage500(benchmark::State& state, char16_t ch) {
     // The share of runs that built pages again (none for a character typed
     // inside a line).
     state.counters["repaginated"] = runs ? double(repaginated) / double(runs) : 0;
+    state.counters["median_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
 }
 
 void BM_TypeOnPage500(benchmark::State& state) { TypeOnPage500(state, u'x'); }

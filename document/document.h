@@ -1226,6 +1226,17 @@ public:
     void PaginateToPos(TDocPos& pos, int32_t lineChoice);
     // Releases every page to the pool; pagination is no longer complete.
     void ClearPages();
+    // Drops the pages from fromPage on. Giving a page back to the pool
+    // touches each of its boxes and lines, tens of thousands for the
+    // later half of a long document, so the dropped pages wait in
+    // RetiredPages, their lines reading as placed nowhere: each page built
+    // afterwards gives back one of them, and complete pages give back the
+    // rest.
+    void RetirePages(int32_t fromPage);
+    // Gives back up to count of the dropped pages; all of them when count
+    // is negative.
+    void ReleaseRetiredPages(int32_t count);
+    TList RetiredPages;  // TPage items dropped and not given back yet
     // The sections' device page metrics and the largest page again, then
     // ClearPages.
     void RecalcPageMetrics();

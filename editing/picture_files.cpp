@@ -354,7 +354,7 @@ SIZE CaretTextArea(TDoc& doc) {
             line = par.LineAt(i);
             break;
         }
-    if (const auto* box = dynamic_cast<const TBox*>(line->Box))
+    if (const auto* box = static_cast<const TBox*>(line->Box))
         area.cx = std::max(box->Bounds.Width() - box->Insets.Left - box->Insets.Right, 0);
     return area;
 }

@@ -180,6 +180,13 @@ std::string CompareWithSavedTree(TBox& page, const std::vector<TBoxSnapshot::TEn
 
 // ---- making and giving back ----
 
+constinit thread_local int32_t RetiredPageCount = 0;
+
+bool InRetiredPage(const TBox* box) {
+    const TBox* page = box->Page ? box->Page : box;
+    return (page->Flags & kBoxRetired) != 0;
+}
+
 TBox* TBox::Make(TBoxKind kind) {
     TBoxPool& pool = PoolOf(kind);
     TBox* box;
@@ -291,7 +298,7 @@ void TPage::RestoreSnapshot() {
         if (&box != this && box.Page != this) continue;
         for (int32_t i = entry.LineCount; i < box.Lines.Count; ++i) {
             TLine* line = box.LineAt(i);
-            if (line && line->Box == &box) line->Box = nullptr;
+            if (line && line->Box.Stored() == &box) line->Box = nullptr;
         }
         if (entry.LineCount < box.Lines.Count) box.Lines.SetCount(entry.LineCount);
         box.Bounds.Bottom = entry.Bottom;
@@ -366,7 +373,7 @@ void TPage::Reset() {
 void TBox::DetachLines() {
     for (int32_t i = 0; i < Lines.Count; ++i) {
         TLine* line = LineAt(i);
-        if (line && line->Box == this) line->Box = nullptr;
+        if (line && line->Box.Stored() == this) line->Box = nullptr;
     }
     Lines.SetCount(0);
 }

@@ -63,6 +63,7 @@ enum TBoxFlags : uint32_t {
     kBoxFooter = 0x4000,
     kBoxRepeatsHeader = 0x8000,  // on a page: holds a continued table that repeats header rows
     kBoxDropCap = 0x10000,
+    kBoxRetired = 0x20000,  // on a page: dropped by an edit, given back later (TDoc::RetirePages)
 };
 
 // What TBox::Paginate and TBox::LayOut report: one byte of these bits.

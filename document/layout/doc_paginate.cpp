@@ -2,7 +2,8 @@
 // with its header and footer, its regions of columns filled with the main
 // text and the notes, and the columns of a section that ends on the page
 // balanced. Pages are kept until an edit drops them from its first changed
-// page on; later pages are built on demand.
+// page on; later pages are built on demand. The dropped pages go back to the
+// pool bit by bit, one as each new page is built (TDoc::RetirePages).
 
 #include <algorithm>
 #include <memory>
@@ -269,11 +270,44 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
 // ---- the pages ----
 
 void TDoc::ClearPages() {
+    ReleaseRetiredPages(-1);
     for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
     Pages.SetCount(0);
     LinesBefore.clear();
     PaginationComplete = false;
     DraftTextWidthValid = false;
+}
+
+void TDoc::RetirePages(int32_t fromPage) {
+    fromPage = std::clamp(fromPage, 0, Pages.Count);
+    for (int32_t i = fromPage; i < Pages.Count; ++i) {
+        TPage& page = *PageAt(i);
+        page.Flags |= kBoxRetired;
+        page.Index = -1;
+        // Its shapes are placed on no page now; they may be placed again
+        // before the page is given back.
+        for (int32_t k = 0; k < page.Shapes.Count; ++k)
+            if (auto* shape = page.Shapes.ItemAs<TShape>(k); shape && shape->Page == &page) {
+                shape->Page = nullptr;
+                shape->PlacedAgainst = nullptr;
+            }
+        page.Shapes.SetCount(0);
+        RetiredPages.Add(&page);
+        ++RetiredPageCount;
+    }
+    if (HoveredTable && InRetiredPage(HoveredTable)) HoveredTable = nullptr;
+    Pages.SetCount(fromPage);
+}
+
+void TDoc::ReleaseRetiredPages(int32_t count) {
+    if (count < 0) count = RetiredPages.Count;
+    for (; count > 0 && RetiredPages.Count > 0; --count) {
+        TPage* page = RetiredPages.ItemAs<TPage>(RetiredPages.Count - 1);
+        RetiredPages.SetCount(RetiredPages.Count - 1);
+        page->Flags &= ~uint32_t(kBoxRetired);
+        --RetiredPageCount;
+        page->Release();
+    }
 }
 
 void TDoc::RecalcPageMetrics() {
@@ -338,8 +372,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     if (ListLabelsStale) RenumberLists();
 
     fromPage = std::clamp(fromPage, 0, Pages.Count);
-    for (int32_t i = Pages.Count - 1; i >= fromPage; --i) PageAt(i)->Release();
-    Pages.SetCount(fromPage);
+    RetirePages(fromPage);
     // The line counts of the pages kept stay.
     if (LinesBefore.size() > size_t(fromPage) + 1) LinesBefore.resize(size_t(fromPage) + 1);
     PaginationComplete = false;
@@ -359,6 +392,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
         }
         if (Pages.Count > lastPage) break;
 
+        ReleaseRetiredPages(1);
         TPage* page = TPage::Acquire(*this);
         page->Index = Pages.Count;
         const TPage* previousPage = Pages.Count > 0 ? PageAt(Pages.Count - 1) : nullptr;
@@ -414,6 +448,8 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
         }
     }
 
+    // Complete pages leave nothing to wait for.
+    if (PaginationComplete) ReleaseRetiredPages(-1);
     ArrangePages();
     if (PaginationComplete) {
         if (print) NotedPageCount = Pages.Count;

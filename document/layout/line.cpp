@@ -211,7 +211,7 @@ void TLine::NoteMarks(bool endnotes, TCompoundFragment& fragment) const {
 // Takes the line out of the box that holds it. The box keeps its slot count
 // (snapshots cut lines back by count), so the slot is only emptied.
 static void DetachFromBox(TLine& line) {
-    if (auto* box = static_cast<TBox*>(line.Box);
+    if (TBox* box = line.Box.Stored();
         box && line.BoxIndex >= 0 && line.BoxIndex < box->Lines.Count && box->Lines.Get<TLine*>(line.BoxIndex) == &line)
         box->Lines.SetItem(line.BoxIndex, nullptr);
     line.Box = nullptr;

@@ -15,6 +15,7 @@
 // the program runs.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 
 namespace vlx {
 
+class TBox;
 class TDoc;
 struct TDocRange;
 struct TLinePaintState;
@@ -57,6 +59,33 @@ enum TLineFlags : uint32_t {
     kLineMeasured = 0x8000,  // device widths are those of the current zoom
     kLineDropCap = 0x10000,
     kLineCut = 0x20000,  // ends where a range ended inside the paragraph, not where the text broke
+};
+
+// Pages that an edit dropped and that are not given back to the pool yet
+// (TDoc::RetirePages), in the documents laid out on this thread (their
+// boxes and lines come from its pools); while there are none, a line's box
+// reads without a check.
+extern constinit thread_local int32_t RetiredPageCount;
+// The box belongs to a page that an edit dropped.
+bool InRetiredPage(const TBox* box);
+
+// The layout box holding a line. A dropped page keeps its boxes, with the
+// lines in them, until it is given back bit by bit as new pages are built:
+// meanwhile a line left in one of its boxes reads as placed nowhere.
+class TLineBox {
+public:
+    TLineBox() = default;
+    TLineBox(TBox* box) : Held(box) {}  // NOLINT(google-explicit-constructor)
+    TLineBox(std::nullptr_t) {}         // NOLINT(google-explicit-constructor)
+    operator TBox*() const {            // NOLINT(google-explicit-constructor)
+        return Held && RetiredPageCount > 0 && InRetiredPage(Held) ? nullptr : Held;
+    }
+    // The box as stored, on a dropped page or not: for taking the line out
+    // of it.
+    TBox* Stored() const { return Held; }
+
+private:
+    TBox* Held = nullptr;
 };
 
 // The width of a line break's mark in pixels at 96 dpi: layout gives the
@@ -153,9 +182,9 @@ public:
     static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
 
     TPar* Par = nullptr;
-    TObject* Box = nullptr;  // the layout box holding the line, or none
-    int32_t X = 0;           // x of the first character in document pixels, set by Measure
-    int32_t Right = 0;       // right limit in twips, from the box's left edge
+    TLineBox Box;       // the layout box holding the line, or none
+    int32_t X = 0;      // x of the first character in document pixels, set by Measure
+    int32_t Right = 0;  // right limit in twips, from the box's left edge
     // The character format at the line's first character, as the offset
     // FindOrAddCharFormat returned. 32 bits: the shared table outgrows 16.
     int32_t StartFormat = 0;
@@ -302,7 +331,7 @@ struct TPaginatedLineInfo {
     explicit TPaginatedLineInfo(const TLine& line);
     void Restore(TLine& line) const;
 
-    TObject* Box = nullptr;
+    TLineBox Box;
     int32_t Top = 0;
     int32_t BoxIndex = 0;
     uint32_t Flags = 0;

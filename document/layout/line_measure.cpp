@@ -89,7 +89,7 @@ struct TSavedLine {
     }
 
     int32_t X, Right, StartFormat, Ascent, TextAscent, Descent, StreamOffset, StreamLength, Height, Top, First, Count;
-    TObject* Box;
+    TLineBox Box;
     int32_t Index, BoxIndex;
     uint32_t Flags;
     int32_t Row, LineNumber;

@@ -816,7 +816,7 @@ namespace {
 // Paints the first line of a label paragraph in place of this line's
 // heights and box, at x, and puts its own values back.
 void PaintBorrowedLine(TLine& borrowed, const TLine& line, HDC dc, int32_t x, uint32_t passes, int32_t y) {
-    TObject* box = borrowed.Box;
+    const TLineBox box = borrowed.Box;
     const int32_t index = borrowed.Index;
     const int32_t boxIndex = borrowed.BoxIndex;
     const int32_t ascent = borrowed.Ascent;

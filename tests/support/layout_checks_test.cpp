@@ -141,7 +141,7 @@ TEST(LayoutChecks, EveryParagraphMustHaveItsLinesPlacedAndEveryPageALine) {
 
     // A line that left its box, and a page with nothing on it.
     TLine& line = *doc.Par(8)->LineAt(0);
-    TObject* box = line.Box;
+    const TLineBox box = line.Box;
     line.Box = nullptr;
     TPage* empty = TPage::Acquire(doc);
     empty->Index = 2;

@@ -482,6 +482,77 @@ TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToTheVisibl
     EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
 }
 
+// A paragraph break, its undo, and two paragraphs joined by deleting the
+// mark between them, on the middle page of a long document. The pages past
+// the visible ones are built again later: meanwhile the text on them is
+// placed nowhere (the caret's page is built when asked for), and once the
+// pages are complete they, the page count and the caret's page are those
+// of a layout from scratch.
+TEST(RelayoutAfterTyping, AnEditOnAMiddlePageGivesTheFreshLayoutOnceThePagesAreComplete) {
+    static const std::string rtf = [] {
+        std::mt19937 random(71);
+        return MixedDocumentRtf([&random] { return uint32_t(random()); }, 500, false);
+    }();
+    const auto typeBreak = [](TShown& shown, int32_t) { shown.Type(u'\r'); };
+    const auto undoBreak = [](TShown& shown, int32_t) {
+        shown.Type(u'\r');
+        shown.Doc.PaginateToEnd();
+        shown.Doc.Undo();
+    };
+    const auto join = [](TShown& shown, int32_t par) {
+        TDocPos start{par - 1, shown.Doc.Par(par - 1)->Length - 1, 0, 0};  // the paragraph mark
+        TDocPos end{par, 0, 0, 0};
+        shown.Doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end),
+                                  reinterpret_cast<intptr_t>(&start));
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TShown&, int32_t)> Edit;
+    } cases[] = {{"break", typeBreak}, {"break undone", undoBreak}, {"join", join}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShown shown(rtf);
+        TDoc& doc = shown.Doc;
+        doc.PaginateToEnd();
+        const int32_t middle = doc.PageCount() / 2;
+        ASSERT_GT(middle, 40);
+        doc.ScrollToY(doc.PageViewRect(middle).Top);
+        // The start of a paragraph of text after another one.
+        TList lines;
+        doc.PageAt(middle)->CollectLines(StoryBit(kStoryMain), lines);
+        int32_t par = -1;
+        for (int32_t i = 0; i < lines.Count && par < 0; ++i) {
+            const TLine& line = *lines.ItemAs<TLine>(i);
+            const int32_t p = line.Par ? line.Par->Index() : -1;
+            if (p > 0 && line.Index == 0 && !doc.IsTablePar(p) && !doc.IsTablePar(p - 1) && line.Par->Length > 1 &&
+                doc.Par(p - 1)->Length > 1)
+                par = p;
+        }
+        ASSERT_GE(par, 0);
+        doc.Caret = TDocPos{par, 0, 0, 0};
+
+        c.Edit(shown, par);
+
+        EXPECT_FALSE(doc.PaginationComplete);
+        EXPECT_LT(doc.PageCount(), middle + 20);
+        const int32_t last = doc.StoryLastPar(kStoryMain);
+        EXPECT_FALSE(doc.Par(last)->IsPlaced());
+        TDocPos end{last, 0, 0, 0};
+        doc.PaginateToPos(end, 0);
+        ASSERT_TRUE(doc.Par(last)->IsPlaced());
+        doc.PaginateToEnd();
+        EXPECT_EQ(doc.RetiredPages.Count, 0);
+        const int32_t pages = doc.PageCount();
+        const std::string after = Dump(doc);
+        EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, pages)), "");
+        doc.PaginateToEnd();
+        EXPECT_EQ(doc.PageCount(), pages);
+        TDocPos fresh{last, 0, 0, 0};
+        doc.PaginateToPos(fresh, 0);
+        EXPECT_EQ(fresh.Page, end.Page);
+    }
+}
+
 // Footnotes put in out of order (each note's text is moved among the
 // others into the order of the references) and undone one by one: after
 // every step the pages are those of a layout from scratch. With one long

@@ -8,6 +8,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/box.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
@@ -270,7 +271,7 @@ TEST_F(LineMeasureTest, RowsPlacementAndTextRuns) {
     EXPECT_EQ(a.LastOfRow(), &b);
     EXPECT_EQ(c.FirstOfRow(), &c);
 
-    TList box;
+    TPage box;
     c.Box = &box;
     c.Top = 300;
     c.BoxIndex = 4;
@@ -280,12 +281,12 @@ TEST_F(LineMeasureTest, RowsPlacementAndTextRuns) {
     c.Top = 0;
     c.Flags = kLineShadedFields;
     info.Restore(c);
-    EXPECT_EQ(c.Box, &box);
+    EXPECT_EQ(c.Box.Stored(), &box);
     EXPECT_EQ(c.Top, 300);
     EXPECT_EQ(c.BoxIndex, 4);
     // Only the wrap and placement flags come back.
     EXPECT_EQ(c.Flags, kLineShadedFields | kLineWrapSegment | kLineMovedDown);
-    c.Box = nullptr;  // the list only stands for a box: the line must not be taken out of it
+    c.Box = nullptr;  // the box holds no line: the line must not be taken out of it
 
     const uint8_t bytes[] = {'a', 0, 'b', 0, 0, 0, 'c', 0};
     EXPECT_EQ(TextRunLength(bytes, 8), 2);
