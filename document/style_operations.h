@@ -1,14 +1,19 @@
 #pragma once
 // Restyling paragraphs after a change of the style sheet: the part of the
 // style operations (TDoc::ApplyStyle and friends, document.h) that the
-// style-sheet step calls on its first run.
+// style-sheet step calls on its first run; and the ranges that style and
+// page operations work on.
 
 #include <cstdint>
 
+#include "document/selection.h"
+
 namespace vlx {
 
+class TCompoundFragment;
 class TDoc;
 class TStyle;
+struct TDocRange;
 
 // What a restyled paragraph keeps of its own formatting.
 enum class TRestyleMode : uint8_t {
@@ -22,5 +27,11 @@ enum class TRestyleMode : uint8_t {
 // the paragraphs' own formatting is.
 void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TRestyleMode mode,
                        const TStyle* oldStyle);
+
+// The ranges a style or page operation works on: a copy of the range when
+// one is given, else of the selection (the document's when none is given),
+// sorted with overlaps merged; the caret when they are empty. Refused with
+// EEditRefused when a position lies outside the document.
+TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range);
 
 }  // namespace vlx
