@@ -815,18 +815,11 @@ public:
     void FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
                          std::unique_ptr<TFormatStyleListInfo> info);
 
-    // ---- built-in styles, heading levels, locked ranges (builtin_styles.cpp) ----
+    // ---- built-in styles, locked ranges (builtin_styles.cpp) ----
     // The index of the document's style with that built-in id (0 Normal, 1
     // to 9 the headings ...); a missing one is imported first, as one
     // style-list change. -1 when no definition of it is known.
     int32_t EnsureBuiltInStyle(int32_t builtIn);
-    // Gives paragraphs first..last the heading level 0..8 (Heading 1 to 9)
-    // or 9 (body text): through a heading style where the paragraphs' style
-    // has a counterpart at that level, else as their own outline level.
-    void SetHeadingLevel(int32_t first, int32_t last, int32_t level);
-    // With a list of locked-range fields: unlocks them (their text stays).
-    // Without: locks every range of the selection that is not locked yet.
-    void LockSelection(const TList* fields);
     // Refuses with EEditRefused an edit of start..end that would change text
     // inside a locked range: a deletion that takes any of its characters, or
     // (start equal to end) an insertion at its start or inside it.

@@ -13,6 +13,7 @@ namespace vlx {
 class TCompoundFragment;
 class TDoc;
 class TStyle;
+class TStyleList;
 struct TDocRange;
 
 // What a restyled paragraph keeps of its own formatting.
@@ -33,5 +34,14 @@ void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TR
 // sorted with overlaps merged; the caret when they are empty. Refused with
 // EEditRefused when a position lies outside the document.
 TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range);
+
+// The style sheet of the default template of the document's format, from
+// which missing built-in styles are taken before the program's own
+// definitions (builtin_styles.cpp). The program has no templates yet: none.
+const TStyleList* DefaultTemplateStyles(const TDoc& doc);
+// Imports the style with that built-in id from source into the document as
+// one style-list change; a heading keeps no list when dropList is set.
+// Returns the style's new index, -1 when the source lacks it.
+int32_t ImportBuiltInStyle(TDoc& doc, const TStyleList& source, int32_t builtIn, bool dropList);
 
 }  // namespace vlx

@@ -679,7 +679,7 @@ bool RunHyperlinkTextsToAddresses(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/
 // built-in styles, heading levels, locked ranges
 bool RunLockSelection(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                       intptr_t /*value*/) {
-    doc.LockSelection(reinterpret_cast<const TList*>(data));
+    LockSelection(doc, reinterpret_cast<const TList*>(data));
     return false;
 }
 

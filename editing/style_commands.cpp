@@ -1,5 +1,5 @@
-// Page settings of sections and redefining a style from the formatting at
-// the caret.
+// Page settings of sections, redefining a style from the formatting at the
+// caret, heading levels and locking ranges.
 
 #include "editing/style_commands.h"
 
@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "document/document.h"
+#include "document/field.h"
+#include "document/field_index.h"
 #include "document/insert_delete.h"
 #include "document/lists.h"
 #include "document/operations.h"
@@ -65,6 +67,39 @@ void ApplyPageRequest(TPageParams& p, const TPageParams& request) {
     // out (values inside the limits are left as they are).
     ClampPageParams(p);
     p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
+}
+
+// ---- heading levels ----
+
+// The style's own outline level; 9 (body text) when it sets none.
+int32_t StyleOutlineLevel(const TStyle& style) {
+    return IsParAttrUndefined(style.ParFormat, kParOutlineLevel) ? 9 : style.ParFormat.OutlineLevel;
+}
+
+void SetOutlineLevel(TDoc& doc, const TDocRange& range, int32_t level) {
+    TParFormat format = UndefinedParFormat();
+    SetParAttr(format, kParOutlineLevel, level);
+    doc.FormatParagraphs(nullptr, &range, format);
+}
+
+// ---- locked ranges ----
+
+// The range a selected range locks: one story, its end before the
+// paragraph mark of its paragraph; false when nothing is left.
+bool LockableRange(const TDoc& doc, const TDocRange& selected, TDocRange& range) {
+    range = selected;
+    if (CompareDocPos(range.End, range.Start) < 0) std::swap(range.Start, range.End);
+    for (TDocPos* p : {&range.Start, &range.End})
+        if (p->Par < 0 || p->Par >= doc.Pars.Count || p->Offset < 0 || p->Offset > doc.Par(p->Par)->Length)
+            throw EEditRefused("A position lies outside the document");
+    if (doc.StoryOfPar(range.Start.Par) != doc.StoryOfPar(range.End.Par))
+        throw EEditRefused("The range crosses from one story into another");
+    for (TDocPos* p : {&range.Start, &range.End}) {
+        p->Offset = std::min(p->Offset, doc.Par(p->Par)->Length - 1);
+        p->Line = 0;
+        p->Page = 0;
+    }
+    return CompareDocPos(range.Start, range.End) < 0;
 }
 
 }  // namespace
@@ -155,6 +190,113 @@ void UpdateStyle(TDoc& doc, int32_t style, bool takeFormats) {
     info->MarkChanged(style);
     info->Flags = takeFormats ? kStyleListTakeNewFormats : kStyleListKeepFormatting;
     doc.FormatStyleList(nullptr, nullptr, std::move(info));
+}
+
+void SetHeadingLevel(TDoc& doc, int32_t first, int32_t last, int32_t level) {
+    if (first < 0 || last >= doc.Pars.Count || first > last) throw EEditRefused("A position lies outside the document");
+    if (level < 0 || level > 9) throw EEditRefused("The outline level is not known");
+    if (doc.StoryOfPar(first) != doc.StoryOfPar(last))
+        throw EEditRefused("The range crosses from one story into another");
+    TDocRange range;
+    MakeDocRange(first, 0, last, doc.Par(last)->Length - 1, range);
+    const TStyle* style = doc.StyleAt(doc.Par(first)->Format.Style);
+
+    if (level == 9) {
+        if (style && StyleOutlineLevel(*style) != 9) {
+            const int32_t normal = doc.EnsureBuiltInStyle(kStyleNormal);
+            if (normal >= 0) doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, normal);
+        }
+        if (doc.Par(first)->Format.OutlineLevel != 9) SetOutlineLevel(doc, range, 9);
+        return;
+    }
+
+    if (style && IsHeadingStyle(*style)) {
+        // The heading of that level, from the template without its list,
+        // else from the program's definitions.
+        const int32_t builtIn = kStyleHeading1 + level;
+        int32_t heading = doc.Styles.IndexOfBuiltIn(builtIn);
+        if (heading < 0)
+            if (const TStyleList* templateStyles = DefaultTemplateStyles(doc))
+                heading = ImportBuiltInStyle(doc, *templateStyles, builtIn, true);
+        if (heading < 0) heading = ImportBuiltInStyle(doc, StyleManager().DefaultSheet(), builtIn, false);
+        if (heading >= 0) {
+            doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, heading);
+            return;
+        }
+    } else if (style) {
+        // A family of user styles numbered by level ("Chapter 1", "Chapter
+        // 2" ...): the member for the new level when it has that level.
+        const int32_t own = doc.Par(first)->Format.OutlineLevel;
+        const std::u16string& name = style->Name;
+        if (own >= 0 && own < 9 && !name.empty() && name.back() == char16_t(u'1' + own)) {
+            std::u16string sibling = name;
+            sibling.back() = char16_t(u'1' + level);
+            const int32_t at = doc.Styles.IndexOfName(sibling);
+            if (at >= 0 && StyleOutlineLevel(*doc.Styles.Style(at)) == level) {
+                doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, at);
+                return;
+            }
+        }
+    }
+    SetOutlineLevel(doc, range, level);
+}
+
+void LockSelection(TDoc& doc, const TList* fields) {
+    doc.RebuildFieldIndex();
+    TPostActions& post = doc.CurrentPostActions();
+    if (fields) {
+        // Every field is checked before the first one goes.
+        for (int32_t k = 0; k < fields->Count; ++k) {
+            const TField* f = fields->Get<TField*>(k);
+            if (!f || f->Class != kFieldLocked || doc.Fields.IndexOf(const_cast<TField*>(f)) < 0 ||
+                doc.Fields.IndexOf(const_cast<TField*>(f)) >= doc.FieldIndex().IndexedCount)
+                throw EEditRefused("The range to unlock is not a locked range of the document");
+        }
+        for (int32_t k = fields->Count - 1; k >= 0; --k) {
+            TField* f = fields->Get<TField*>(k);
+            if (doc.Fields.IndexOf(f) < 0) continue;  // listed twice
+            const TDocRange range = doc.FieldRange(*f);
+            auto step = std::make_unique<TInsDelFieldOperation>(doc, f->Handle);
+            step->State = 1;
+            step->StartPos = range.Start;
+            step->EndPos = range.End;
+            TSubOperation::Do(std::move(step));
+        }
+        if (post.Selection) post.Selection->Assign(*doc.Selection);
+        post.Caret = doc.Caret;
+        post.Caret.Line = 0;
+        return;
+    }
+
+    TPooledFragment selection(CloneFragment(*doc.Selection));
+    selection->Normalize();
+    std::vector<TDocRange> ranges;
+    for (const TDocRange& selected : selection->Ranges()) {
+        TDocRange range;
+        if (LockableRange(doc, selected, range)) ranges.push_back(range);
+    }
+    for (size_t k = ranges.size(); k-- > 0;) {
+        const TDocRange& range = ranges[k];
+        // The markers just inserted made the index stale: it is brought up
+        // to date before the walk over its locked fields, not during it.
+        doc.RebuildFieldIndex();
+        bool locked = false;
+        for (int32_t i = 0; i < doc.FieldIndex().LockedFields.Count && !locked; ++i)
+            locked = SameRange(doc.FieldRange(*doc.FieldIndex().LockedFields.Get<TField*>(i)), range);
+        if (locked) continue;
+        TField* field = doc.AdoptField(CreateFieldOfClass(kFieldLocked));
+        auto step = std::make_unique<TInsDelFieldOperation>(doc, field->Handle);
+        step->State = 0;
+        step->StartPos = range.Start;
+        step->StartBefore = 0;
+        step->EndPos = range.End;
+        step->EndBefore = TInsDelFieldOperation::kBehindAll;
+        TSubOperation::Do(std::move(step));
+    }
+    const TDocPos first = selection->GetRange(0)->Start;
+    post.Caret = PosInFragmentInclusive(doc.Caret, *selection) ? doc.Caret : first;
+    post.Caret.Line = 0;
+    if (post.Selection) post.Selection->Clear();
 }
 
 }  // namespace vlx
