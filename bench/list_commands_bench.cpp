@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/list_commands.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void BM_ApplyListToWholeDocument(benchmark::State& state) {
         MakeDocRange(0, 0, doc.Pars.Count - 1, doc.Par(doc.Pars.Count - 1)->Length, *doc.Selection->GetRange(0));
         auto start = std::chrono::steady_clock::now();
         doc.BeginOperation(kUndoLists);
-        doc.ApplyList(list);
+        ApplyList(doc, list);
         doc.EndOperation(doc.PopOperation());
         doc.RenumberLists();
         apply += Seconds(start);

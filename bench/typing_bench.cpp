@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/paragraph.h"
 #include "document/typing.h"
+#include "editing/typing.h"
 #include "graphics/format_attributes.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "document/bookmark_names.h"
 
+#include "document/document.h"
+#include "document/field_index.h"
+#include "document/state_flags.h"
 #include "foundation/char_classes.h"
 
 namespace vlx {
@@ -40,6 +43,12 @@ bool IsValidBookmarkName(std::u16string_view name) {
     if (name.empty()) return false;
     std::u16string copy(name);
     return !MakeValidBookmarkName(copy);
+}
+
+bool TDoc::BookmarkExists(std::u16string_view name) const {
+    if (!State(kStateReading)) RebuildFieldIndex();
+    int32_t at;
+    return FieldIndex().SortedBookmarkNames->FindW(name, at);
 }
 
 }  // namespace vlx

@@ -156,6 +156,11 @@ void SetCommandHandler(uint8_t code, TCommandHandler handler) {
 
 bool CommandAvailable(uint8_t code) { return code <= kLastDocCommand && Handlers()[code] != nullptr; }
 
+bool RunCommandInOperation(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value) {
+    if (!CommandAvailable(code)) throw ECommandNotAvailable(code);
+    return Handlers()[code](doc, code, data, flags, arg, value);
+}
+
 void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags, intptr_t arg, intptr_t value) {
     if (code > kLastDocCommand) return;
     if (!CommandAvailable(code)) throw ECommandNotAvailable(code);

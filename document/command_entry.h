@@ -151,4 +151,11 @@ void SetCommandHandler(uint8_t code, TCommandHandler handler);
 // Whether TDoc::Perform serves the code: whether it has a handler.
 bool CommandAvailable(uint8_t code);
 
+// Runs the handler of the code inside the operation that is open, as a
+// part of it, without a frame of its own: how a model operation asks for the
+// editing layer's part (the style-sheet change has kCmdFormatAutoList give
+// its lists their new definitions). Throws ECommandNotAvailable when the
+// code has no handler.
+bool RunCommandInOperation(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value);
+
 }  // namespace vlx

@@ -82,7 +82,6 @@ class TKerningPairs;
 class TRegFont;
 class TShape;
 struct TPageNumbering;
-struct TIndexEntryPage;
 class TShapeProps;
 class TSharedFont;
 class TSplitView_PaneData;
@@ -91,14 +90,14 @@ class TSubOperation;
 class TTableRow;
 struct DocStatistics;
 
-// Where a table border handle under the pointer asks for a new row or
-// column (set by the document window, and by the row insertion itself).
-struct TTableInsertState {
-    int32_t Kind = 0;            // 1 a row, otherwise a column
-    int32_t TablePar = -1;       // a paragraph of the table
-    int32_t X = 0;               // a column: the border's position (twips)
-    THandle Source = kNoHandle;  // a row: the row to copy
-    THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
+// What a higher layer keeps with a document (the editing operations their
+// state: editing/editing_state.h), held in TDoc::Extension. The document
+// owns it and tells it of the model's events.
+class TDocExtension {
+public:
+    virtual ~TDocExtension() = default;
+    // The field leaves the document for good (TDoc::ForgetField).
+    virtual void FieldForgotten(const TField& /*field*/) {}
 };
 
 // ---- notes ----
@@ -307,7 +306,7 @@ public:
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
-    // A visible bookmark of that name, case ignored (bookmarks.cpp). The
+    // A visible bookmark of that name, case ignored (bookmark_names.cpp). The
     // index is rebuilt first, except while the document is read: the
     // reader keeps the sorted names itself.
     bool BookmarkExists(std::u16string_view name) const;
@@ -494,7 +493,7 @@ public:
     // selection or at the caret.
     void CollectSelectionFields(uint8_t kind);
     // Takes a field out of the field list and the index before it is freed.
-    // The link history forgets it too.
+    // The extension hears of it (the editing state's link history forgets it).
     void ForgetField(TField* field);
     // The sentence around the position.
     TDocRange SentenceAt(const TDocPos& pos) const;
@@ -512,9 +511,6 @@ public:
     TDocPos InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
 
     // ---- typing and text input (document/typing.cpp) ----
-    // Text (UTF-16 bytes) typed at the caret, over the selection's first
-    // range, or at every marker while several selections are typed into.
-    void TypeText(std::span<const uint8_t> text, int32_t flags);
     TDocPos InsertContentAtCaret(const TMemory& content, int32_t parBreaks, uint8_t flags);
     void ReplaceWithText(const TDocPos& start, const TDocPos& end, int32_t flags, std::span<const uint8_t> text);
     void ReplaceRangeWithContent(const TDocPos& start, const TDocPos& end, int32_t flags, int32_t parBreaks,
@@ -522,9 +518,6 @@ public:
     // An end at the end of the story's last paragraph moves back before its mark.
     void KeepStoryEndMark(const TDocPos& start, TDocPos& end, int32_t flags) const;
     void PrepareCellSelectionForTyping();
-    int32_t LanguageAtCaret();
-    void StartOvertypeMultiSelection();
-    void EndOvertypeMultiSelection();
     int32_t TypingLanguage = INT32_MIN;  // a language chosen for typing; INT32_MIN none
     int32_t FixedNewTextLanguage = 0;    // the language new text takes under kStateFixedLanguage
 
@@ -821,27 +814,12 @@ public:
     // Installs a changed style sheet and its list definitions; owns info.
     void FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
                          std::unique_ptr<TFormatStyleListInfo> info);
-    // Gives the sections that the range (else the selection) touches the
-    // defined values of the request (ClearPageParams marks the others),
-    // kept inside the page.
-    void FormatPage(const TPageParams& request, const TDocRange* range);
-    // Redefines the style (-1: the caret paragraph's) from the formats at
-    // the caret; with takeFormats its paragraphs take the new formats, else
-    // they keep theirs.
-    void UpdateStyle(int32_t style, bool takeFormats);
 
-    // ---- built-in styles, heading levels, locked ranges (builtin_styles.cpp) ----
+    // ---- built-in styles, locked ranges (builtin_styles.cpp) ----
     // The index of the document's style with that built-in id (0 Normal, 1
     // to 9 the headings ...); a missing one is imported first, as one
     // style-list change. -1 when no definition of it is known.
     int32_t EnsureBuiltInStyle(int32_t builtIn);
-    // Gives paragraphs first..last the heading level 0..8 (Heading 1 to 9)
-    // or 9 (body text): through a heading style where the paragraphs' style
-    // has a counterpart at that level, else as their own outline level.
-    void SetHeadingLevel(int32_t first, int32_t last, int32_t level);
-    // With a list of locked-range fields: unlocks them (their text stays).
-    // Without: locks every range of the selection that is not locked yet.
-    void LockSelection(const TList* fields);
     // Refuses with EEditRefused an edit of start..end that would change text
     // inside a locked range: a deletion that takes any of its characters, or
     // (start equal to end) an insertion at its start or inside it.
@@ -921,31 +899,7 @@ public:
     // the open operation.
     void UpdateFields(const TCompoundFragment* selection, const TDocRange& range, const TFieldKindSet& kinds);
 
-    // ---- bookmarks (bookmarks.cpp) ----
-    // The names of the visible bookmarks (object: the TField), in document
-    // order or, with the general option kGeneralBookmarksByName, sorted.
-    const TStringList& BookmarkList();
-    // The name that a new bookmark of the range is offered: its text (the
-    // caret's sentence from the caret on for an empty range) or the list
-    // label of its paragraph, made a valid name that no bookmark has yet.
-    std::u16string SuggestBookmarkName(const TDocRange& range);
-    // The same with the names that count as taken given by the caller, who
-    // names many bookmarks in a row without a look-up in the field index
-    // for each.
-    std::u16string SuggestBookmarkName(const TDocRange& range, const TBookmarkNameTaken& taken);
-    // A bookmark of that name around each range of the selection (the
-    // caret without one); the second and later ranges take the name and
-    // "_2", "_3" or the next free number. Returns the first.
-    TField* InsertBookmark(std::u16string_view name);
-    // Moves the caret to the bookmark of that name (case ignored), or
-    // selects its text with select; a followed link field joins the link
-    // history. False when no such bookmark exists.
-    bool GoToBookmark(std::u16string_view name, bool select, TField* linkField);
-    // To the bookmark before the selection, after the last one the first
-    // and before the first the last; no selection, no history entry.
-    // False without bookmarks.
-    bool GoToPreviousBookmark();
-    bool GoToNextBookmark();
+    // ---- split windows (document_view.cpp) ----
     // A split window whose panes follow jumps shows the jump in its other
     // pane too.
     void FollowIntoOtherPane();
@@ -960,16 +914,6 @@ public:
     // it when it started its paragraph, else the text's before it
     // (document_objects.cpp). Text typed over a whole link removes it so.
     void DeactivateHyperlink(TField& field);
-    // The link history: followed link fields, by handle, and the entry of
-    // the link followed last (-1 none). Following a link cuts the entries
-    // after the current one; walking the history adds none (state flag
-    // kStateWalkingLinkHistory). A freed field leaves it (ForgetField).
-    std::vector<THandle> LinkHistory;
-    int32_t LinkHistoryIndex = -1;
-    // The bookmark last gone to (GoToBookmark).
-    THandle LastVisitedBookmark = kNoHandle;
-    // (bookmarks.cpp)
-    void PushLinkHistory(TField& field);
 
     // ---- footnotes and endnotes (note_operations.cpp) ----
     // Each works inside the open operation and only adds steps to it.
@@ -1020,69 +964,7 @@ public:
         TCharFormat Format{};  // at the paragraph's start
     };
     TSuspendedDropCap SuspendedDropCap;
-
-    // ---- lists (list_commands.cpp) ----
-    // The list commands work on the selected paragraphs (the caret's
-    // paragraph without a selection) inside the open operation; the labels
-    // follow when the lists are renumbered after the command.
-    //
-    // Puts the selected paragraphs into the list: runs of paragraphs with
-    // text (all of them when every one is empty) or with a list, whose style
-    // carries no list, take the list and the indents of their level, and
-    // lose a label typed by hand at their start. In a multi-level list, 2 to
-    // 8 distinct indents of plain paragraphs become levels 0, 1, ...
-    void ApplyList(TAutoList& list);
-    // Takes the selected list paragraphs out of their lists, with the
-    // indents of a neighbouring plain paragraph of their style.
-    void RemoveListFormat();
-    // RemoveListFormat for the paragraphs first..last.
-    void RemoveListFormatOfPars(int32_t first, int32_t last);
-    // Every style and paragraph of the document loses the list.
-    void RemoveList(TAutoList& list);
-    // Applies a new copy of the list to the selection, so that it numbers
-    // from the start values again, keeping each level's common formats.
-    void RestartList(TAutoList& list);
-    // The labels of the list's paragraphs become text at their starts; the
-    // paragraphs then leave the list.
-    void ConvertListToText(TAutoList& list);
-    // Grows (direction 1) or shrinks (0) the label font of each level of
-    // the selected list paragraphs by 15 percent, at least 2 points, within
-    // 4 to 72 points. True when a size changes; with apply the new sizes
-    // are recorded.
-    bool ChangeListLabelSize(int32_t direction, bool apply = true);
-    // The list takes the new definition as one step; its paragraphs are
-    // put into it again and take the indents of levels whose indents
-    // changed.
-    void FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition);
-    // True when the caret paragraph's style carries no list; otherwise asks
-    // whether to edit the style's list (and does on Yes) and is false.
-    bool CheckListNotStyleControlled();
-    // Edits the list format of a style in the bullets-and-numbering dialog
-    // (RunListDialog) and installs the result as a style-sheet change.
-    void EditStyleListFormat(int32_t style);
-    // Whole-paragraph ranges of the list's paragraphs, in order; scope
-    // (TListScope, document/list_commands.h) 3 the header/footer story
-    // only, 0 main text and notes, any other value all. The caller owns
-    // the fragment.
-    TCompoundFragment* ParsOfList(const TAutoList& list, int32_t scope) const;
-    // Per level (nine entries each) the paragraph format (style, list and
-    // level undefined) and the character format shared by all the list's paragraphs of that
-    // level; undefined where they differ.
-    void ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars, std::vector<TCharFormat>& chars);
-    // The list has paragraphs and every one of them (of that level, unless
-    // the list is single-level or the level is kUndefined32) lies in a
-    // selected paragraph.
-    bool ListCoversSelection(const TAutoList& list, int32_t level) const;
-    bool ListUsedByStyle(const TAutoList& list) const;
-    // A list of the document identical to the given one that the given
-    // paragraphs (the selected ones when none) may continue; none when no
-    // neighbouring list qualifies.
-    TAutoList* FindListToContinue(const TAutoList& list, const TCompoundFragment* pars);
-    // After a paste: each pending list that has a list to continue is
-    // replaced by it on its paragraphs; the pending lists are forgotten.
-    void ContinuePendingLists();
-    // Handles of lists made by a paste that may join an existing list.
-    std::vector<THandle> PendingLists;
+    // The list commands are editing operations (editing/list_commands.h).
 
     // ---- row formats and table repair (table_repair.cpp) ----
     // Applies new row formats as one step (nothing when all are equal):
@@ -1096,10 +978,7 @@ public:
     // rows at the top. Bit 0 of the result is set when rows were deleted.
     // Nothing while kStateNoTableNormalize is held.
     int32_t NormalizeTable(int32_t i);
-
-    // Where the pointer asks for a new row or column (see
-    // TTableInsertState).
-    TTableInsertState TableInsertState;
+    // Where the pointer asks for a new row or column: editing/editing_state.h.
 
     // ---- splitting a table and typing at a row end (table_repair.cpp) ----
     // Ends the table before the row of the selection start: an ordinary
@@ -1108,15 +987,7 @@ public:
     // While the caret stands on a row's end paragraph it moves to the start
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();
-
-    // ---- moves between cells (editing/table_moves.h) ----
-    // Tab moves between cells. A move into a covered cell enters the merged
-    // cell it belongs to: MergedCellEntry keeps that cell's first paragraph
-    // and CoveredCellPar the covered cell's paragraph, so that the next move
-    // from the merged cell goes on from the covered cell's row. Both are
-    // read only while the caret is in the very merged cell they name.
-    int32_t MergedCellEntry = -1;
-    int32_t CoveredCellPar = -1;
+    // Tab moves between cells are editing operations (editing/table_moves.h).
 
     // ---- header and footer editing as the view shows it (header_footer_mode.cpp) ----
     // Entering and toggling the mode are editing operations
@@ -1173,15 +1044,6 @@ public:
     // When the user last acted on the document (on UserActionClock); 0
     // never. The main window sets it.
     uint64_t LastUserActionTick = 0;
-
-    // ---- index entries (editing/index_generation.h) ----
-    // The index entry fields (XE) of the document: in document order, or
-    // sorted by their instructions (the system locale's string sort, equal
-    // ones by position) under the general option kGeneralSortIndexEntries.
-    // Valid while state flag kStateIndexEntriesValid is set, which every
-    // rebuild of the field index clears; RebuildIndexEntryList brings it up
-    // to date.
-    std::vector<TField*> IndexEntryList;
 
     // ---- statistics (statistics.cpp) ----
     void Statistics(bool progress, DocStatistics& stats);
@@ -1466,6 +1328,11 @@ public:
     // none) and its rectangle in that page's device coordinates.
     int32_t AnchorMarkPage = -1;
     TRect AnchorMark;
+
+    // What a higher layer keeps with the document: the state of the
+    // editing operations (EditingState, editing/editing_state.h), made on
+    // first use.
+    std::unique_ptr<TDocExtension> Extension;
 
 private:
     // The content of a new document: one empty paragraph in the main story,

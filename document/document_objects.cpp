@@ -42,18 +42,6 @@ void ClampShapeGeometry(TShape& shape) {
         clamp(*v);
 }
 
-// Takes every entry of the field out of the link history (the field is
-// being freed), moving the current entry back by one for each removed
-// entry at or before it.
-void RemoveFromLinkHistory(TDoc& doc, const TField* field) {
-    if (!field) return;
-    for (int32_t i = int32_t(doc.LinkHistory.size()) - 1; i >= 0; --i) {
-        if (doc.LinkHistory[size_t(i)] != field->Handle) continue;
-        doc.LinkHistory.erase(doc.LinkHistory.begin() + i);
-        if (i <= doc.LinkHistoryIndex) --doc.LinkHistoryIndex;
-    }
-}
-
 }  // namespace
 
 TShape* TDoc::AddShape(std::unique_ptr<TShape> shape) {
@@ -166,7 +154,7 @@ void TDoc::RemoveFieldUnrecorded(TField* field) {
 }
 
 void TDoc::ForgetField(TField* field) {
-    RemoveFromLinkHistory(*this, field);
+    if (field && Extension) Extension->FieldForgotten(*field);
     Index.ForgetField(field);
 }
 

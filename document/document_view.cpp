@@ -2,6 +2,7 @@
 // print preview, scrolling, the spotlight and the read-only guard.
 
 #include <algorithm>
+#include <functional>
 
 #include "document/active_document.h"
 #include "document/doc_form.h"
@@ -408,6 +409,17 @@ bool TDoc::RefuseIfReadOnly() const {
     if (readOnly)
         ShowMsg(vlx::Format(Txt(TText::CommandUnavailable), {Txt(TText::ReasonReadOnly)}), kMsgInformation, kButtonsOK);
     return readOnly;
+}
+
+// ---- split windows ----
+
+std::function<void(TDoc& doc)>& FollowIntoOtherPaneHook() {
+    static std::function<void(TDoc & doc)> hook;
+    return hook;
+}
+
+void TDoc::FollowIntoOtherPane() {
+    if (FollowIntoOtherPaneHook()) FollowIntoOtherPaneHook()(*this);
 }
 
 }  // namespace vlx

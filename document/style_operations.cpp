@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
@@ -36,21 +37,6 @@ void CheckRanges(const TDoc& doc, const TCompoundFragment& ranges) {
         for (const TDocPos* p : {&r.Start, &r.End})
             if (p->Par < 0 || p->Par >= doc.Pars.Count || p->Offset < 0 || p->Offset > doc.Par(p->Par)->Length)
                 throw EEditRefused("A position lies outside the document");
-}
-
-// The ranges a style or page operation works on: a copy of the range when
-// one is given, else of the selection (the document's when none is given),
-// sorted with overlaps merged; the caret when they are empty.
-TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
-    const TCompoundFragment& source = selection ? *selection : *doc.Selection;
-    TPooledFragment ranges(FragmentFromRangeOrClone(source, range));
-    ranges->Normalize();
-    if (ranges->Count() == 0 || IsEmptyFragment(ranges.get())) {
-        ranges->Clear();
-        MakeRangeFromPositions(doc.Caret, doc.Caret, *ranges->GetRange(0));
-    }
-    CheckRanges(doc, *ranges);
-    return ranges;
 }
 
 // ---- the text scan of a paragraph ----
@@ -323,49 +309,22 @@ TParFormat KeptParFormat(const TParFormat& target, const TParFormat& current, co
     return f;
 }
 
-// ---- page settings ----
-
-bool Given(int32_t v) { return v != kUndefined32; }
-bool GivenByte(const TPageParams& p, int32_t offset) { return p.ByteAt(offset) != uint8_t(kUndefined8); }
-
-// Lays the defined values of the request over a section's page record.
-void ApplyPageRequest(TPageParams& p, const TPageParams& request) {
-    // One direction: the extent and the two margins across it.
-    auto across = [&](int32_t extent, int32_t low, int32_t high) {
-        if (Given(request[extent]) && Given(request[low]) && Given(request[high])) {
-            p[extent] = request[extent];
-            p[low] = request[low];
-            p[high] = request[high];
-            return;
-        }
-        if (Given(request[extent])) p[extent] = request[extent];
-        if (Given(request[low])) p[low] = std::max(0, std::min(request[low], p[extent] - p[high] - kMinTextExtent));
-        if (Given(request[high])) p[high] = std::max(0, std::min(request[high], p[extent] - p[low] - kMinTextExtent));
-    };
-    across(kPageWidth, kMarginLeft, kMarginRight);
-    across(kPageHeight, kMarginTop, kMarginBottom);
-    const int32_t distanceLimit = int32_t(int64_t(std::max(p[kPageHeight], 0)) * 40 / 100);
-    for (const int32_t n : {kHeaderDistance, kFooterDistance})
-        if (Given(request[n])) p[n] = std::clamp(request[n], 0, distanceLimit);
-    for (const int32_t offset : {kMirrorMarginsByte, kOddEvenHeadersByte, kTitlePageByte, kSuppressEndnotesByte})
-        if (GivenByte(request, offset)) p.SetByteAt(offset, request.ByteAt(offset));
-    for (const int32_t n : {kLineNumberStep, kLineNumberDistance, kLineNumberStart, kLineNumberRestart})
-        if (Given(request[n])) p[n] = request[n];
-    if (GivenByte(request, kPageOrientationByte)) {
-        const uint8_t orientation = request.ByteAt(kPageOrientationByte);
-        p.SetByteAt(kPageOrientationByte, orientation);
-        if ((!Given(request[kPageWidth]) || !Given(request[kPageHeight])) &&
-            ((orientation == 0 && p[kPageHeight] < p[kPageWidth]) ||
-             (orientation == 1 && p[kPageWidth] < p[kPageHeight])))
-            std::swap(p[kPageWidth], p[kPageHeight]);
-    }
-    // Whatever the request held, the record stays a page that can be laid
-    // out (values inside the limits are left as they are).
-    ClampPageParams(p);
-    p[kTextWidth] = p[kPageWidth] - p[kMarginLeft] - p[kMarginRight];
-}
-
 }  // namespace
+
+// The ranges a style or page operation works on: a copy of the range when
+// one is given, else of the selection (the document's when none is given),
+// sorted with overlaps merged; the caret when they are empty.
+TPooledFragment WorkingRanges(const TDoc& doc, const TCompoundFragment* selection, const TDocRange* range) {
+    const TCompoundFragment& source = selection ? *selection : *doc.Selection;
+    TPooledFragment ranges(FragmentFromRangeOrClone(source, range));
+    ranges->Normalize();
+    if (ranges->Count() == 0 || IsEmptyFragment(ranges.get())) {
+        ranges->Clear();
+        MakeRangeFromPositions(doc.Caret, doc.Caret, *ranges->GetRange(0));
+    }
+    CheckRanges(doc, *ranges);
+    return ranges;
+}
 
 // ---- restyling after a change of the sheet ----
 
@@ -461,7 +420,8 @@ void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* 
     for (int32_t k = 0; k < lists; ++k) {
         std::unique_ptr<TAutoList>& definition = info->Lists[size_t(k)];
         if (definition && !AutoLists.Item(k)->SameAs(*definition, 0))
-            FormatAutoList(*AutoLists.Item(k), std::move(definition));
+            RunCommandInOperation(*this, kCmdFormatAutoList, reinterpret_cast<intptr_t>(AutoLists.Item(k)), 0,
+                                  reinterpret_cast<intptr_t>(definition.release()), 0);
     }
     // Definitions beyond the document's lists are new lists (a style given
     // a list of its own).
@@ -475,94 +435,6 @@ void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* 
     if (apply >= 0) ApplyStyle(selection, range, nullptr, nullptr, true, apply);
     StoreSelectionInPostActions();
     if (!PendingTypingFormat) StateFlags[kStateKeepCharFormat] = 0;
-}
-
-void TDoc::FormatPage(const TPageParams& request, const TDocRange* range) {
-    TPooledFragment ranges = WorkingRanges(*this, nullptr, range);
-    std::unique_ptr<TList> sections(SectionsInSelection(*ranges));
-    auto step = std::make_unique<TChangePageParamsOperation>(*this);
-    bool changed = false;
-    for (int32_t i = 0; i < sections->Count; ++i) {
-        const TSection& section = *sections->ItemAs<TSection>(i);
-        TPageParams params = section.PageParams;
-        ApplyPageRequest(params, request);
-        changed = changed || std::memcmp(&params, &section.PageParams, sizeof params) != 0;
-        step->Add(section, params);
-    }
-    if (!changed) return;
-    TSubOperation::Do(std::move(step));
-    CurrentPostActions().Caret = Caret;
-}
-
-void TDoc::UpdateStyle(int32_t style, bool takeFormats) {
-    if (style == -1) style = GetParAttr(CurParFormat, kParStyle);
-    if (style < 0) return;
-    if (!Styles.ValidIndex(style)) throw EEditRefused("The style does not exist");
-    const TStyle& s = *Styles.Style(style);
-    TParFormat par = CurParFormat;
-    TCharFormat chars = CurCharFormat;
-
-    // Only what differs from the base style stays.
-    TCharFormat baseChars = DefaultCharFormat();
-    TParFormat basePar = DefaultParFormat();
-    if (Styles.ValidIndex(s.BaseStyle) && s.BaseStyle != style)
-        ResolveStyleFormats(*Styles.Style(s.BaseStyle), &baseChars, &basePar, 0);
-    for (int32_t n = 0; n < kCharAttrCount; ++n)
-        if (chars[n] == baseChars[n]) chars[n] = kUndefined32;
-    auto same = [&](int32_t n) { return GetParAttr(par, n) == GetParAttr(basePar, n); };
-    const bool sameIndents = same(kParFirstIndent) && same(kParLeftIndent);
-    const bool sameSpacing = same(kParLineSpacing) && same(kParLineRule);
-    for (int32_t n = 0; n < kParAttrCount; ++n) {
-        const bool pair = n == kParFirstIndent || n == kParLeftIndent;
-        const bool spacing = n == kParLineSpacing || n == kParLineRule;
-        if (pair ? sameIndents : spacing ? sameSpacing : same(n)) ClearParAttr(par, n);
-    }
-    if (IsHeadingStyle(s)) SetParAttr(par, kParOutlineLevel, s.BuiltIn - kStyleHeading1);
-    SetParAttr(par, kParStyle, style);
-
-    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
-    const int32_t listHandle = GetParAttr(CurParFormat, kParList);
-    TAutoList* list =
-            listHandle != kUndefined32 && listHandle != 0 ? HandleTo<TAutoList>(THandle(listHandle)) : nullptr;
-    if (list && AutoLists.Contains(list)) {
-        const int32_t rawLevel = GetParAttr(CurParFormat, kParListLevel);
-        const int32_t level = list->EffectiveLevel(rawLevel == kUndefined32 ? 0 : rawLevel);
-        for (const int32_t n : {kParFirstIndent, kParLeftIndent})
-            if (IsParAttrUndefined(par, n)) SetParAttr(par, n, GetParAttr(basePar, n));
-        const TParFormat& levelFormat = list->Levels[level].LabelParFormat;
-        const bool sameAsLevel = GetParAttr(levelFormat, kParFirstIndent) == GetParAttr(par, kParFirstIndent) &&
-                                 GetParAttr(levelFormat, kParLeftIndent) == GetParAttr(par, kParLeftIndent);
-        // Paragraphs of other styles that use the list themselves keep its
-        // indents: the style then gets a list of its own.
-        bool shared = false;
-        for (int32_t i = 0; i < Pars.Count && !shared; ++i) {
-            const TParFormat& f = Par(i)->Format;
-            shared = f.List == listHandle && f.Style != style &&
-                     !(Styles.ValidIndex(f.Style) && StyleHasList(*Styles.Style(f.Style)));
-        }
-        if (!sameAsLevel || shared) {
-            std::unique_ptr<TAutoList> copy = CloneAutoList(*list);
-            TParFormat& lf = copy->Levels[level].LabelParFormat;
-            CopyParAttr(lf, kParFirstIndent, par);
-            CopyParAttr(lf, kParLeftIndent, par);
-            if (shared) {
-                SetParAttr(par, kParList, int32_t(copy->Handle));
-                TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(copy)));
-            } else {
-                FormatAutoList(*list, std::move(copy));
-            }
-        }
-    }
-    chars[kCharLanguage] = kUndefined32;
-    ClearParAttr(par, kParInTable);
-    ClearParAttr(par, kParCollapsed);
-
-    TStyle& edited = *info->Styles->Style(style);
-    edited.ParFormat = par;
-    edited.CharFormat = chars;
-    info->MarkChanged(style);
-    info->Flags = takeFormats ? kStyleListTakeNewFormats : kStyleListKeepFormatting;
-    FormatStyleList(nullptr, nullptr, std::move(info));
 }
 
 }  // namespace vlx

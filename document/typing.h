@@ -1,14 +1,15 @@
 #pragma once
-// Typing and text input (the members are on TDoc, document/typing.cpp):
+// Text input of the model (the members are on TDoc, document/typing.cpp):
 // what the document window tells the document about typing, the marker
-// bookmarks of typing into several selections, and the marking of typed
-// operations for the word grouping of undo.
+// bookmarks of typing into several selections and the language of new
+// text. Typing itself is an editing operation (editing/typing.h).
 
 #include <cstdint>
 
 namespace vlx {
 
 class TDoc;
+struct TDocPos;
 
 // The document window's typing state; the window sets it.
 struct TTypingWindowState {
@@ -25,10 +26,7 @@ inline constexpr int32_t kNoTypingLanguage = INT32_MIN;
 // The language of the current keyboard layout.
 int32_t KeyboardLanguage();
 
-// What the document window does after a key typed one character (or a
-// deletion key deleted one): when the command recorded an operation (its
-// newest Id differs from lastIdBefore), a space marks it as a separator
-// and any other character as a word character, so that undo groups words.
-void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool deletionKey = false);
+// The caret; refused with EEditRefused when it lies outside the document.
+TDocPos CheckedCaret(const TDoc& doc);
 
 }  // namespace vlx

@@ -26,16 +26,19 @@
 #include "document/selection.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/bookmarks.h"
 #include "editing/drop_caps.h"
 #include "editing/field_operations.h"
 #include "editing/formatting_steps.h"
 #include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
+#include "editing/list_commands.h"
 #include "editing/paragraph_commands.h"
 #include "editing/paste.h"
 #include "editing/section_operations.h"
 #include "editing/shape_operations.h"
+#include "editing/style_commands.h"
 #include "editing/table_cells.h"
 #include "editing/table_convert.h"
 #include "editing/table_editing.h"
@@ -43,6 +46,7 @@
 #include "editing/table_moves.h"
 #include "editing/table_of_contents.h"
 #include "editing/table_sort.h"
+#include "editing/typing.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
@@ -275,7 +279,7 @@ bool RunTypeText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, 
     const TDocPos caret = doc.Caret;
     doc.CheckPos(caret);
     doc.UpdateTypingFormat(caret, false);
-    doc.TypeText(TextBytes(text), int32_t(value));
+    TypeText(doc, TextBytes(text), int32_t(value));
     return false;
 }
 
@@ -590,38 +594,38 @@ bool RunSortTableRows(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*
 
 // ---- lists ----
 bool RunApplyList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t /*value*/) {
-    doc.ApplyList(DocList(doc, data));
+    ApplyList(doc, DocList(doc, data));
     return false;
 }
 
 bool RunRemoveListFormat(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                          intptr_t /*value*/) {
-    doc.RemoveListFormat();
+    RemoveListFormat(doc);
     return false;
 }
 
 bool RunRemoveList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
-    doc.RemoveList(DocList(doc, data));
+    RemoveList(doc, DocList(doc, data));
     return false;
 }
 
 bool RunRestartList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
-    doc.RestartList(DocList(doc, data));
+    RestartList(doc, DocList(doc, data));
     return false;
 }
 
 bool RunConvertListToText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                           intptr_t /*value*/) {
-    doc.ConvertListToText(DocList(doc, data));
+    ConvertListToText(doc, DocList(doc, data));
     return false;
 }
 
 bool RunChangeListLabelSize(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                             intptr_t /*value*/) {
     if (data == 0) throw EEditRefused("The direction of the label size change is missing");
-    doc.ChangeListLabelSize(data > 0 ? 1 : 0);
+    ChangeListLabelSize(doc, data > 0 ? 1 : 0);
     return false;
 }
 
@@ -631,13 +635,13 @@ bool RunFormatAutoList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
     std::unique_ptr<TAutoList> definition(reinterpret_cast<TAutoList*>(arg));
     const TAutoList& list = DocList(doc, data);
     if (!definition) throw EEditRefused("The new list definition is missing");
-    doc.FormatAutoList(list, std::move(definition));
+    FormatAutoList(doc, list, std::move(definition));
     return false;
 }
 
 bool RunStartOvertypeMultiSelection(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                                     intptr_t /*value*/) {
-    doc.StartOvertypeMultiSelection();
+    StartOvertypeMultiSelection(doc);
     if (doc.CurrentOperation && doc.CurrentOperation->Count > 0) doc.StateFlags[kStateOvertypeMultiSelection] = 1;
     return false;
 }
@@ -675,7 +679,7 @@ bool RunHyperlinkTextsToAddresses(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/
 // built-in styles, heading levels, locked ranges
 bool RunLockSelection(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                       intptr_t /*value*/) {
-    doc.LockSelection(reinterpret_cast<const TList*>(data));
+    LockSelection(doc, reinterpret_cast<const TList*>(data));
     return false;
 }
 
@@ -695,7 +699,7 @@ bool RunInsertBookmark(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fla
     CheckSelectionArg(doc, doc.Selection.get());
     doc.CheckPos(doc.Caret);
     if (TField* old = doc.FieldIndex().FindBookmark(name)) doc.RemoveField(old);
-    doc.InsertBookmark(name);
+    InsertBookmark(doc, name);
     return false;
 }
 
@@ -868,8 +872,8 @@ bool RunGenerateIndex(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flag
 
 // page settings and styles
 bool RunPageSettings(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
-    doc.FormatPage(Required<TPageParams>(data, "The page settings are missing"),
-                   reinterpret_cast<const TDocRange*>(value));
+    FormatPage(doc, Required<TPageParams>(data, "The page settings are missing"),
+               reinterpret_cast<const TDocRange*>(value));
     return false;
 }
 
@@ -889,7 +893,7 @@ bool RunFormatStyleList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fl
 }
 
 bool RunUpdateStyle(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
-    doc.UpdateStyle(int32_t(data), value != 0);
+    UpdateStyle(doc, int32_t(data), value != 0);
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/typing.h"
 #include "foundation/char_classes.h"
 #include "foundation/unicode.h"
 
@@ -54,7 +55,7 @@ TField* InsertFieldAtCaret(TDoc& doc, std::unique_ptr<TField> field) {
 
 TField* InsertFieldOfKind(TDoc& doc, uint8_t kind, std::u16string_view switches) {
     const char16_t placeholder = kind == kFieldTypeNumWords ? u'a' : u'?';
-    doc.TypeText(std::span(reinterpret_cast<const uint8_t*>(&placeholder), 2), 0);
+    TypeText(doc, std::span(reinterpret_cast<const uint8_t*>(&placeholder), 2), 0);
     doc.Selection->Clear();
     doc.CurrentPostActions().Selection->Clear();
     const TDocPos end{doc.Caret.Par, doc.Caret.Offset, 0, 0};

@@ -19,6 +19,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
+#include "editing/list_commands.h"
 #include "foundation/handles.h"
 #include "graphics/format_attributes.h"
 
@@ -172,7 +173,7 @@ void StepParagraphProperty(TDoc& doc, const TCompoundFragment* selection, const 
                         lf.LeftIndent = int16_t(std::clamp(cur.LeftIndent + kIndentStep * n, -31680, 31680));
                         lf.FirstIndent = cur.FirstIndent;
                     }
-                    doc.FormatAutoList(*list, std::move(copy));
+                    FormatAutoList(doc, *list, std::move(copy));
                 }
                 f.ListLevel = int8_t(next);
                 FillUndefinedParAttrs(f, list->LevelOf(next).LabelParFormat);

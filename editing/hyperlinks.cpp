@@ -21,6 +21,8 @@
 #include "document/text_ranges.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/bookmarks.h"
+#include "editing/editing_state.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/shell_helpers.h"
@@ -114,8 +116,8 @@ bool IsLiveField(TDoc& doc, const TField* field) {
 }
 
 TField* LiveHistoryEntry(TDoc& doc, int32_t i) {
-    if (i < 0 || i >= int32_t(doc.LinkHistory.size())) return nullptr;
-    TField* field = HandleTo<TField>(doc.LinkHistory[size_t(i)]);
+    if (i < 0 || i >= int32_t(EditingState(doc).LinkHistory.size())) return nullptr;
+    TField* field = HandleTo<TField>(EditingState(doc).LinkHistory[size_t(i)]);
     return IsLiveField(doc, field) ? field : nullptr;
 }
 
@@ -424,7 +426,7 @@ void FollowHyperlink(TDoc& doc, TField& field) {
     const TLinkTarget target = ClassifyLinkAddress(address, bookmark);
     if (target.Kind == TLinkTargetKind::None) {
         // Going to the bookmark enters the link into the history.
-        if (!bookmark.empty()) doc.GoToBookmark(bookmark, false, &field);
+        if (!bookmark.empty()) GoToBookmark(doc, bookmark, false, &field);
         return;
     }
     if (target.Kind == TLinkTargetKind::Web || target.Kind == TLinkTargetKind::Mail) {
@@ -451,7 +453,7 @@ void FollowHyperlink(TDoc& doc, TField& field) {
     if (!bookmark.empty() && OpenDocumentOfFile) {
         if (TDoc* open = OpenDocumentOfFile(name)) {
             if (LinkServices().ActivateOpenDocument) LinkServices().ActivateOpenDocument(name);
-            open->GoToBookmark(bookmark, false, open == &doc ? &field : nullptr);
+            GoToBookmark(*open, bookmark, false, open == &doc ? &field : nullptr);
             return;
         }
     }
@@ -470,7 +472,7 @@ void FollowHyperlink(TDoc& doc, TField& field) {
         return;
     if (IsDocumentFile(name) && OpenLinkedDocument) {
         if (TDoc* opened = OpenLinkedDocument(name); opened && !bookmark.empty())
-            opened->GoToBookmark(bookmark, false, nullptr);
+            GoToBookmark(*opened, bookmark, false, nullptr);
         return;
     }
     if (reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", name.c_str(), nullptr, nullptr, 1)) <= 32)
@@ -480,33 +482,35 @@ void FollowHyperlink(TDoc& doc, TField& field) {
 // ---- the link history ----
 
 bool CanGoBackInLinkHistory(TDoc& doc) {
-    for (int32_t i = std::min(doc.LinkHistoryIndex, int32_t(doc.LinkHistory.size()) - 1); i >= 0; --i)
+    for (int32_t i = std::min(EditingState(doc).LinkHistoryIndex, int32_t(EditingState(doc).LinkHistory.size()) - 1);
+         i >= 0; --i)
         if (LiveHistoryEntry(doc, i)) return true;
     return false;
 }
 
 bool CanGoForwardInLinkHistory(TDoc& doc) {
-    for (int32_t i = std::max(doc.LinkHistoryIndex + 1, 0); i < int32_t(doc.LinkHistory.size()); ++i)
+    for (int32_t i = std::max(EditingState(doc).LinkHistoryIndex + 1, 0);
+         i < int32_t(EditingState(doc).LinkHistory.size()); ++i)
         if (LiveHistoryEntry(doc, i)) return true;
     return false;
 }
 
 void LinkHistoryBack(TDoc& doc) {
-    int32_t i = std::min(doc.LinkHistoryIndex, int32_t(doc.LinkHistory.size()) - 1);
+    int32_t i = std::min(EditingState(doc).LinkHistoryIndex, int32_t(EditingState(doc).LinkHistory.size()) - 1);
     while (i >= 0 && !LiveHistoryEntry(doc, i)) --i;
     if (i < 0) return;
     LeaveHeaderFooterEditing(doc);
     TField& link = *LiveHistoryEntry(doc, i);
     const TDocPos start = doc.FieldRange(link).Start;
     if (doc.StoryOfPar(start.Par) != kStoryHeaderFooter) doc.PlaceCaretAtPos(start, kCaretCollapse);
-    doc.LinkHistoryIndex = i - 1;
+    EditingState(doc).LinkHistoryIndex = i - 1;
     doc.RequestUiRefresh();
 }
 
 void LinkHistoryForward(TDoc& doc) {
-    int32_t i = std::max(doc.LinkHistoryIndex + 1, 0);
-    while (i < int32_t(doc.LinkHistory.size()) && !LiveHistoryEntry(doc, i)) ++i;
-    if (i >= int32_t(doc.LinkHistory.size())) return;
+    int32_t i = std::max(EditingState(doc).LinkHistoryIndex + 1, 0);
+    while (i < int32_t(EditingState(doc).LinkHistory.size()) && !LiveHistoryEntry(doc, i)) ++i;
+    if (i >= int32_t(EditingState(doc).LinkHistory.size())) return;
     TField& link = *LiveHistoryEntry(doc, i);
     {
         TStateFlag walking(doc, kStateWalkingLinkHistory);
@@ -515,7 +519,7 @@ void LinkHistoryForward(TDoc& doc) {
         std::u16string bookmark;
         if (link.Class == kFieldInstruction && link.Type == kFieldTypePageRef && link.IsHyperlinkRef()) {
             ParsePageRefField(link.Text, viaLink, markFormat, bookmark);
-            doc.GoToBookmark(bookmark, false, nullptr);
+            GoToBookmark(doc, bookmark, false, nullptr);
         } else if (link.Class == kFieldInstruction && link.Type == kFieldTypeNoteRef && link.IsHyperlinkRef()) {
             const TField* mark = link.ReferencedNoteMark(doc.FieldIndex());
             if (mark && mark->Linked && IsLiveField(doc, mark->Linked)) {
@@ -526,7 +530,7 @@ void LinkHistoryForward(TDoc& doc) {
             FollowHyperlink(doc, link);
         }
     }
-    doc.LinkHistoryIndex = i;
+    EditingState(doc).LinkHistoryIndex = i;
     doc.RequestUiRefresh();
 }
 

@@ -28,6 +28,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "foundation/encoding.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
@@ -329,8 +330,8 @@ std::vector<TIndexEntryPage> CollectEntryPages(TDoc& doc) {
     doc.PaginateToEnd();
     RebuildIndexEntryList(doc);
     std::vector<TIndexEntryPage> entries;
-    entries.reserve(doc.IndexEntryList.size());
-    for (TField* f : doc.IndexEntryList) {
+    entries.reserve(EditingState(doc).IndexEntryList.size());
+    for (TField* f : EditingState(doc).IndexEntryList) {
         TDocPos pos = doc.FieldRange(*f).Start;
         doc.PaginateToPos(pos, 0);
         entries.push_back({f, pos.Page});
@@ -414,19 +415,21 @@ void RebuildIndexEntryList(TDoc& doc) {
     // kept over a rebuild could name fields that are gone.
     doc.RebuildFieldIndex();
     if (doc.State(kStateIndexEntriesValid)) return;
-    doc.IndexEntryList.clear();
+    EditingState(doc).IndexEntryList.clear();
     const int32_t count = doc.FieldIndex().IndexedCount;
     for (int32_t i = 0; i < count; ++i) {
         TField* f = doc.Fields.Item(i);
-        if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry) doc.IndexEntryList.push_back(f);
+        if (f && f->Class == kFieldInstruction && f->Type == kFieldTypeIndexEntry)
+            EditingState(doc).IndexEntryList.push_back(f);
     }
     if (GeneralOptions.Flags & kGeneralSortIndexEntries) {
         const LCID locale = LOCALE_SYSTEM_DEFAULT;
-        std::stable_sort(doc.IndexEntryList.begin(), doc.IndexEntryList.end(), [&](const TField* a, const TField* b) {
-            const int r = CompareStringW(locale, SORT_STRINGSORT, a->Text.data(), int(a->Text.size()), b->Text.data(),
-                                         int(b->Text.size()));
-            return r != 0 && r != 2 ? r < 2 : CompareDocPos(a->Range.Start, b->Range.Start) < 0;
-        });
+        std::stable_sort(EditingState(doc).IndexEntryList.begin(), EditingState(doc).IndexEntryList.end(),
+                         [&](const TField* a, const TField* b) {
+                             const int r = CompareStringW(locale, SORT_STRINGSORT, a->Text.data(), int(a->Text.size()),
+                                                          b->Text.data(), int(b->Text.size()));
+                             return r != 0 && r != 2 ? r < 2 : CompareDocPos(a->Range.Start, b->Range.Start) < 0;
+                         });
     }
     doc.StateFlags[kStateIndexEntriesValid] = 1;
 }

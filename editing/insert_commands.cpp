@@ -21,6 +21,7 @@
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
 #include "editing/section_operations.h"
+#include "editing/style_commands.h"
 #include "foundation/char_classes.h"
 #include "foundation/list.h"
 #include "foundation/message_boxes.h"
@@ -219,7 +220,7 @@ void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view 
         page[n] = 0;
     page.SetByteAt(kPageOrientationByte, 1);
     const TDocRange sectionRange = SectionRange(doc, section);
-    doc.FormatPage(page, &sectionRange);
+    FormatPage(doc, page, &sectionRange);
     TSectionFormat format;
     format.BreakKind = kKeepBreakKind;
     ApplySectionFormat(doc, &sectionRange, format);

@@ -27,9 +27,11 @@
 #include "document/state_flags.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "editing/paste.h"
 #include "editing/section_operations.h"
 #include "editing/shape_operations.h"
+#include "editing/style_commands.h"
 #include "foundation/handles.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -126,7 +128,7 @@ public:
         for (TListLevel& level : owned->Levels)
             if (level.PictureBullet) TakeShape(level.PictureBullet, false);
         TSubOperation::Do(std::make_unique<TAddAutoListOperation>(Target, std::move(owned)));
-        if (pending) Target.PendingLists.push_back(list->Handle);
+        if (pending) EditingState(Target).PendingLists.push_back(list->Handle);
         return true;
     }
 
@@ -344,7 +346,7 @@ void TakeSectionSettings(TDoc& doc, const TSection& from, const TCharFormat (&no
     TDocRange range;
     MakeDocRange(0, 0, 0, 0, range);
     ApplySectionFormat(doc, &range, from.Format);
-    doc.FormatPage(from.PageParams, &range);
+    FormatPage(doc, from.PageParams, &range);
     TField* refs[kHeaderFooterSlots];
     std::copy(std::begin(from.HeaderFooter), std::end(from.HeaderFooter), std::begin(refs));
     SetSectionHeaderRefs(doc, *first, refs);
@@ -404,7 +406,7 @@ void PrepareInsertion(TDoc& doc, TDoc& source, int32_t parBreaks, TMemory& out, 
     for (const auto* ranges : {&footnotes, &endnotes, &headers})
         for (const auto& [first, last] : *ranges) work.MarkUsedStyles(first, last);
     work.ImportStyles();
-    doc.PendingLists.clear();
+    EditingState(doc).PendingLists.clear();
 
     // The main text: the default character format first, the paragraphs
     // 0..n-1 with their breaks, then paragraph n without its mark.

@@ -24,7 +24,9 @@
 #include "document/text_ranges.h"
 #include "document/undo_steps.h"
 #include "editing/clipboard_manager.h"
+#include "editing/editing_state.h"
 #include "editing/insert_document.h"
+#include "editing/list_commands.h"
 #include "editing/picture_files.h"
 #include "editing/table_insert.h"
 #include "editing/vezare_bank.h"
@@ -743,7 +745,7 @@ struct TPasteRun {
         while (starts.size() < r0 + content.size()) {
             TTableRow* last = Doc.TableRowOf(starts.back());
             if (!last) throw EEditRefused("A row of the table has no record");
-            Doc.TableInsertState = TTableInsertState{1, tableFirst, 0, last->Handle, kNoHandle};
+            EditingState(Doc).TableInsertState = TTableInsertState{1, tableFirst, 0, last->Handle, kNoHandle};
             InsertRowOrColumnAt(Doc);
             const size_t before = starts.size();
             starts = Doc.TableRowStarts(tableFirst);
@@ -1048,7 +1050,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
         const int32_t at = std::min(ranges.front().Start.Par, doc.Pars.Count - 1);
         if (doc.IsTablePar(at)) doc.NormalizeTable(at);
     }
-    doc.ContinuePendingLists();
+    ContinuePendingLists(doc);
 }
 
 void CopyOrMoveFragment(TDoc& doc, const TCompoundFragment* selection, const TDocPos& start, const TDocPos& end,

@@ -21,6 +21,7 @@
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/recorded_operation.h"
+#include "editing/style_commands.h"
 #include "foundation/tab_tables.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -483,7 +484,7 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
                 std::vector<TPageParams> before;
                 for (int32_t i = 0; i < sections->Count; ++i)
                     before.push_back(sections->ItemAs<TSection>(i)->PageParams);
-                doc.FormatPage(settings.Page, &target);
+                FormatPage(doc, settings.Page, &target);
                 bool changed = false;
                 for (int32_t i = 0; i < sections->Count; ++i)
                     changed = changed || std::memcmp(&before[size_t(i)], &sections->ItemAs<TSection>(i)->PageParams,

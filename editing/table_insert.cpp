@@ -22,6 +22,7 @@
 #include "document/table_geometry.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "editing/paragraph_commands.h"
 #include "formats/default_table.h"
 #include "foundation/list.h"
@@ -707,7 +708,7 @@ void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TLis
 // ---- rows ----
 
 void InsertRowOrColumnAt(TDoc& doc) {
-    const TTableInsertState state = doc.TableInsertState;
+    const TTableInsertState state = EditingState(doc).TableInsertState;
     if (!doc.IsTablePar(state.TablePar)) throw EEditRefused("No table is named for the insertion");
     const int32_t tablePar = state.TablePar;
     if (state.Kind != 1) {
@@ -750,7 +751,7 @@ int32_t InsertRows(TDoc& doc, bool above) {
                 before = next <= doc.TableLastPar(tableFirst) && doc.IsTablePar(next) ? doc.TableRowOf(next) : nullptr;
             }
             for (size_t i = from; i <= to; ++i) {
-                doc.TableInsertState =
+                EditingState(doc).TableInsertState =
                         TTableInsertState{1, tableFirst, 0, source->Handle, before ? before->Handle : kNoHandle};
                 InsertRowOrColumnAt(doc);
             }
@@ -897,7 +898,7 @@ bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool
 }
 
 bool CanAddColumn(TDoc& doc) {
-    const int32_t i = doc.TableInsertState.TablePar;
+    const int32_t i = EditingState(doc).TableInsertState.TablePar;
     if (!doc.IsTablePar(i)) return false;
     TList rows;
     TDocRange range;

@@ -19,6 +19,7 @@
 #include "document/selection.h"
 #include "document/table_geometry.h"
 #include "document/text_support.h"
+#include "editing/editing_state.h"
 #include "graphics/format_attributes.h"
 #include "graphics/format_records.h"
 
@@ -34,12 +35,12 @@ void CheckTablePar(const TDoc& doc, int32_t i) {
 // Where a move from paragraph i starts: from the remembered covered cell
 // when i is in the merged cell that was entered from it, else i.
 int32_t MoveOrigin(const TDoc& doc, int32_t i) {
-    if (doc.IsRowEndPar(i) || doc.CellFirstPar(i) != doc.MergedCellEntry) return i;
-    const int32_t covered = doc.CoveredCellPar;
+    if (doc.IsRowEndPar(i) || doc.CellFirstPar(i) != EditingState(doc).MergedCellEntry) return i;
+    const int32_t covered = EditingState(doc).CoveredCellPar;
     // Remembered values that no longer fit the table (an edit moved the
     // paragraphs) are ignored.
     if (!doc.IsTablePar(covered) || !doc.SameTable(i, covered) || !doc.IsVMergeContinuation(covered) ||
-        doc.VMergeOriginPar(covered) != doc.MergedCellEntry)
+        doc.VMergeOriginPar(covered) != EditingState(doc).MergedCellEntry)
         return i;
     return covered;
 }
@@ -49,9 +50,9 @@ int32_t MoveOrigin(const TDoc& doc, int32_t i) {
 // broken merge): the caller moves on from there.
 bool EnterMergedCell(TDoc& doc, int32_t& target, int32_t coveredPar) {
     if (!doc.IsVMergeContinuation(target)) return true;
-    doc.CoveredCellPar = coveredPar;
+    EditingState(doc).CoveredCellPar = coveredPar;
     target = doc.VMergeOriginPar(target);
-    doc.MergedCellEntry = target;
+    EditingState(doc).MergedCellEntry = target;
     return !doc.IsVMergeContinuation(target);
 }
 
@@ -139,7 +140,7 @@ void NextCellOrNewRow(TDoc& doc, int32_t i) {
         const bool lastInRow = doc.IsRowEndPar(from) || doc.CellLastPar(from) + 1 == rowEnd;
         if (lastInRow && rowEnd == doc.TableLastPar(from)) {
             const int32_t first = AddRowAfterTable(doc, from);
-            doc.MergedCellEntry = doc.CoveredCellPar = -1;
+            EditingState(doc).MergedCellEntry = EditingState(doc).CoveredCellPar = -1;
             doc.Selection->Clear();
             doc.Caret = TDocPos{first, 0, 0, 0};
             TPostActions& post = doc.CurrentPostActions();

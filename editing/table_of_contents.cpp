@@ -21,8 +21,10 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/undo_steps.h"
+#include "editing/bookmarks.h"
 #include "editing/index_generation.h"
 #include "editing/paste.h"
+#include "editing/style_commands.h"
 #include "formats/writer_output.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
@@ -160,7 +162,7 @@ THeadingMark HeadingMark(TDoc& doc, int32_t heading, const TBookmarkNameTaken& t
     int32_t from = 0;
     while (from < textEnd && IsPlaceholder(doc.Par(heading)->CharAt(from))) ++from;
     mark.Range = TDocRange{TDocPos{heading, from, 0, 0}, TDocPos{heading, textEnd, 0, 0}};
-    mark.Name = doc.SuggestBookmarkName(mark.Range, taken);
+    mark.Name = SuggestBookmarkName(doc, mark.Range, taken);
     mark.Make = true;
     return mark;
 }
@@ -225,7 +227,7 @@ void MakeHeadingBookmark(TDoc& doc, const THeadingMark& mark) {
     const TDocRange& r = mark.Range;
     doc.Selection->SetRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
     doc.Caret = r.Start;
-    doc.InsertBookmark(mark.Name);
+    InsertBookmark(doc, mark.Name);
     doc.Selection->Clear();
 }
 
@@ -708,7 +710,7 @@ void RefreshTocStyles(TDoc& doc, const TDocRange& range) {
             doc.Caret = TDocPos{i, 0, 0, 0};
             doc.CurParFormat = doc.Par(i)->Format;
             doc.CharFormatInPar(i, 0, doc.CurCharFormat);
-            doc.UpdateStyle(style, false);
+            UpdateStyle(doc, style, false);
             break;
         }
     }

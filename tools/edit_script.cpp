@@ -30,6 +30,7 @@
 #include "document/table_geometry.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "editing/field_operations.h"
 #include "editing/insert_commands.h"
 #include "editing/paste.h"
@@ -839,7 +840,7 @@ void RunInsertCells(TRun& run, const TArgs& args) { run.Perform(kCmdInsertCells,
 void RunInsertColumnAt(TRun& run, const TArgs& args) {
     const int32_t par = run.SelectedPars().first;
     if (!run.Doc.IsTablePar(par)) Bad("insert-column-at needs the caret or the selection in a table");
-    run.Doc.TableInsertState = TTableInsertState{0, par, args.Int("x", 0), kNoHandle, kNoHandle};
+    EditingState(run.Doc).TableInsertState = TTableInsertState{0, par, args.Int("x", 0), kNoHandle, kNoHandle};
     run.Perform(kCmdInsertRowOrColumnAt);
 }
 // ---- merging, splitting and deleting cells ----

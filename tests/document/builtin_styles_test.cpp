@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/style_commands.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
 #include "tests/document/undo_test_util.h"
@@ -113,7 +114,7 @@ TEST(BuiltInStyles, HeadingLevelsChooseTheMatchingStyle) {
         TRtfDoc d(kStyledRtf);
         TDoc& doc = d.Doc;
         const std::string before = d.Dump();
-        InOperation(doc, [&] { doc.SetHeadingLevel(c.Par, c.Par, c.Level); });
+        InOperation(doc, [&] { SetHeadingLevel(doc, c.Par, c.Par, c.Level); });
         const TStyle* style = doc.StyleAt(doc.Par(c.Par)->Format.Style);
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->Name, c.Style);
@@ -134,7 +135,7 @@ TEST(BuiltInStyles, HeadingLevelsRefuseBadArguments) {
     const std::string before = d.Dump();
     for (const auto& [first, last, level] :
          std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 0, 10}, {0, 0, -1}, {2, 1, 0}, {0, 99, 0}, {-1, 0, 0}})
-        EXPECT_THROW(InOperation(doc, [&] { doc.SetHeadingLevel(first, last, level); }), EEditRefused);
+        EXPECT_THROW(InOperation(doc, [&] { SetHeadingLevel(doc, first, last, level); }), EEditRefused);
     EXPECT_EQ(d.Dump(), before);
 }
 

@@ -13,6 +13,7 @@
 #include "document/field_index.h"
 #include "document/field_index_follow.h"
 #include "document/insert_delete.h"
+#include "editing/bookmarks.h"
 #include "tests/document/field_index_check.h"
 #include "tests/document/paragraph_test_util.h"
 #include "tests/document/undo_test_util.h"
@@ -174,7 +175,7 @@ TEST(FieldIndexEdits, WholeFieldsAreFollowedWithoutAScan) {
         SCOPED_TRACE(Utf16ToUtf8(m.Name));
         doc.Selection->SetRange(m.Range.Start.Par, m.Range.Start.Offset, m.Range.End.Par, m.Range.End.Offset);
         doc.Caret = m.Range.Start;
-        InOperation(doc, [&] { doc.InsertBookmark(m.Name); });
+        InOperation(doc, [&] { InsertBookmark(doc, m.Name); });
         ++steps;
         EXPECT_FALSE(index.IsStale());
         ASSERT_EQ(FieldIndexDisagreement(doc), "");
@@ -212,7 +213,7 @@ TEST(FieldIndexEdits, ParagraphMovesWaitUntilAFieldIsRead) {
     for (const auto& [name, r] : marks) {
         doc.Selection->SetRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
         doc.Caret = r.Start;
-        InOperation(doc, [&] { doc.InsertBookmark(name); });
+        InOperation(doc, [&] { InsertBookmark(doc, name); });
     }
     const std::vector<std::function<void(TDoc&)>> edits{
             [](TDoc& d) { InsertText(d, Bytes(u"a\r\nb\r\n"), Pos(0, 2), 0); },

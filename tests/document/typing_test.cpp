@@ -11,6 +11,7 @@
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/state_flags.h"
+#include "editing/typing.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/keyboard_layout.h"
 #include "platform/user/user_api.h"
@@ -252,9 +253,9 @@ TEST(TypingCommands, NewTextTakesTheLanguageTheRulesGive) {
     doc.TypingLanguage = kNoTypingLanguage;
     doc.LanguageForNewText(language);
     EXPECT_EQ(language, KeyboardLanguage());
-    EXPECT_EQ(doc.LanguageAtCaret(), doc.CharAttrAt(doc.Selection->GetRange(0)->Start, kCharLanguage));
+    EXPECT_EQ(LanguageAtCaret(doc), doc.CharAttrAt(doc.Selection->GetRange(0)->Start, kCharLanguage));
     doc.TypingLanguage = 1040;
-    EXPECT_EQ(doc.LanguageAtCaret(), 1040);
+    EXPECT_EQ(LanguageAtCaret(doc), 1040);
 }
 
 // Text from the clipboard takes its locale, a bare primary language with

@@ -25,6 +25,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/ui_commands.h"
+#include "editing/bookmarks.h"
 #include "editing/field_operations.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -344,7 +345,7 @@ TEST(Bookmarks, ListInDocumentOrderOrByName) {
             "{\\*\\bkmkstart zeta}a{\\*\\bkmkend zeta}{\\*\\bkmkstart Alpha}b{\\*\\bkmkend Alpha}"
             "{\\*\\bkmkstart mid}c{\\*\\bkmkend mid}\\par");
     auto names = [&] {
-        const TStringList& list = d.Doc.BookmarkList();
+        const TStringList& list = BookmarkList(d.Doc);
         std::string out;
         for (int32_t i = 0; i < list.Count; ++i) out += Utf16ToUtf8(list.GetW(i)) + " ";
         return out;
@@ -415,7 +416,7 @@ TEST(Bookmarks, SuggestedNames) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Body);
         TFieldDoc d(c.Body);
-        const std::u16string name = d.Doc.SuggestBookmarkName(TDocRange{{0, c.From, 0, 0}, {0, c.To, 0, 0}});
+        const std::u16string name = SuggestBookmarkName(d.Doc, TDocRange{{0, c.From, 0, 0}, {0, c.To, 0, 0}});
         EXPECT_EQ(Utf16ToUtf8(name), c.Name);
         EXPECT_TRUE(IsValidBookmarkName(name));
     }
@@ -519,19 +520,19 @@ TEST(Bookmarks, NamesAreCheckedBeforeAnythingChanges) {
     const std::u16string longName(10000, u'n');
     d.Doc.PerformCmdData(kCmdInsertBookmark, Ptr(&longName));
     EXPECT_TRUE(d.Doc.BookmarkExists(std::u16string(10000, u'N')));
-    EXPECT_TRUE(d.Doc.GoToBookmark(longName, false, nullptr));
+    EXPECT_TRUE(GoToBookmark(d.Doc, longName, false, nullptr));
 }
 
 TEST(Bookmarks, GoingToABookmark) {
     TFieldDoc d(kLinkAndMark);
-    EXPECT_FALSE(d.Doc.GoToBookmark(u"nowhere", true, nullptr));
-    EXPECT_TRUE(d.Doc.GoToBookmark(u"here", true, nullptr));
+    EXPECT_FALSE(GoToBookmark(d.Doc, u"nowhere", true, nullptr));
+    EXPECT_TRUE(GoToBookmark(d.Doc, u"here", true, nullptr));
     ASSERT_TRUE(d.Doc.HasSelection());
     EXPECT_EQ(d.Doc.Selection->GetRange(0)->Start.Offset, 12);
     EXPECT_EQ(d.Doc.Selection->GetRange(0)->End.Offset, 16);
     EXPECT_EQ(d.Doc.Caret.Offset, 12);
     d.CaretAt(0, 0);
-    EXPECT_TRUE(d.Doc.GoToBookmark(u"Here", false, nullptr));
+    EXPECT_TRUE(GoToBookmark(d.Doc, u"Here", false, nullptr));
     EXPECT_FALSE(d.Doc.HasSelection());
     EXPECT_EQ(d.Doc.Caret.Offset, 12);
 }
@@ -540,12 +541,12 @@ TEST(Bookmarks, GoingToABookmarkLeavesHeaderFooterEditing) {
     TFieldDoc d("{\\header Head\\par}" + std::string(kLinkAndMark));
     std::vector<int32_t> commands;
     TValueScope<TRunUiCommand> hook(RunUiCommandHook(), [&](TDoc&, int32_t command) { commands.push_back(command); });
-    d.Doc.GoToBookmark(u"Here", false, nullptr);
+    GoToBookmark(d.Doc, u"Here", false, nullptr);
     EXPECT_TRUE(commands.empty());
     for (int32_t i = 0; i < d.Doc.Fields.Count && !d.Doc.HeaderFooterText; ++i)
         if (d.Doc.Fields.Item(i)->Class == kFieldHeaderFooter) d.Doc.HeaderFooterText = d.Doc.Fields.Item(i);
     ASSERT_NE(d.Doc.HeaderFooterText, nullptr);
-    d.Doc.GoToBookmark(u"Here", false, nullptr);
+    GoToBookmark(d.Doc, u"Here", false, nullptr);
     EXPECT_EQ(commands, std::vector<int32_t>{kUiCmdLeaveHeaderFooter});
     d.Doc.HeaderFooterText = nullptr;
 }
@@ -567,13 +568,13 @@ TEST(Bookmarks, NextAndPreviousGoAround) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Caret) + (c.Next ? " next" : " previous"));
         d.CaretAt(0, c.Caret);
-        EXPECT_TRUE(c.Next ? d.Doc.GoToNextBookmark() : d.Doc.GoToPreviousBookmark());
+        EXPECT_TRUE(c.Next ? GoToNextBookmark(d.Doc) : GoToPreviousBookmark(d.Doc));
         EXPECT_EQ(d.Doc.Caret.Offset, c.Reached);
         EXPECT_FALSE(d.Doc.HasSelection());
     }
     TFieldDoc none("text\\par");
-    EXPECT_FALSE(none.Doc.GoToNextBookmark());
-    EXPECT_FALSE(none.Doc.GoToPreviousBookmark());
+    EXPECT_FALSE(GoToNextBookmark(none.Doc));
+    EXPECT_FALSE(GoToPreviousBookmark(none.Doc));
 }
 
 }  // namespace

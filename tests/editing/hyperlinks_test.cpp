@@ -21,6 +21,8 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/bookmarks.h"
+#include "editing/editing_state.h"
 #include "editing/hyperlinks.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -567,7 +569,7 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     EXPECT_TRUE(caretAt(1, 0));
     FollowHyperlink(d.Doc, *links[1]);
     EXPECT_TRUE(caretAt(2, 0));
-    EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);
+    EXPECT_EQ(EditingState(d.Doc).LinkHistory.size(), 2u);
     EXPECT_TRUE(CanGoBackInLinkHistory(d.Doc));
     EXPECT_FALSE(CanGoForwardInLinkHistory(d.Doc));
 
@@ -581,7 +583,7 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     EXPECT_TRUE(CanGoForwardInLinkHistory(d.Doc));
     LinkHistoryForward(d.Doc);  // follows the first link again, adding nothing
     EXPECT_TRUE(caretAt(1, 0));
-    EXPECT_EQ(d.Doc.LinkHistory.size(), 2u);
+    EXPECT_EQ(EditingState(d.Doc).LinkHistory.size(), 2u);
     LinkHistoryForward(d.Doc);
     EXPECT_TRUE(caretAt(2, 0));
     LinkHistoryForward(d.Doc);  // nothing further on
@@ -591,8 +593,8 @@ TEST(LinkHistory, FollowingInternalLinksWalksBackAndForward) {
     LinkHistoryBack(d.Doc);
     LinkHistoryBack(d.Doc);
     FollowHyperlink(d.Doc, *links[1]);
-    EXPECT_EQ(d.Doc.LinkHistory, (std::vector<THandle>{links[1]->Handle}));
-    EXPECT_EQ(d.Doc.LinkHistoryIndex, 0);
+    EXPECT_EQ(EditingState(d.Doc).LinkHistory, (std::vector<THandle>{links[1]->Handle}));
+    EXPECT_EQ(EditingState(d.Doc).LinkHistoryIndex, 0);
 }
 
 TEST(LinkHistory, GoingBackSkipsALinkThatWasDeleted) {
@@ -608,7 +610,7 @@ TEST(LinkHistory, GoingBackSkipsALinkThatWasDeleted) {
     d.Caret(1, 1);
     LinkHistoryBack(d.Doc);
     EXPECT_TRUE(SameDocPos(d.Doc.Caret, TDocPos{0, 0, 0, 0}));
-    EXPECT_EQ(d.Doc.LinkHistoryIndex, -1);
+    EXPECT_EQ(EditingState(d.Doc).LinkHistoryIndex, -1);
 }
 
 TEST(LinkHistory, FreedFieldsLeaveTheHistory) {
@@ -616,23 +618,23 @@ TEST(LinkHistory, FreedFieldsLeaveTheHistory) {
     TField a(kFieldInstruction, kFieldTypeHyperlink);
     TField b(kFieldInstruction, kFieldTypeHyperlink);
     TField c(kFieldInstruction, kFieldTypeHyperlink);
-    doc.LinkHistory = {a.Handle, b.Handle, c.Handle, a.Handle};
-    doc.LinkHistoryIndex = 2;
+    EditingState(doc).LinkHistory = {a.Handle, b.Handle, c.Handle, a.Handle};
+    EditingState(doc).LinkHistoryIndex = 2;
     doc.ForgetField(&a);
-    EXPECT_EQ(doc.LinkHistory, (std::vector<THandle>{b.Handle, c.Handle}));
-    EXPECT_EQ(doc.LinkHistoryIndex, 1);  // still c
+    EXPECT_EQ(EditingState(doc).LinkHistory, (std::vector<THandle>{b.Handle, c.Handle}));
+    EXPECT_EQ(EditingState(doc).LinkHistoryIndex, 1);  // still c
 
-    doc.PushLinkHistory(c);  // the current entry: nothing
-    EXPECT_EQ(doc.LinkHistory.size(), 2u);
+    PushLinkHistory(doc, c);  // the current entry: nothing
+    EXPECT_EQ(EditingState(doc).LinkHistory.size(), 2u);
     {
         TStateFlag walking(doc, kStateWalkingLinkHistory);
-        doc.PushLinkHistory(a);
+        PushLinkHistory(doc, a);
     }
-    EXPECT_EQ(doc.LinkHistory.size(), 2u);
-    doc.LinkHistoryIndex = 0;
-    doc.PushLinkHistory(a);  // cuts c
-    EXPECT_EQ(doc.LinkHistory, (std::vector<THandle>{b.Handle, a.Handle}));
-    EXPECT_EQ(doc.LinkHistoryIndex, 1);
+    EXPECT_EQ(EditingState(doc).LinkHistory.size(), 2u);
+    EditingState(doc).LinkHistoryIndex = 0;
+    PushLinkHistory(doc, a);  // cuts c
+    EXPECT_EQ(EditingState(doc).LinkHistory, (std::vector<THandle>{b.Handle, a.Handle}));
+    EXPECT_EQ(EditingState(doc).LinkHistoryIndex, 1);
 }
 
 // ---- scripts ----

@@ -23,6 +23,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "editing/editing_state.h"
 #include "editing/index_generation.h"
 #include "foundation/settings.h"
 #include "foundation/tab_tables.h"
@@ -129,10 +130,10 @@ TEST(IndexEntries, EntriesGoAtEachSelectedRangeAndIntoTheList) {
     const std::u16string xe = u"XE \"two\"";
     d.PerformAndCheckUndo([&] { d.Doc.PerformCmdData(kCmdInsertIndexEntry, Ptr(&xe)); });
     RebuildIndexEntryList(d.Doc);
-    ASSERT_EQ(d.Doc.IndexEntryList.size(), 2u);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Offset, 4);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[1]).Start.Offset, 8);
-    EXPECT_TRUE(IsCollapsedRange(d.Doc.FieldRange(*d.Doc.IndexEntryList[0])));
+    ASSERT_EQ(EditingState(d.Doc).IndexEntryList.size(), 2u);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[0]).Start.Offset, 4);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[1]).Start.Offset, 8);
+    EXPECT_TRUE(IsCollapsedRange(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[0])));
     // The text is unchanged and the selection kept.
     EXPECT_EQ(d.Doc.ParLength(0), 14);
     EXPECT_TRUE(d.Doc.HasSelection());
@@ -141,12 +142,12 @@ TEST(IndexEntries, EntriesGoAtEachSelectedRangeAndIntoTheList) {
     const std::u16string xa = u"XE \"a\"";
     d.Entry(0, 13, xa);
     RebuildIndexEntryList(d.Doc);
-    EXPECT_EQ(d.Doc.IndexEntryList.back()->Text, xa);
+    EXPECT_EQ(EditingState(d.Doc).IndexEntryList.back()->Text, xa);
     {
         TValueScope sorted(GeneralOptions.Flags, GeneralOptions.Flags | kGeneralSortIndexEntries);
         d.Doc.StateFlags[kStateIndexEntriesValid] = 0;
         RebuildIndexEntryList(d.Doc);
-        EXPECT_EQ(d.Doc.IndexEntryList.front()->Text, xa);
+        EXPECT_EQ(EditingState(d.Doc).IndexEntryList.front()->Text, xa);
     }
 }
 
@@ -156,15 +157,15 @@ TEST(IndexEntries, MarkAllFindsTheFirstWholeWordPerParagraph) {
     const std::vector<std::u16string> instructions = {u"XE \"cat\""};
     d.PerformAndCheckUndo([&] { d.Doc.PerformCmdArgs(kCmdMarkAllIndexEntries, Ptr(&texts), Ptr(&instructions), 0); });
     RebuildIndexEntryList(d.Doc);
-    ASSERT_EQ(d.Doc.IndexEntryList.size(), 2u);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Par, 0);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[0]).Start.Offset, 0);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[1]).Start.Par, 1);
-    EXPECT_EQ(d.Doc.FieldRange(*d.Doc.IndexEntryList[1]).Start.Offset, 9);
+    ASSERT_EQ(EditingState(d.Doc).IndexEntryList.size(), 2u);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[0]).Start.Par, 0);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[0]).Start.Offset, 0);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[1]).Start.Par, 1);
+    EXPECT_EQ(d.Doc.FieldRange(*EditingState(d.Doc).IndexEntryList[1]).Start.Offset, 9);
     // A second run finds the entries standing there and adds nothing.
     d.Doc.PerformCmdArgs(kCmdMarkAllIndexEntries, Ptr(&texts), Ptr(&instructions), 0);
     RebuildIndexEntryList(d.Doc);
-    EXPECT_EQ(d.Doc.IndexEntryList.size(), 2u);
+    EXPECT_EQ(EditingState(d.Doc).IndexEntryList.size(), 2u);
 }
 
 TEST(IndexEntries, BadArgumentsAreRefused) {

@@ -13,6 +13,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/editing_state.h"
 #include "editing/table_insert.h"
 #include "formats/default_table.h"
 #include "foundation/list.h"
@@ -405,7 +406,7 @@ TEST_F(TableInsertTest, AColumnAtABorderWidensOrAddsCells) {
         t.T.Text(u"after");
         t.D.ClearTableCaches();
         t.Caret(0);
-        t.D.TableInsertState = TTableInsertState{0, 0, c.X, kNoHandle, kNoHandle};
+        EditingState(t.D).TableInsertState = TTableInsertState{0, 0, c.X, kNoHandle, kNoHandle};
         t.Command(kCmdInsertRowOrColumnAt);
         EXPECT_EQ(Grid(t.D, 0), c.Grid);
     }
@@ -415,7 +416,7 @@ TEST_F(TableInsertTest, CanAddColumnAsksAboutTheTableUnderThePointer) {
     for (const int32_t cells : {62, 63}) {
         TInsertDoc t;
         t.Build(1, cells);
-        t.D.TableInsertState = TTableInsertState{0, 0, 0, kNoHandle, kNoHandle};
+        EditingState(t.D).TableInsertState = TTableInsertState{0, 0, 0, kNoHandle, kNoHandle};
         TMessages messages;
         EXPECT_EQ(CanAddColumn(t.D), cells == 62);
         EXPECT_EQ(messages.Shown.size(), cells == 62 ? 0u : 1u);

@@ -13,6 +13,7 @@
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/editing_state.h"
 #include "editing/table_moves.h"
 #include "tests/document/caret_test_support.h"
 #include "tests/document/table_test_support.h"
@@ -132,21 +133,21 @@ TEST_F(TableCommandTest, TabIntoACoveredCellEntersTheMergeAndGoesOnFromItsRow) {
     // move goes on from row 1.
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(1, 0));
     EXPECT_EQ(Where(), "caret 1:0");
-    EXPECT_EQ(D.MergedCellEntry, CellPar(0, 1));
-    EXPECT_EQ(D.CoveredCellPar, CellPar(1, 1));
+    EXPECT_EQ(EditingState(D).MergedCellEntry, CellPar(0, 1));
+    EXPECT_EQ(EditingState(D).CoveredCellPar, CellPar(1, 1));
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(0, 1));
     EXPECT_EQ(D.Caret.Par, CellPar(1, 2));
     // Back from (2, 2) likewise, and on from row 2.
     EXPECT_EQ(SelectPreviousCell(D, CellPar(2, 2)), CellPar(0, 1));
-    EXPECT_EQ(D.CoveredCellPar, CellPar(2, 1));
+    EXPECT_EQ(EditingState(D).CoveredCellPar, CellPar(2, 1));
     EXPECT_EQ(SelectPreviousCell(D, CellPar(0, 1)), CellPar(2, 0));
     // Without the entry the merged cell's own row counts.
-    D.MergedCellEntry = D.CoveredCellPar = -1;
+    EditingState(D).MergedCellEntry = EditingState(D).CoveredCellPar = -1;
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(0, 1));
     EXPECT_EQ(D.Caret.Par, CellPar(0, 2));
     // Stale values that do not fit the merge are ignored.
-    D.MergedCellEntry = CellPar(0, 1);
-    D.CoveredCellPar = CellPar(2, 2);
+    EditingState(D).MergedCellEntry = CellPar(0, 1);
+    EditingState(D).CoveredCellPar = CellPar(2, 2);
     D.PerformCmdData(kCmdNextCellOrNewRow, CellPar(0, 1));
     EXPECT_EQ(D.Caret.Par, CellPar(0, 2));
 }

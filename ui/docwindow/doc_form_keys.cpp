@@ -21,6 +21,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/text_support.h"
+#include "editing/editing_state.h"
 #include "editing/table_insert.h"
 #include "editing/table_moves.h"
 #include "formats/encrypt/encrypt.h"
@@ -72,7 +73,7 @@ bool EnterAtRowEnd(TDoc& doc) {
     if (doc.HasSelection() || !doc.SelectionInTable() || !doc.IsRowEndPar(doc.Caret.Par)) return false;
     if (doc.RefuseIfReadOnly()) return true;
     const int32_t par = doc.Caret.Par;
-    TTableInsertState& request = doc.TableInsertState;
+    TTableInsertState& request = EditingState(doc).TableInsertState;
     request.Kind = 1;
     request.TablePar = par;
     TTableRow* row = doc.TableRowOf(par);

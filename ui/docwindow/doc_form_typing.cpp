@@ -17,6 +17,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/typing.h"
+#include "editing/typing.h"
 #include "foundation/char_classes.h"
 #include "foundation/encoding.h"
 #include "foundation/format.h"

@@ -14,6 +14,7 @@
 #include "document/state_flags.h"
 #include "document/typing.h"
 #include "editing/selection_commands.h"
+#include "editing/typing.h"
 #include "foundation/char_classes.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"

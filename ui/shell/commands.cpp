@@ -8,6 +8,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/selection_formats.h"
+#include "editing/bookmarks.h"
 #include "editing/clipboard_manager.h"
 #include "editing/hyperlinks.h"
 #include "editing/section_operations.h"
@@ -397,9 +398,9 @@ bool TCommandManager::EditBlock(int32_t id, TDoc* doc) {
         return true;
     }
     if (id == 4510 || id == 4511) {
-        return NeedNoShapes(doc) && NeedNoHeaderFooter(doc) && (doc->BookmarkList().Count > 0 || Fail(60));
+        return NeedNoShapes(doc) && NeedNoHeaderFooter(doc) && (BookmarkList(*doc).Count > 0 || Fail(60));
     }
-    if (Between(id, 4530, 4538)) return doc->BookmarkList().Count > 0 || Fail(60);
+    if (Between(id, 4530, 4538)) return BookmarkList(*doc).Count > 0 || Fail(60);
     if (id == 4540) return NeedFactFalse(kFactSeveralNotes, kReasonSeveralNotes);
     if (id == 4546) return CanGoBackInLinkHistory(*doc) || Fail(28);
     if (id == 4547) return CanGoForwardInLinkHistory(*doc) || Fail(28);

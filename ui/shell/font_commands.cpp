@@ -9,6 +9,7 @@
 #include "document/operations.h"
 #include "document/selection_formats.h"
 #include "editing/header_footer_editing.h"
+#include "editing/typing.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
 #include "platform/locale/languages.h"
@@ -190,7 +191,7 @@ bool FontDialog(TFontRun& run) {
 
 bool LanguageCommand(TFontRun& run) {
     if (!LanguageDialogHook) return false;
-    int32_t language = run.Doc.LanguageAtCaret();
+    int32_t language = LanguageAtCaret(run.Doc);
     if (!LanguageDialogHook("Language", language)) return true;
     // An id the locale services do not know is refused.
     if (language <= 0 || language > 0xFFFF || !IsValidLocale(LCID(language), LCID_SUPPORTED)) return true;

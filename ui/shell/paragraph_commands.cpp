@@ -16,6 +16,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/undo_steps.h"
+#include "editing/list_commands.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/tab_tables.h"
@@ -257,7 +258,7 @@ void ResumePreviousList(TDoc& doc) {
 // 9320-9322: Bullets, Numbering and Outline list toggle a list of the
 // gallery's template of their kind.
 void ToggleList(TDoc& doc, int32_t kind) {
-    if (!doc.CheckListNotStyleControlled()) return;
+    if (!CheckListNotStyleControlled(doc)) return;
     const TAutoList* templ = CurrentGalleryTemplate(kind);
     if (!templ) {
         doc.PerformCmd(kCmdRemoveListFormat);
@@ -335,7 +336,7 @@ void ChooseBullet(TDoc& doc, int32_t id) {
     std::unique_ptr<TAutoList> copy = CloneAutoList(*list);
     const int32_t level = CaretListLevel(doc);
     if (!chooser(doc, copy->Levels[copy->EffectiveLevel(level)])) return;
-    if (doc.ListCoversSelection(*list, list->SingleLevel ? kUndefined32 : level)) {
+    if (ListCoversSelection(doc, *list, list->SingleLevel ? kUndefined32 : level)) {
         doc.Perform(kCmdFormatAutoList, reinterpret_cast<intptr_t>(list), 0, 0,
                     reinterpret_cast<intptr_t>(copy.release()), 0);
     } else {

@@ -11,6 +11,8 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/ui_commands.h"
+#include "editing/bookmarks.h"
+#include "editing/editing_state.h"
 #include "editing/hyperlinks.h"
 #include "editing/index_generation.h"
 #include "formats/open.h"
@@ -187,7 +189,7 @@ void NewBookmark(TDoc& doc) {
     }
     TDocRange range{doc.SelStartPos(), doc.SelStartPos()};
     if (doc.HasSelection()) range = *doc.Selection->GetRange(0);
-    std::u16string name = doc.SuggestBookmarkName(range);
+    std::u16string name = SuggestBookmarkName(doc, range);
     if (name.size() > size_t(kMaxBookmarkNameLength)) name.resize(size_t(kMaxBookmarkNameLength));
     if (!InputLineHook(u"New bookmark", name, kMaxBookmarkNameLength)) return;
     if (name.size() > size_t(kMaxBookmarkNameLength)) name.resize(size_t(kMaxBookmarkNameLength));
@@ -536,16 +538,16 @@ bool RunReferenceCommand(TDoc* doc, int32_t id) {
     }
     if (!doc) return false;
     switch (id) {
-        case 4510: doc->GoToPreviousBookmark(); return true;
-        case 4511: doc->GoToNextBookmark(); return true;
+        case 4510: GoToPreviousBookmark(*doc); return true;
+        case 4511: GoToNextBookmark(*doc); return true;
         case 4531:
         case 4537: NewBookmark(*doc); return true;
         case 4545: OpenHyperlinks(*doc); return true;
         case 4546: LinkHistoryBack(*doc); return true;
         case 4547: LinkHistoryForward(*doc); return true;
         case 4548:
-            doc->LinkHistory.clear();
-            doc->LinkHistoryIndex = -1;
+            EditingState(*doc).LinkHistory.clear();
+            EditingState(*doc).LinkHistoryIndex = -1;
             return true;
         case 4550: SelectFieldRanges(*doc, ListOf(SelectionFields(*doc, kFieldTypeHyperlink).Hyperlinks)); return true;
         case 4555: CopyFieldRanges(*doc, ListOf(SelectionFields(*doc, kFieldTypeHyperlink).Hyperlinks)); return true;

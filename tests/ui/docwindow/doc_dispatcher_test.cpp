@@ -22,6 +22,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "editing/bookmarks.h"
 #include "foundation/command_line.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -312,7 +313,7 @@ TEST_F(TDispatcherTest, QuickMarksJumpToTheirRangesAndGoStale) {
     TDoc& b = *Docs()[1];
     const auto marker = [&](int32_t par, int32_t from, int32_t to, std::u16string_view name) {
         a.SelectRange(par, from, 0, to, par);
-        TField* field = a.InsertBookmark(name);
+        TField* field = InsertBookmark(a, name);
         field->Type = kQuickMarkKind;
         field->FieldFlags |= kFieldHiddenBookmark;
         return field;

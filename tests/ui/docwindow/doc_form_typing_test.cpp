@@ -15,6 +15,7 @@
 #include "document/selection.h"
 #include "document/state_flags.h"
 #include "document/typing.h"
+#include "editing/typing.h"
 #include "foundation/memory.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -148,7 +149,7 @@ std::vector<std::pair<intptr_t, int32_t>> AutoCorrectCalls;
 bool MarkingAutoCorrect(TDoc& doc, uint8_t, intptr_t data, int32_t, intptr_t, intptr_t value) {
     AutoCorrectCalls.emplace_back(data, reinterpret_cast<const TDocPos*>(value)->Offset);
     const char16_t star = u'*';
-    doc.TypeText({reinterpret_cast<const uint8_t*>(&star), sizeof star}, 0);
+    TypeText(doc, {reinterpret_cast<const uint8_t*>(&star), sizeof star}, 0);
     return false;
 }
 

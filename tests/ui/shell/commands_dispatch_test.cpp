@@ -8,7 +8,9 @@
 #include "document/field.h"
 #include "document/paragraph.h"
 #include "document/ui_commands.h"
+#include "editing/bookmarks.h"
 #include "editing/section_operations.h"
+#include "editing/typing.h"
 #include "foundation/message_boxes.h"
 #include "foundation/value_scope.h"
 #include "graphics/style_sheets.h"
@@ -125,9 +127,9 @@ TEST(CommandDispatch, LeavingHeaderFooterThroughABookmarkKeepsTheText) {
     ExecuteCommand(kUiCmdLeaveHeaderFooter);  // enters the header
     ASSERT_TRUE(d.Doc.HeaderFooterMode());
     const std::u16string typed = u"Header text";
-    d.Doc.TypeText({reinterpret_cast<const uint8_t*>(typed.data()), typed.size() * 2}, 0);
+    TypeText(d.Doc, {reinterpret_cast<const uint8_t*>(typed.data()), typed.size() * 2}, 0);
     TField* header = d.Doc.HeaderFooterText;
-    ASSERT_TRUE(d.Doc.GoToBookmark(u"mark", false, nullptr));
+    ASSERT_TRUE(GoToBookmark(d.Doc, u"mark", false, nullptr));
     EXPECT_FALSE(d.Doc.HeaderFooterMode());
     const TDocRange range = d.Doc.FieldRange(*header);
     std::u16string text;

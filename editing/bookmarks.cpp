@@ -1,6 +1,8 @@
 // Bookmarks: making, naming, finding and going to them, and the link
 // history that following a link to one fills.
 
+#include "editing/bookmarks.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "document/text_ranges.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "foundation/char_classes.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
@@ -77,35 +80,29 @@ std::u16string LeadingText(const TDoc& doc, const TDocRange& range, size_t limit
 
 }  // namespace
 
-bool TDoc::BookmarkExists(std::u16string_view name) const {
-    if (!State(kStateReading)) RebuildFieldIndex();
-    int32_t at;
-    return FieldIndex().SortedBookmarkNames->FindW(name, at);
+const TStringList& BookmarkList(TDoc& doc) {
+    doc.RebuildFieldIndex();
+    return (GeneralOptions.Flags & kGeneralBookmarksByName) ? *doc.FieldIndex().SortedBookmarkNames
+                                                            : *doc.FieldIndex().BookmarkNames;
 }
 
-const TStringList& TDoc::BookmarkList() {
-    RebuildFieldIndex();
-    return (GeneralOptions.Flags & kGeneralBookmarksByName) ? *FieldIndex().SortedBookmarkNames
-                                                            : *FieldIndex().BookmarkNames;
+std::u16string SuggestBookmarkName(TDoc& doc, const TDocRange& range) {
+    return SuggestBookmarkName(doc, range, [&doc](std::u16string_view n) { return doc.BookmarkExists(n); });
 }
 
-std::u16string TDoc::SuggestBookmarkName(const TDocRange& range) {
-    return SuggestBookmarkName(range, [this](std::u16string_view n) { return BookmarkExists(n); });
-}
-
-std::u16string TDoc::SuggestBookmarkName(const TDocRange& rangeIn, const TBookmarkNameTaken& taken) {
-    CheckRange(rangeIn, false);
+std::u16string SuggestBookmarkName(TDoc& doc, const TDocRange& rangeIn, const TBookmarkNameTaken& taken) {
+    doc.CheckRange(rangeIn, false);
     TDocRange range = rangeIn;
     if (IsCollapsedRange(range)) {
         // The caret's sentence, from the caret on.
-        const TDocRange sentence = SentenceAt(range.Start);
+        const TDocRange sentence = doc.SentenceAt(range.Start);
         if (CompareDocPos(sentence.End, range.Start) > 0) range.End = sentence.End;
     }
-    std::u16string name = LeadingText(*this, range, kSuggestedNameText);
+    std::u16string name = LeadingText(doc, range, kSuggestedNameText);
     if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u' '; })) {
         // The list label of the range's first paragraph.
-        Par(range.Start.Par)->ListLabelText(name);
-        if (!name.empty() && ParLength(range.Start.Par) > 1) name += u' ';
+        doc.Par(range.Start.Par)->ListLabelText(name);
+        if (!name.empty() && doc.ParLength(range.Start.Par) > 1) name += u' ';
         if (name.size() > kSuggestedNameText) name.resize(kSuggestedNameText);
     }
     for (char16_t& c : name)
@@ -142,29 +139,29 @@ bool EndsAStoryText(TDoc& doc, int32_t par) {
 
 }  // namespace
 
-TField* TDoc::InsertBookmark(std::u16string_view name) {
+TField* InsertBookmark(TDoc& doc, std::u16string_view name) {
     std::vector<TDocRange> ranges;
-    if (HasSelection())
-        for (const TDocRange& r : Selection->Ranges()) ranges.push_back(r);
+    if (doc.HasSelection())
+        for (const TDocRange& r : doc.Selection->Ranges()) ranges.push_back(r);
     else
-        ranges.push_back(TDocRange{Caret, Caret});
-    for (const TDocRange& r : ranges) CheckRange(r, true);
+        ranges.push_back(TDocRange{doc.Caret, doc.Caret});
+    for (const TDocRange& r : ranges) doc.CheckRange(r, true);
     for (TDocRange& r : ranges)
-        if (r.End.Offset > 0 && r.End.Offset == ParLength(r.End.Par) && EndsAStoryText(*this, r.End.Par)) {
+        if (r.End.Offset > 0 && r.End.Offset == doc.ParLength(r.End.Par) && EndsAStoryText(doc, r.End.Par)) {
             --r.End.Offset;
             if (CompareDocPos(r.Start, r.End) > 0) r.Start = r.End;
         }
     TField* first = nullptr;
     for (const TDocRange& r : ranges) {
-        const std::u16string own = first ? FreeNumberedName(*this, name, 2) : std::u16string(name);
-        TField* field = AdoptField(CreateBookmark(own));
+        const std::u16string own = first ? FreeNumberedName(doc, name, 2) : std::u16string(name);
+        TField* field = doc.AdoptField(CreateBookmark(own));
         if (!first) first = field;
         // Around every marker at both ends: the bookmark encloses fields
         // that start or end at the same places.
-        InsertFieldMarkersAt(*field, r.Start.Par, r.End.Offset, r.End.Par, r.Start.Offset);
+        doc.InsertFieldMarkersAt(*field, r.Start.Par, r.End.Offset, r.End.Par, r.Start.Offset);
     }
     // The caret and the selection stay where they are.
-    StoreSelectionInPostActions();
+    doc.StoreSelectionInPostActions();
     return first;
 }
 
@@ -189,63 +186,55 @@ TField* BookmarkAt(const TStringList& marks, int32_t k) { return static_cast<TFi
 
 }  // namespace
 
-void TDoc::PushLinkHistory(TField& field) {
-    if (State(kStateWalkingLinkHistory)) return;
-    if (LinkHistoryIndex >= 0 && LinkHistoryIndex < int32_t(LinkHistory.size()) &&
-        LinkHistory[size_t(LinkHistoryIndex)] == field.Handle)
+void PushLinkHistory(TDoc& doc, TField& field) {
+    if (doc.State(kStateWalkingLinkHistory)) return;
+    if (EditingState(doc).LinkHistoryIndex >= 0 &&
+        EditingState(doc).LinkHistoryIndex < int32_t(EditingState(doc).LinkHistory.size()) &&
+        EditingState(doc).LinkHistory[size_t(EditingState(doc).LinkHistoryIndex)] == field.Handle)
         return;
-    ++LinkHistoryIndex;
-    LinkHistory.resize(size_t(LinkHistoryIndex));
-    LinkHistory.push_back(field.Handle);
+    ++EditingState(doc).LinkHistoryIndex;
+    EditingState(doc).LinkHistory.resize(size_t(EditingState(doc).LinkHistoryIndex));
+    EditingState(doc).LinkHistory.push_back(field.Handle);
 }
 
-bool TDoc::GoToBookmark(std::u16string_view name, bool select, TField* linkField) {
-    RebuildFieldIndex();
-    TField* bookmark = FieldIndex().FindBookmark(name);
+bool GoToBookmark(TDoc& doc, std::u16string_view name, bool select, TField* linkField) {
+    doc.RebuildFieldIndex();
+    TField* bookmark = doc.FieldIndex().FindBookmark(name);
     if (!bookmark) return false;
-    GoToBookmarkField(*this, *bookmark, select);
-    if (linkField) PushLinkHistory(*linkField);
-    LastVisitedBookmark = bookmark->Handle;
+    GoToBookmarkField(doc, *bookmark, select);
+    if (linkField) PushLinkHistory(doc, *linkField);
+    EditingState(doc).LastVisitedBookmark = bookmark->Handle;
     return true;
 }
 
-bool TDoc::GoToPreviousBookmark() {
-    RebuildFieldIndex();
-    const TStringList& marks = *FieldIndex().BookmarkNames;
+bool GoToPreviousBookmark(TDoc& doc) {
+    doc.RebuildFieldIndex();
+    const TStringList& marks = *doc.FieldIndex().BookmarkNames;
     if (marks.Count == 0) return false;
-    const TDocPos from = HasSelection() ? Selection->GetRange(0)->Start : Caret;
+    const TDocPos from = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
     // The first bookmark that does not end before the selection; the one
     // before it, or around to the last.
     int32_t k = 0;
-    while (k < marks.Count && CompareDocPos(FieldRange(*BookmarkAt(marks, k)).End, from) < 0) ++k;
-    GoToBookmarkField(*this, *BookmarkAt(marks, k == 0 ? marks.Count - 1 : k - 1), false);
+    while (k < marks.Count && CompareDocPos(doc.FieldRange(*BookmarkAt(marks, k)).End, from) < 0) ++k;
+    GoToBookmarkField(doc, *BookmarkAt(marks, k == 0 ? marks.Count - 1 : k - 1), false);
     return true;
 }
 
-bool TDoc::GoToNextBookmark() {
-    RebuildFieldIndex();
-    const TStringList& marks = *FieldIndex().BookmarkNames;
+bool GoToNextBookmark(TDoc& doc) {
+    doc.RebuildFieldIndex();
+    const TStringList& marks = *doc.FieldIndex().BookmarkNames;
     if (marks.Count == 0) return false;
-    const TDocPos from = HasSelection() ? Selection->GetRange(0)->End : Caret;
+    const TDocPos from = doc.HasSelection() ? doc.Selection->GetRange(0)->End : doc.Caret;
     // The first bookmark that starts after the reference, or around to the
     // first.
     int32_t target = 0;
     for (int32_t k = 0; k < marks.Count; ++k)
-        if (CompareDocPos(FieldRange(*BookmarkAt(marks, k)).Start, from) > 0) {
+        if (CompareDocPos(doc.FieldRange(*BookmarkAt(marks, k)).Start, from) > 0) {
             target = k;
             break;
         }
-    GoToBookmarkField(*this, *BookmarkAt(marks, target), false);
+    GoToBookmarkField(doc, *BookmarkAt(marks, target), false);
     return true;
-}
-
-std::function<void(TDoc& doc)>& FollowIntoOtherPaneHook() {
-    static std::function<void(TDoc & doc)> hook;
-    return hook;
-}
-
-void TDoc::FollowIntoOtherPane() {
-    if (FollowIntoOtherPaneHook()) FollowIntoOtherPaneHook()(*this);
 }
 
 }  // namespace vlx

@@ -4,7 +4,7 @@
 // dialogs and command states ask. The numbers and labels follow when the
 // lists are renumbered after each command.
 
-#include "document/list_commands.h"
+#include "editing/list_commands.h"
 
 #include <algorithm>
 #include <map>
@@ -23,6 +23,7 @@
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/undo_steps.h"
+#include "editing/editing_state.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
@@ -116,28 +117,29 @@ int32_t TypedListLabelLength(std::u16string_view text, bool symbolStart) {
 
 // ---- queries ----
 
-TCompoundFragment* TDoc::ParsOfList(const TAutoList& list, int32_t scope) const {
+TCompoundFragment* ParsOfList(const TDoc& doc, const TAutoList& list, int32_t scope) {
     int32_t first = 0, last = -1;
-    ScopePars(*this, scope, first, last);
+    ScopePars(doc, scope, first, last);
     std::vector<TParSpan> spans;
     const int32_t handle = int32_t(list.Handle);
     for (int32_t i = first; i <= last; ++i) {
-        if (Par(i)->Format.List != handle) continue;
+        if (doc.Par(i)->Format.List != handle) continue;
         if (!spans.empty() && spans.back().Last == i - 1)
             spans.back().Last = i;
         else
             spans.push_back({i, i});
     }
-    return FragmentOfSpans(*this, spans).release();
+    return FragmentOfSpans(doc, spans).release();
 }
 
-void TDoc::ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars, std::vector<TCharFormat>& chars) {
+void ListLevelFormats(TDoc& doc, const TAutoList& list, std::vector<TParFormat>& pars,
+                      std::vector<TCharFormat>& chars) {
     pars.assign(kListLevelCount, UndefinedParFormat());
     chars.assign(kListLevelCount, UndefinedCharFormat());
     std::vector<bool> met(kListLevelCount, false);
     const int32_t handle = int32_t(list.Handle);
-    for (int32_t i = 0; i < Pars.Count; ++i) {
-        const TPar& par = *Par(i);
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
         if (par.Format.List != handle || par.IsLabel()) continue;
         const int32_t level = list.EffectiveLevel(par.Format.ListLevel);
         TParFormat pf = par.Format;
@@ -151,9 +153,9 @@ void TDoc::ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars
         TCharFormat cf;
         TDocRange text;
         MakeParRange(i, 0, std::max(par.Length - 1, 0), text);
-        MergedCharFormat(text, cf);
+        doc.MergedCharFormat(text, cf);
         TCharFormat end;
-        CharFormatInPar(i, std::max(par.Length - 1, 0), end);
+        doc.CharFormatInPar(i, std::max(par.Length - 1, 0), end);
         for (int32_t a = 0; a < kCharAttrCount; ++a)
             if (cf[a] == end[a]) cf[a] = kUndefined32;
         const size_t l = size_t(level);
@@ -169,13 +171,13 @@ void TDoc::ListLevelFormats(const TAutoList& list, std::vector<TParFormat>& pars
     }
 }
 
-bool TDoc::ListCoversSelection(const TAutoList& list, int32_t level) const {
-    const std::vector<TParSpan> spans = SelectedParSpans(*this);
+bool ListCoversSelection(const TDoc& doc, const TAutoList& list, int32_t level) {
+    const std::vector<TParSpan> spans = SelectedParSpans(doc);
     const bool anyLevel = level == kUndefined32 || list.SingleLevel;
     const int32_t handle = int32_t(list.Handle);
     bool found = false;
-    for (int32_t i = 0; i < Pars.Count; ++i) {
-        const TPar& par = *Par(i);
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
         if (par.Format.List != handle || (!anyLevel && list.EffectiveLevel(par.Format.ListLevel) != level)) continue;
         found = true;
         const bool selected =
@@ -185,9 +187,9 @@ bool TDoc::ListCoversSelection(const TAutoList& list, int32_t level) const {
     return found;
 }
 
-bool TDoc::ListUsedByStyle(const TAutoList& list) const {
-    for (int32_t s = 0; s < Styles.Count; ++s)
-        if (Styles.Style(s)->ParFormat.List == int32_t(list.Handle)) return true;
+bool ListUsedByStyle(const TDoc& doc, const TAutoList& list) {
+    for (int32_t s = 0; s < doc.Styles.Count; ++s)
+        if (doc.Styles.Style(s)->ParFormat.List == int32_t(list.Handle)) return true;
     return false;
 }
 
@@ -419,26 +421,26 @@ TAutoList& CheckedList(const TDoc& doc, const TAutoList& list) {
 
 }  // namespace
 
-void TDoc::ApplyList(TAutoList& list) {
-    CheckedList(*this, list);
-    ApplyListToSpans(*this, list, SelectedParSpans(*this));
-    StoreSelectionInPostActions();
+void ApplyList(TDoc& doc, TAutoList& list) {
+    CheckedList(doc, list);
+    ApplyListToSpans(doc, list, SelectedParSpans(doc));
+    doc.StoreSelectionInPostActions();
 }
 
-void TDoc::RemoveListFormat() {
-    RemoveListFormatOfSpans(*this, SelectedParSpans(*this));
-    StoreSelectionInPostActions();
+void RemoveListFormat(TDoc& doc) {
+    RemoveListFormatOfSpans(doc, SelectedParSpans(doc));
+    doc.StoreSelectionInPostActions();
 }
 
-void TDoc::RemoveListFormatOfPars(int32_t first, int32_t last) {
-    if (first < 0 || last >= Pars.Count || first > last) return;
-    RemoveListFormatOfSpans(*this, {TParSpan{first, last}});
+void RemoveListFormatOfPars(TDoc& doc, int32_t first, int32_t last) {
+    if (first < 0 || last >= doc.Pars.Count || first > last) return;
+    RemoveListFormatOfSpans(doc, {TParSpan{first, last}});
 }
 
-void TDoc::RemoveList(TAutoList& list) {
-    CheckedList(*this, list);
-    if (ListUsedByStyle(list)) {
-        auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+void RemoveList(TDoc& doc, TAutoList& list) {
+    CheckedList(doc, list);
+    if (ListUsedByStyle(doc, list)) {
+        auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
         for (int32_t s = 0; s < info->Styles->Count; ++s) {
             TParFormat& f = info->Styles->Style(s)->ParFormat;
             if (f.List != int32_t(list.Handle)) continue;
@@ -447,50 +449,50 @@ void TDoc::RemoveList(TAutoList& list) {
             info->MarkChanged(s);
         }
         info->Flags = kStyleListKeepFormatting;
-        FormatStyleList(nullptr, nullptr, std::move(info));
+        doc.FormatStyleList(nullptr, nullptr, std::move(info));
     }
     int32_t firstAffected = -1;
     for (const int32_t scope : {int32_t(kListScopeHeaderFooter), int32_t(kListScopeBody)}) {
-        TPooledFragment pars(ParsOfList(list, scope));
+        TPooledFragment pars(ParsOfList(doc, list, scope));
         if (pars->Count() == 0) continue;
-        const std::vector<TParSpan> spans = ParSpans(*this, *pars);
+        const std::vector<TParSpan> spans = ParSpans(doc, *pars);
         if (firstAffected < 0 || spans.front().First < firstAffected) firstAffected = spans.front().First;
-        RemoveListFormatOfSpans(*this, spans);
+        RemoveListFormatOfSpans(doc, spans);
     }
-    if (firstAffected >= 0) CurrentPostActions().Caret = TDocPos{firstAffected, 0, 0, 0};
+    if (firstAffected >= 0) doc.CurrentPostActions().Caret = TDocPos{firstAffected, 0, 0, 0};
 }
 
-void TDoc::RestartList(TAutoList& list) {
-    CheckedList(*this, list);
+void RestartList(TDoc& doc, TAutoList& list) {
+    CheckedList(doc, list);
     std::vector<TParFormat> parFormats;
     std::vector<TCharFormat> charFormats;
-    ListLevelFormats(list, parFormats, charFormats);
+    ListLevelFormats(doc, list, parFormats, charFormats);
     std::unique_ptr<TAutoList> owned = CloneAutoList(list);
     TAutoList& copy = *owned;
-    TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(owned)));
-    ApplyListToSpans(*this, copy, SelectedParSpans(*this));
-    TPooledFragment pars(ParsOfList(copy, kListScopeBody));
-    for (const TParSpan& s : ParSpans(*this, *pars)) {
+    TSubOperation::Do(std::make_unique<TAddAutoListOperation>(doc, std::move(owned)));
+    ApplyListToSpans(doc, copy, SelectedParSpans(doc));
+    TPooledFragment pars(ParsOfList(doc, copy, kListScopeBody));
+    for (const TParSpan& s : ParSpans(doc, *pars)) {
         for (int32_t i = s.First; i <= s.Last; ++i) {
-            const size_t level = size_t(copy.EffectiveLevel(Par(i)->Format.ListLevel));
-            FormatParRange(*this, i, i, parFormats[level]);
+            const size_t level = size_t(copy.EffectiveLevel(doc.Par(i)->Format.ListLevel));
+            FormatParRange(doc, i, i, parFormats[level]);
             if (IsCharFormatEmpty(charFormats[level])) continue;
-            const TDocRange range = ParRange(i);
-            FormatFont(nullptr, &range, charFormats[level]);
+            const TDocRange range = doc.ParRange(i);
+            doc.FormatFont(nullptr, &range, charFormats[level]);
         }
     }
-    StoreSelectionInPostActions();
+    doc.StoreSelectionInPostActions();
 }
 
-void TDoc::ConvertListToText(TAutoList& list) {
-    CheckedList(*this, list);
-    if (ListLabelsStale) RenumberLists();
-    const TDocPos caret = Caret;
+void ConvertListToText(TDoc& doc, TAutoList& list) {
+    CheckedList(doc, list);
+    if (doc.ListLabelsStale) doc.RenumberLists();
+    const TDocPos caret = doc.Caret;
     TDocPos newCaret = caret;
     const int32_t handle = int32_t(list.Handle);
-    for (int32_t i = Pars.Count - 1; i >= 0; --i) {
-        TPar& par = *Par(i);
-        if (par.Format.List != handle || IsVMergeContinuation(i)) continue;
+    for (int32_t i = doc.Pars.Count - 1; i >= 0; --i) {
+        TPar& par = *doc.Par(i);
+        if (par.Format.List != handle || doc.IsVMergeContinuation(i)) continue;
         const TAutoListPar* label = par.Label();
         if (!label || label->Text->Size == 0) continue;
         // The label's escapes are written over the default character
@@ -498,7 +500,7 @@ void TDoc::ConvertListToText(TAutoList& list) {
         // format at the paragraph's start.
         TMemory content;
         TCharFormat start;
-        CharFormatInPar(i, 0, start);
+        doc.CharFormatInPar(i, 0, start);
         AppendCharFormatCodes(content, DefaultCharFormat(), &start);
         const TMemory& t = *label->Text;
         for (int32_t at = 0; at < t.Size;) {
@@ -507,7 +509,7 @@ void TDoc::ConvertListToText(TAutoList& list) {
                 // A picture bullet becomes a picture of the text, at the
                 // label's scale.
                 TShape* source = HandleTo<TShape>(THandle(EscapeValue(t.Data + at)));
-                TShape* copy = source ? CopyShape(*source) : nullptr;
+                TShape* copy = source ? doc.CopyShape(*source) : nullptr;
                 if (copy) {
                     copy->Props.ScaleX = copy->Props.ScaleX * label->PictureScale / 100;
                     copy->Props.ScaleY = copy->Props.ScaleY * label->PictureScale / 100;
@@ -519,35 +521,35 @@ void TDoc::ConvertListToText(TAutoList& list) {
             }
             at += size;
         }
-        const TDocPos end = InsertContent(content, TDocPos{i, 0, 0, 0}, 0, uint8_t(StoryOfPar(i)), 0);
+        const TDocPos end = doc.InsertContent(content, TDocPos{i, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(i)), 0);
         if (newCaret.Par == i) newCaret.Offset += end.Par == i ? end.Offset : 0;
     }
     {
-        TStateFlag toText(*this, kStateListToText);
-        RemoveList(list);
+        TStateFlag toText(doc, kStateListToText);
+        RemoveList(doc, list);
     }
-    CurrentPostActions().Selection->Clear();
-    Caret = newCaret;
-    CurrentPostActions().Caret = newCaret;
+    doc.CurrentPostActions().Selection->Clear();
+    doc.Caret = newCaret;
+    doc.CurrentPostActions().Caret = newCaret;
 }
 
-bool TDoc::ChangeListLabelSize(int32_t direction, bool apply) {
+bool ChangeListLabelSize(TDoc& doc, int32_t direction, bool apply) {
     // The levels of the selected list paragraphs, each once.
     std::set<std::pair<TAutoList*, int32_t>> marked;
-    for (const TParSpan& s : SelectedParSpans(*this))
+    for (const TParSpan& s : SelectedParSpans(doc))
         for (int32_t i = s.First; i <= s.Last; ++i)
-            if (TAutoList* list = ListOf(*Par(i)); list && AutoLists.Contains(list))
-                marked.insert({list, list->EffectiveLevel(Par(i)->Format.ListLevel)});
+            if (TAutoList* list = ListOf(*doc.Par(i)); list && doc.AutoLists.Contains(list))
+                marked.insert({list, list->EffectiveLevel(doc.Par(i)->Format.ListLevel)});
     bool changed = false;
     for (const auto& [list, level] : marked) {
         int32_t size = list->Levels[level].LabelCharFormat[kCharSize];
         if (size == kUndefined32) {
-            TStateFlag raw(*this, kStateRawFormats);
-            for (int32_t i = 0; i < Pars.Count; ++i) {
-                const TPar& par = *Par(i);
+            TStateFlag raw(doc, kStateRawFormats);
+            for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+                const TPar& par = *doc.Par(i);
                 if (par.Format.List != int32_t(list->Handle) || list->EffectiveLevel(par.Format.ListLevel) != level)
                     continue;
-                const int32_t at = CharAttrAtParPos(i, std::max(par.Length - 1, 0), kCharSize);
+                const int32_t at = doc.CharAttrAtParPos(i, std::max(par.Length - 1, 0), kCharSize);
                 if (at == kUndefined32) continue;
                 size = size == kUndefined32 ? at : direction == 0 ? std::min(size, at) : std::max(size, at);
             }
@@ -560,38 +562,38 @@ bool TDoc::ChangeListLabelSize(int32_t direction, bool apply) {
         if (!apply) continue;
         TListLevel format = list->Levels[level];
         format.LabelCharFormat[kCharSize] = next;
-        TSubOperation::Do(std::make_unique<TFormatListLevelOperation>(*this, *list, level, std::move(format)));
+        TSubOperation::Do(std::make_unique<TFormatListLevelOperation>(doc, *list, level, std::move(format)));
     }
     return changed;
 }
 
-void TDoc::FormatAutoList(const TAutoList& list, std::unique_ptr<TAutoList> definition) {
-    TAutoList& target = CheckedList(*this, list);
+void FormatAutoList(TDoc& doc, const TAutoList& list, std::unique_ptr<TAutoList> definition) {
+    TAutoList& target = CheckedList(doc, list);
     if (!definition) throw EEditRefused("The new list definition is missing");
     const std::unique_ptr<TAutoList> before = CloneAutoList(list);
-    TSubOperation::Do(std::make_unique<TFormatAutoListOperation>(*this, list, std::move(definition)));
-    TPooledFragment pars(ParsOfList(target, kListScopeAll));
+    TSubOperation::Do(std::make_unique<TFormatAutoListOperation>(doc, list, std::move(definition)));
+    TPooledFragment pars(ParsOfList(doc, target, kListScopeAll));
     if (pars->Count() == 0) return;
-    ApplyListToSpans(*this, target, ParSpans(*this, *pars));
+    ApplyListToSpans(doc, target, ParSpans(doc, *pars));
     const bool allLevels = before->SingleLevel != target.SingleLevel;
     for (int32_t level = 0; level < kListLevelCount; ++level) {
         const TParFormat& was = before->Levels[level].LabelParFormat;
         const TParFormat& now = target.Levels[level].LabelParFormat;
         if (!allLevels && was.FirstIndent == now.FirstIndent && was.LeftIndent == now.LeftIndent) continue;
-        TPooledFragment members(ParsOfList(target, kListScopeAll));
-        for (const TParSpan& s : ParSpans(*this, *members))
+        TPooledFragment members(ParsOfList(doc, target, kListScopeAll));
+        for (const TParSpan& s : ParSpans(doc, *members))
             for (int32_t i = s.First; i <= s.Last; ++i)
-                if (target.EffectiveLevel(Par(i)->Format.ListLevel) == level) FormatParRange(*this, i, i, now);
+                if (target.EffectiveLevel(doc.Par(i)->Format.ListLevel) == level) FormatParRange(doc, i, i, now);
     }
-    StoreSelectionInPostActions();
+    doc.StoreSelectionInPostActions();
 }
 
 // ---- style-controlled lists ----
 
-bool TDoc::CheckListNotStyleControlled() {
-    if (Pars.Count == 0) return true;
-    const int32_t index = Par(std::clamp(Caret.Par, 0, Pars.Count - 1))->Format.Style;
-    const TStyle* style = StyleAt(index);
+bool CheckListNotStyleControlled(TDoc& doc) {
+    if (doc.Pars.Count == 0) return true;
+    const int32_t index = doc.Par(std::clamp(doc.Caret.Par, 0, doc.Pars.Count - 1))->Format.Style;
+    const TStyle* style = doc.StyleAt(index);
     if (!style || !StyleHasList(*style)) return true;
     const std::string text = vlx::Format(
             "The list format of the selected paragraphs is style-controlled. Direct formatting cannot be used to "
@@ -600,12 +602,12 @@ bool TDoc::CheckListNotStyleControlled() {
             "style, click \"Modify > List\", and adjust the list formatting characteristics of this style to your "
             "liking.\r\rWould you like to adjust the list formatting characteristics of the \"%0:s\" style right now?",
             {Utf16ToUtf8(style->Name)});
-    if (ShowMsg(text, kMsgConfirmation, kButtonsYesNo) == kResultYes) EditStyleListFormat(index);
+    if (ShowMsg(text, kMsgConfirmation, kButtonsYesNo) == kResultYes) EditStyleListFormat(doc, index);
     return false;
 }
 
-void TDoc::EditStyleListFormat(int32_t styleIndex) {
-    const TStyle* style = StyleAt(styleIndex);
+void EditStyleListFormat(TDoc& doc, int32_t styleIndex) {
+    const TStyle* style = doc.StyleAt(styleIndex);
     if (!style) throw EEditRefused("The style does not exist");
     const TParFormat& sf = style->ParFormat;
     TListDialogRequest request;
@@ -617,34 +619,34 @@ void TDoc::EditStyleListFormat(int32_t styleIndex) {
         request.Level = sf.OutlineLevel;
     request.Level = std::clamp(request.Level, 0, kListLevelCount - 1);
     request.Lists = std::make_unique<TOwnedList<TAutoList>>();
-    for (int32_t k = 0; k < AutoLists.Count; ++k) {
-        request.Lists->Add(CloneAutoList(*AutoLists.Item(k)));
-        if (int32_t(AutoLists.Item(k)->Handle) == sf.List) request.ListIndex = k;
+    for (int32_t k = 0; k < doc.AutoLists.Count; ++k) {
+        request.Lists->Add(CloneAutoList(*doc.AutoLists.Item(k)));
+        if (int32_t(doc.AutoLists.Item(k)->Handle) == sf.List) request.ListIndex = k;
     }
     request.Caption = Utf8ToUtf16(vlx::Format(kStyleListCaption, {Utf16ToUtf8(style->Name)}));
-    if (!RunListDialog(*this, request)) return;
+    if (!RunListDialog(doc, request)) return;
 
-    auto info = std::make_unique<TFormatStyleListInfo>(Styles);
+    auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
     TParFormat& f = info->Styles->Style(styleIndex)->ParFormat;
     for (int32_t k = 0; k < request.Lists->Count; ++k) info->Lists.push_back(CloneAutoList(*request.Lists->Item(k)));
     const int32_t level = std::clamp(request.Level, 0, kListLevelCount - 1);
     if (request.NewList) {
         f.List = int32_t(request.NewList->Handle);
         f.ListLevel = int8_t(level);
-        while (int32_t(info->Lists.size()) < AutoLists.Count) info->Lists.push_back(nullptr);
+        while (int32_t(info->Lists.size()) < doc.AutoLists.Count) info->Lists.push_back(nullptr);
         info->Lists.push_back(std::move(request.NewList));
-    } else if (request.ListIndex >= 0 && request.ListIndex < AutoLists.Count) {
-        f.List = int32_t(AutoLists.Item(request.ListIndex)->Handle);
+    } else if (request.ListIndex >= 0 && request.ListIndex < doc.AutoLists.Count) {
+        f.List = int32_t(doc.AutoLists.Item(request.ListIndex)->Handle);
         f.ListLevel = int8_t(level);
     } else {
         f.List = 0;
         ClearParAttr(f, kParListLevel);
     }
     info->MarkChanged(styleIndex);
-    if (CurrentOperation)
-        FormatStyleList(nullptr, nullptr, std::move(info));
+    if (doc.CurrentOperation)
+        doc.FormatStyleList(nullptr, nullptr, std::move(info));
     else
-        PerformCmdData(kCmdFormatStyleList, reinterpret_cast<intptr_t>(info.release()));
+        doc.PerformCmdData(kCmdFormatStyleList, reinterpret_cast<intptr_t>(info.release()));
 }
 
 // ---- continuing lists ----
@@ -697,9 +699,9 @@ private:
     }
 
     bool Continuable(const TAutoList& candidate) const {
-        if (!candidate.SameAs(List, 0) || Doc.ListUsedByStyle(candidate)) return false;
+        if (!candidate.SameAs(List, 0) || ListUsedByStyle(Doc, candidate)) return false;
         if (candidate.IsAllBullets() || HeaderFooter) return true;
-        TPooledFragment body(Doc.ParsOfList(candidate, kListScopeBody));
+        TPooledFragment body(ParsOfList(Doc, candidate, kListScopeBody));
         if (body->Count() == 0) return true;
         const std::vector<TParSpan> ranges = ParSpans(Doc, *body);
         for (const TParSpan& r : ranges)
@@ -725,28 +727,28 @@ private:
 
 }  // namespace
 
-TAutoList* TDoc::FindListToContinue(const TAutoList& list, const TCompoundFragment* pars) {
-    const std::vector<TParSpan> spans = pars ? ParSpans(*this, *pars) : SelectedParSpans(*this);
-    return TContinuation(*this, list, spans).Find({});
+TAutoList* FindListToContinue(TDoc& doc, const TAutoList& list, const TCompoundFragment* pars) {
+    const std::vector<TParSpan> spans = pars ? ParSpans(doc, *pars) : SelectedParSpans(doc);
+    return TContinuation(doc, list, spans).Find({});
 }
 
-void TDoc::ContinuePendingLists() {
-    const std::vector<THandle> pending = std::move(PendingLists);
-    PendingLists.clear();
+void ContinuePendingLists(TDoc& doc) {
+    const std::vector<THandle> pending = std::move(EditingState(doc).PendingLists);
+    EditingState(doc).PendingLists.clear();
     const std::set<THandle> skip(pending.begin(), pending.end());
-    const int32_t scope = HeaderFooterText ? kListScopeHeaderFooter : kListScopeBody;
+    const int32_t scope = doc.HeaderFooterText ? kListScopeHeaderFooter : kListScopeBody;
     std::vector<std::pair<TAutoList*, std::vector<TParSpan>>> joins;
     for (const THandle h : pending) {
         TAutoList* list = HandleTo<TAutoList>(h);
-        if (!list || !AutoLists.Contains(list)) continue;
-        TPooledFragment pars(ParsOfList(*list, scope));
+        if (!list || !doc.AutoLists.Contains(list)) continue;
+        TPooledFragment pars(ParsOfList(doc, *list, scope));
         if (pars->Count() == 0) continue;
-        std::vector<TParSpan> spans = ParSpans(*this, *pars);
-        if (TAutoList* target = TContinuation(*this, *list, spans).Find(skip))
+        std::vector<TParSpan> spans = ParSpans(doc, *pars);
+        if (TAutoList* target = TContinuation(doc, *list, spans).Find(skip))
             joins.emplace_back(target, std::move(spans));
     }
-    for (const auto& [target, spans] : joins) ApplyListToSpans(*this, *target, spans);
-    if (!joins.empty()) StoreSelectionInPostActions();
+    for (const auto& [target, spans] : joins) ApplyListToSpans(doc, *target, spans);
+    if (!joins.empty()) doc.StoreSelectionInPostActions();
 }
 
 }  // namespace vlx

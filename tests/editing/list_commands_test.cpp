@@ -1,4 +1,4 @@
-#include "document/list_commands.h"
+#include "editing/list_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/editing_state.h"
+#include "editing/typing.h"
 #include "formats/text/text_writer.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
@@ -196,7 +198,7 @@ TEST_F(ListCommandsTest, ApplyListToSelections) {
         TAutoList& list = c.Bulleted ? Bullets() : Numbered();
         Build(c.Pars);
         Select(0, D.Pars.Count - 1);
-        EditAndCheckUndo([&] { D.ApplyList(list); });
+        EditAndCheckUndo([&] { ApplyList(D, list); });
         EXPECT_EQ(Written(), c.Written);
         EXPECT_EQ(Levels(), c.Levels);
     }
@@ -207,7 +209,7 @@ TEST_F(ListCommandsTest, ApplyListGivesLevelIndentsAndKeepsTheCaretOnItsText) {
     Build({{u"1. One"}, {u"2. Two"}});
     D.Selection->Clear();
     D.Caret = TDocPos{1, 5, 0, 0};  // before "wo"
-    test::InOperation(D, [&] { D.ApplyList(list); });
+    test::InOperation(D, [&] { ApplyList(D, list); });
     EXPECT_EQ(Written(), "1. One|1. Two");
     EXPECT_EQ(D.Caret.Par, 1);
     EXPECT_EQ(D.Caret.Offset, 2);
@@ -219,7 +221,7 @@ TEST_F(ListCommandsTest, ApplyListTakesTheIndentsItsParagraphsShare) {
     TAutoList& list = Numbered();
     Build({{u"a", 2000, 0}, {u"b", 2000, 0}, {u"c"}}, {&list});
     Select(2, 2);
-    test::InOperation(D, [&] { D.ApplyList(list); });
+    test::InOperation(D, [&] { ApplyList(D, list); });
     EXPECT_EQ(Written(), "1. a|2. b|3. c");
     EXPECT_EQ(D.Par(2)->Format.LeftIndent, 2000);
 }
@@ -230,7 +232,7 @@ TEST_F(ListCommandsTest, RemoveListFormatTakesIndentsOfAPlainNeighbour) {
     TAutoList& list = Numbered();
     Build({{u"plain", 300}, {u"a", 720, 0}, {u"b", 720, 0}, {u"c", 720, 0}}, {&list});
     Select(2, 3);
-    EditAndCheckUndo([&] { D.RemoveListFormat(); });
+    EditAndCheckUndo([&] { RemoveListFormat(D); });
     EXPECT_EQ(Written(), "plain|1. a|b|c");
     EXPECT_EQ(D.Par(2)->Format.LeftIndent, 300);
     EXPECT_EQ(D.Par(3)->Format.LeftIndent, 300);
@@ -242,7 +244,7 @@ TEST_F(ListCommandsTest, EnterOnAnEmptyItemEndsTheListWithPlainIndents) {
     D.Caret = TDocPos{2, 0, 0, 0};
     test::InOperation(D, [&] {
         const std::u16string enter(1, u'\r');
-        D.TypeText(test::Bytes(enter), 0);
+        TypeText(D, test::Bytes(enter), 0);
     });
     EXPECT_EQ(Written(), "plain|1. a||");
     EXPECT_EQ(D.Par(2)->Format.LeftIndent, 300);
@@ -263,10 +265,10 @@ TEST_F(ListCommandsTest, RemoveListFreesStylesAndParagraphs) {
     Build({{u"a", 0, 0}, {u"b", 0, 1}, {u"c", 0, 0}}, {&list, &other});
     ASSERT_GT(D.Styles.Count, 1);
     D.Styles.Style(1)->ParFormat.List = int32_t(list.Handle);
-    EXPECT_TRUE(D.ListUsedByStyle(list));
-    EditAndCheckUndo([&] { D.RemoveList(list); });
+    EXPECT_TRUE(ListUsedByStyle(D, list));
+    EditAndCheckUndo([&] { RemoveList(D, list); });
     EXPECT_EQ(Written(), "a|1. b|c");
-    EXPECT_FALSE(D.ListUsedByStyle(list));
+    EXPECT_FALSE(ListUsedByStyle(D, list));
 }
 
 // ---- restarting, converting, replacing ----
@@ -276,7 +278,7 @@ TEST_F(ListCommandsTest, RestartListNumbersACopyFromTheStart) {
     Build({{u"a", 0, 0}, {u"b", 0, 0}, {u"c", 0, 0}, {u"d", 0, 0}}, {&list});
     Select(2, 3);
     const int32_t lists = D.AutoLists.Count;
-    EditAndCheckUndo([&] { D.RestartList(list); });
+    EditAndCheckUndo([&] { RestartList(D, list); });
     EXPECT_EQ(Written(), "1. a|2. b|1. c|2. d");
     EXPECT_EQ(D.AutoLists.Count, lists + 1);
     EXPECT_NE(D.Par(2)->Format.List, D.Par(1)->Format.List);
@@ -293,7 +295,7 @@ TEST_F(ListCommandsTest, LevelFormatsLeaveOutWhereTheParagraphsLie) {
     for (int32_t i = 0; i < 2; ++i) D.Par(i)->Format.InTable = 1;
     std::vector<TParFormat> pars;
     std::vector<TCharFormat> chars;
-    D.ListLevelFormats(list, pars, chars);
+    ListLevelFormats(D, list, pars, chars);
     EXPECT_TRUE(IsParAttrUndefined(pars[0], kParInTable));
     EXPECT_TRUE(IsParAttrUndefined(pars[0], kParCollapsed));
     EXPECT_EQ(GetParAttr(pars[0], kParLeftIndent), 0);  // what they share stays
@@ -306,7 +308,7 @@ TEST_F(ListCommandsTest, RestartingAListKeepsAHeadingsOutlineLevel) {
     Build({{u"a", 0, 0}, {u"b", 0, 0}, {u"c"}}, {&list});
     D.Par(2)->Format.OutlineLevel = 1;
     Select(1, 2);
-    EditAndCheckUndo([&] { D.RestartList(list); });
+    EditAndCheckUndo([&] { RestartList(D, list); });
     EXPECT_EQ(D.Par(2)->Format.OutlineLevel, 1);
     EXPECT_EQ(D.Par(2)->Format.List, D.Par(1)->Format.List);
 }
@@ -317,7 +319,7 @@ TEST_F(ListCommandsTest, ConvertListToTextWritesTheLabelsIntoTheText) {
     D.RenumberLists();
     D.Selection->Clear();
     D.Caret = TDocPos{1, 1, 0, 0};
-    EditAndCheckUndo([&] { D.ConvertListToText(list); });
+    EditAndCheckUndo([&] { ConvertListToText(D, list); });
     EXPECT_EQ(Written(), "1.\ta|2.\tb|c");
     EXPECT_EQ(D.Par(0)->Format.List, 0);
     EXPECT_EQ(D.Par(0)->Format.LeftIndent, 720);  // indents stay
@@ -330,7 +332,7 @@ TEST_F(ListCommandsTest, FormatAutoListReplacesTheDefinition) {
     std::unique_ptr<TAutoList> definition = CloneAutoList(list);
     definition->Levels[0].StartAt = 5;
     definition->Levels[1].LabelParFormat.LeftIndent = 3000;
-    EditAndCheckUndo([&] { D.FormatAutoList(list, std::move(definition)); });
+    EditAndCheckUndo([&] { FormatAutoList(D, list, std::move(definition)); });
     EXPECT_EQ(Written(), "5. a|5.1. b");
     EXPECT_EQ(D.Par(0)->Format.LeftIndent, 720);
     EXPECT_EQ(D.Par(1)->Format.LeftIndent, 3000);
@@ -357,10 +359,10 @@ TEST_F(ListCommandsTest, LabelSizesGrowAndShrinkWithinTheirLimits) {
         par.Format.List = int32_t(list.Handle);
         D.ListLabelsStale = true;
         Select(0, 0);
-        EXPECT_EQ(D.ChangeListLabelSize(c.Direction, false), c.Expected >= 0);
+        EXPECT_EQ(ChangeListLabelSize(D, c.Direction, false), c.Expected >= 0);
         EXPECT_EQ(list.Levels[0].LabelCharFormat[kCharSize], c.Size);  // asking changes nothing
         if (c.Expected < 0) continue;
-        EditAndCheckUndo([&] { EXPECT_TRUE(D.ChangeListLabelSize(c.Direction)); });
+        EditAndCheckUndo([&] { EXPECT_TRUE(ChangeListLabelSize(D, c.Direction)); });
         EXPECT_EQ(list.Levels[0].LabelCharFormat[kCharSize], c.Expected);
     }
 }
@@ -370,20 +372,20 @@ TEST_F(ListCommandsTest, LabelSizesGrowAndShrinkWithinTheirLimits) {
 TEST_F(ListCommandsTest, QueriesOfAList) {
     TAutoList& list = Numbered();
     Build({{u"a", 0, 0}, {u"b", 0, 0, 1}, {u"x"}, {u"c", 0, 0}}, {&list});
-    TPooledFragment pars(D.ParsOfList(list, kListScopeAll));
+    TPooledFragment pars(ParsOfList(D, list, kListScopeAll));
     ASSERT_EQ(pars->Count(), 2);
     EXPECT_EQ(pars->GetRange(0)->Start.Par, 0);
     EXPECT_EQ(pars->GetRange(0)->End.Par, 1);
     EXPECT_EQ(pars->GetRange(1)->Start.Par, 3);
-    TPooledFragment headers(D.ParsOfList(list, kListScopeHeaderFooter));
+    TPooledFragment headers(ParsOfList(D, list, kListScopeHeaderFooter));
     EXPECT_EQ(headers->Count(), 0);
 
     Select(0, 1);
-    EXPECT_FALSE(D.ListCoversSelection(list, kUndefined32));
-    EXPECT_TRUE(D.ListCoversSelection(list, 1));
+    EXPECT_FALSE(ListCoversSelection(D, list, kUndefined32));
+    EXPECT_TRUE(ListCoversSelection(D, list, 1));
     Select(0, 3);
-    EXPECT_TRUE(D.ListCoversSelection(list, kUndefined32));
-    EXPECT_FALSE(D.ListCoversSelection(list, 4));  // no paragraph of that level
+    EXPECT_TRUE(ListCoversSelection(D, list, kUndefined32));
+    EXPECT_FALSE(ListCoversSelection(D, list, 4));  // no paragraph of that level
 
     std::vector<TParFormat> parFormats;
     std::vector<TCharFormat> charFormats;
@@ -391,7 +393,7 @@ TEST_F(ListCommandsTest, QueriesOfAList) {
     D.Par(3)->Format.SpaceAfter = 240;
     D.Par(0)->Format.Alignment = 1;
     D.Par(3)->Format.Alignment = 1;
-    D.ListLevelFormats(list, parFormats, charFormats);
+    ListLevelFormats(D, list, parFormats, charFormats);
     ASSERT_EQ(parFormats.size(), size_t(kListLevelCount));
     EXPECT_EQ(GetParAttr(parFormats[0], kParAlignment), 1);
     EXPECT_TRUE(IsParAttrUndefined(parFormats[0], kParSpaceAfter));
@@ -405,9 +407,9 @@ TEST_F(ListCommandsTest, PastedBulletsJoinTheBulletListBeside) {
     TAutoList& existing = Bullets();
     TAutoList& pasted = Bullets();
     Build({{u"a", 0, 0}, {u"b", 0, 0}, {u"c", 0, 1}, {u"d", 0, 1}}, {&existing, &pasted});
-    D.PendingLists.push_back(pasted.Handle);
-    test::InOperation(D, [&] { D.ContinuePendingLists(); });
-    EXPECT_TRUE(D.PendingLists.empty());
+    EditingState(D).PendingLists.push_back(pasted.Handle);
+    test::InOperation(D, [&] { ContinuePendingLists(D); });
+    EXPECT_TRUE(EditingState(D).PendingLists.empty());
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(D.Par(i)->Format.List, int32_t(existing.Handle)) << i;
 }
 
@@ -439,7 +441,7 @@ TEST_F(ListCommandsTest, ListsToContinue) {
         pars.push_back({u"b", 0, 1});
         Build(pars, {&candidate, &list});
         Select(D.Pars.Count - 1, D.Pars.Count - 1);
-        EXPECT_EQ(D.FindListToContinue(list, nullptr), c.Found ? &candidate : nullptr);
+        EXPECT_EQ(FindListToContinue(D, list, nullptr), c.Found ? &candidate : nullptr);
     }
 }
 
@@ -451,7 +453,7 @@ TEST_F(ListCommandsTest, StyleControlledListsAskAndEditTheStyle) {
     const int32_t style = D.Styles.IndexOfName(u"heading 1");
     ASSERT_GE(style, 0);
     D.Par(0)->Format.Style = int16_t(style);
-    EXPECT_TRUE(D.CheckListNotStyleControlled());
+    EXPECT_TRUE(CheckListNotStyleControlled(D));
 
     D.Styles.Style(style)->ParFormat.List = int32_t(list.Handle);
     std::string asked;
@@ -459,7 +461,7 @@ TEST_F(ListCommandsTest, StyleControlledListsAskAndEditTheStyle) {
         asked = std::string(text);
         return kResultNo;
     };
-    EXPECT_FALSE(D.CheckListNotStyleControlled());
+    EXPECT_FALSE(CheckListNotStyleControlled(D));
     const std::string name = Utf16ToUtf8(D.Styles.Style(style)->Name);
     EXPECT_NE(asked.find("\"" + name + "\" style right now?"), std::string::npos) << asked;
 
@@ -472,7 +474,7 @@ TEST_F(ListCommandsTest, StyleControlledListsAskAndEditTheStyle) {
         return true;
     };
     MessageBoxHook = [](std::string_view, uint8_t, uint16_t) { return kResultYes; };
-    EXPECT_FALSE(D.CheckListNotStyleControlled());
+    EXPECT_FALSE(CheckListNotStyleControlled(D));
     MessageBoxHook = nullptr;
     RunListDialogHook = nullptr;
     EXPECT_EQ(Utf16ToUtf8(caption), name + " Style - List Format");
