@@ -271,6 +271,7 @@ void BuildRegions(TDoc& doc, TPage& page, const TPreviousEnd& previous) {
 void TDoc::ClearPages() {
     for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
     Pages.SetCount(0);
+    ArrangedPages = 0;
     LinesBefore.clear();
     PaginationComplete = false;
     DraftTextWidthValid = false;
@@ -326,6 +327,8 @@ int64_t TDoc::LinesBeforePage(int32_t page) {
 }
 
 void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
+    // The pages from fromPage on are built again: not as arranged.
+    ArrangedPages = std::clamp(fromPage, 0, ArrangedPages);
     const TGuardedEdit guarded(*this);
     const TEditedHeaderFooter edited(*this);
     RebuildSectionIndex();
@@ -414,7 +417,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
         }
     }
 
-    ArrangePages();
+    ArrangePages(fromPage);
     if (PaginationComplete) {
         if (print) NotedPageCount = Pages.Count;
         NotedPagesAdded = Pages.Count > fromPage;
