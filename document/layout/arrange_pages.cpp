@@ -179,7 +179,9 @@ void TDoc::ArrangePages(int32_t fromPage) {
     // geometry is the last arrangement's, their pages were placed by it and
     // none of them was its last page of a complete document (which takes a
     // height of its own). Placing starts at a built page, so that the
-    // estimates take their height as a full placing does.
+    // estimates take their height as a full placing does. With white space
+    // hidden every page is measured again (an empty page's height is not
+    // kept in its place).
     std::vector<int64_t> with = {perRow,
                                  EmptySlot,
                                  draft,
@@ -198,7 +200,7 @@ void TDoc::ArrangePages(int32_t fromPage) {
                                  TwipsToPixelsY(1 << 20)};
     int64_t firstSlot = 0;
     int32_t resumedTop = 0;
-    if (fromPage > 0 && with == ArrangedWith) {
+    if (fromPage > 0 && !hidden && with == ArrangedWith) {
         const int64_t kept = std::min({int64_t(fromPage), int64_t(ArrangedPages), int64_t(pageCount) - 1,
                                        ArrangedComplete ? int64_t(ArrangedPageCount) - 1 : INT64_MAX});
         const int64_t resumeRow = (kept + EmptySlot) / perRow;
