@@ -1165,8 +1165,11 @@ public:
     // ---- placing pages in the view (arrange_pages.cpp) ----
     // Places the pages in the window's view: pages per row, row tops,
     // estimates for pages not yet built, the extent and the scroll bars.
-    // Nothing happens without a window.
-    void ArrangePages();
+    // Nothing happens without a window. Pages before fromPage, left as the
+    // last arrangement placed them, keep their places when the view's
+    // geometry is unchanged (the rows from the one holding fromPage on are
+    // placed again).
+    void ArrangePages(int32_t fromPage = 0);
     TRect ViewRect() const;  // the window's client area in view pixels
     // Page i's view rectangle: its own when built, else its estimate.
     TRect PageViewRect(int32_t i) const;

@@ -70,6 +70,14 @@ struct TDocViewState {
     uint8_t EmptySlot = 0;
     std::vector<int32_t> RowTops;
     std::vector<TRect> EstimatedPages;
+    // What the last arrangement placed the pages with, and how many leading
+    // pages it placed that are still as it left them (pagination lowers
+    // this to the first page it builds again): an arrangement from a later
+    // page keeps the places of those before it when nothing else changed.
+    std::vector<int64_t> ArrangedWith;
+    int32_t ArrangedPages = 0;
+    int32_t ArrangedPageCount = 0;
+    bool ArrangedComplete = false;
     // The draft views' text width in twips, while valid.
     int32_t DraftTextWidthCache = 0;
     bool DraftTextWidthValid = false;

@@ -116,7 +116,7 @@ int32_t TDoc::PageViewHeight(TPage& page, bool lastOfDocument) {
     return ViewMode != kViewPrintLayout ? std::max(0, pixels - 1) : pixels;
 }
 
-void TDoc::ArrangePages() {
+void TDoc::ArrangePages(int32_t fromPage) {
     if (!Form) return;
     TDocFormBase& form = *Form;
     // 1. The view's size with the window's controls in place, and the
@@ -175,7 +175,44 @@ void TDoc::ArrangePages() {
     if (draft && Pars.Count > 0 && IsTablePar(0)) firstGap += gap;  // room for the table's handle
 
     const int32_t previousExtentY = Extent.Y;
-    RowTops.clear();
+    // The rows before the one holding fromPage keep their places when the
+    // geometry is the last arrangement's, their pages were placed by it and
+    // none of them was its last page of a complete document (which takes a
+    // height of its own). Placing starts at a built page, so that the
+    // estimates take their height as a full placing does. With white space
+    // hidden every page is measured again (an empty page's height is not
+    // kept in its place).
+    std::vector<int64_t> with = {perRow,
+                                 EmptySlot,
+                                 draft,
+                                 hidden,
+                                 pageW,
+                                 clientW,
+                                 clientH,
+                                 gap,
+                                 rowX,
+                                 slotW,
+                                 y,
+                                 rowGap,
+                                 firstGap,
+                                 form.ScrollBarWidth,
+                                 TwipsToPixelsX(1 << 20),
+                                 TwipsToPixelsY(1 << 20)};
+    int64_t firstSlot = 0;
+    int32_t resumedTop = 0;
+    if (fromPage > 0 && !hidden && with == ArrangedWith) {
+        const int64_t kept = std::min({int64_t(fromPage), int64_t(ArrangedPages), int64_t(pageCount) - 1,
+                                       ArrangedComplete ? int64_t(ArrangedPageCount) - 1 : INT64_MAX});
+        const int64_t resumeRow = (kept + EmptySlot) / perRow;
+        const int64_t resumeSlot = resumeRow * perRow;
+        if (resumeRow > 0 && resumeRow < int64_t(RowTops.size()) && resumeSlot - EmptySlot >= 1 &&
+            resumeSlot - EmptySlot <= kept) {
+            firstSlot = resumeSlot;
+            resumedTop = RowTops[size_t(resumeRow)];
+        }
+    }
+    ArrangedWith = std::move(with);
+    RowTops.resize(size_t(firstSlot / perRow));
     EstimatedPages.clear();
     // Pages not built yet take the height of the last built page, or of the
     // one before it when the last is empty; with none, the first section's.
@@ -183,11 +220,14 @@ void TDoc::ArrangePages() {
     int32_t lastH = 0;
     int32_t previousH = 0;
     if (pageCount == 0 && FirstSection()) estimateH = FirstSection()->DeviceMetrics.PageHeight;
+    // Only an estimate reads the height of the page before the first placed
+    // one, and an estimate of at least one pixel.
+    if (firstSlot > 0) lastH = PageAt(int32_t(firstSlot - EmptySlot - 1))->DeviceBounds.Height();
 
-    int32_t row = -1;
+    int32_t row = firstSlot > 0 ? int32_t(firstSlot / perRow) - 1 : -1;
     int32_t rowHeight = 0;
     int32_t x = rowX;
-    for (int64_t slot = 0; slot <= lastSlot; ++slot) {
+    for (int64_t slot = firstSlot; slot <= lastSlot; ++slot) {
         const int64_t index = slot - EmptySlot;
         const bool built = index >= 0 && index < pageCount;
         const bool estimated = index >= pageCount;
@@ -209,7 +249,9 @@ void TDoc::ArrangePages() {
         // 8. Rows.
         const int32_t slotRow = int32_t(slot / perRow);
         if (slotRow != row) {
-            const int32_t top = row < 0 ? Saturate(int64_t(y) + firstGap) : Saturate(int64_t(y) + rowHeight + rowGap);
+            const int32_t top = slot == firstSlot && firstSlot > 0 ? resumedTop
+                                : row < 0                          ? Saturate(int64_t(y) + firstGap)
+                                                                   : Saturate(int64_t(y) + rowHeight + rowGap);
             // 9. While pages remain to be built, estimates reach no lower
             // than the extent the view had.
             if (estimated && !PaginationComplete && int64_t(top) + h > previousExtentY) break;
@@ -234,6 +276,9 @@ void TDoc::ArrangePages() {
         }
         x = Saturate(int64_t(x) + slotW + gap);
     }
+    ArrangedPages = pageCount;
+    ArrangedPageCount = pageCount;
+    ArrangedComplete = PaginationComplete;
     // 11. The extent's height.
     int64_t extentY = RowTops.empty() ? y : int64_t(RowTops.back()) + rowHeight;
     extentY += hidden ? kHiddenSpaceFirstGap : gap;

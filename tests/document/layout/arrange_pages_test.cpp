@@ -355,6 +355,59 @@ TEST_F(ArrangePagesTest, PagesNotBuiltAreEstimatedSoThatTheScrollRangeStays) {
     EXPECT_EQ(Doc.Scroll.Y, Doc.Extent.Y - Form.ClientHeight);  // clamped into the new extent
 }
 
+TEST_F(ArrangePagesTest, PlacingFromAPagePlacesAsPlacingAllDoes) {
+    // Pages 0..9 of mixed heights are placed; then pages from `from` on are
+    // built again (other sizes, some empty) and placed from that page. Every
+    // place, row and estimate is what placing all pages gives.
+    struct TCase {
+        const char* Name;
+        uint8_t ZoomMode;
+        uint32_t ViewFlags;
+        uint32_t GeneralOn;
+        int32_t From;
+        bool Complete;
+    };
+    const TCase cases[] = {
+            {"one per row", kZoomPercent, 0, 0, 4, true},
+            {"two per row, odd page", kZoomTwoPages, 0, 0, 5, true},
+            {"book layout", kZoomTwoPages, 0, kFlagsDOnTitlePageAlone, 4, false},
+            {"hidden white space", kZoomPercent, kViewHideSpaceBetweenPages, 0, 3, true},
+            {"from the last page", kZoomPercent, kViewHideSpaceBetweenPages, 0, 9, false},
+            {"from the first page", kZoomPercent, 0, 0, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReleasePages();
+        Doc.ZoomMode = c.ZoomMode;
+        ViewOptions.Flags = (ViewOptions.Flags & ~kViewHideSpaceBetweenPages) | c.ViewFlags;
+        GeneralOptions.FlagsDOn = (GeneralOptions.FlagsDOn & ~kFlagsDOnTitlePageAlone) | c.GeneralOn;
+        for (int32_t i = 0; i < 10; ++i) AddPage(i % 4 != 2, i % 3 == 1 ? 15840 : 12240, i % 3 == 1 ? 12240 : 15840);
+        Doc.PaginationComplete = true;
+        Doc.ArrangePages();
+        // Built again from c.From, as pagination does.
+        Doc.ArrangedPages = std::min(Doc.ArrangedPages, c.From);
+        while (Doc.Pages.Count > c.From) {
+            Doc.PageAt(Doc.Pages.Count - 1)->Release();
+            Doc.Pages.Delete(Doc.Pages.Count - 1);
+        }
+        for (int32_t i = c.From; i < 9; ++i) AddPage(i % 2 == 0, 12240, i % 2 == 0 ? 20000 : 15840);
+        Doc.PaginationComplete = c.Complete;
+        const int32_t extentBefore = Doc.Extent.Y;
+        Doc.ArrangePages(c.From);
+        std::vector<TRect> places;
+        for (int32_t i = 0; i < Doc.Pages.Count + 3; ++i) places.push_back(Place(i));
+        const std::vector<int32_t> rows = Doc.RowTops;
+        const std::vector<TRect> estimates = Doc.EstimatedPages;
+        const TPoint extent = Doc.Extent;
+        Doc.Extent.Y = extentBefore;
+        Doc.ArrangePages();
+        EXPECT_EQ(Doc.RowTops, rows);
+        EXPECT_EQ(Doc.EstimatedPages, estimates);
+        EXPECT_EQ(Doc.Extent, extent);
+        for (int32_t i = 0; i < Doc.Pages.Count + 3; ++i) EXPECT_EQ(Place(i), places[size_t(i)]) << i;
+    }
+}
+
 TEST_F(ArrangePagesTest, EstimatesTakeTheHeightOfTheLastPageWithContent) {
     ViewOptions.Flags |= kViewHideSpaceBetweenPages;
     AddPages(2, false);
