@@ -928,6 +928,12 @@ private:
         auto* g = static_cast<TGtkWindow*>(data);
         const bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
         const bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        // Only a window with the desktop's frame can be minimised or
+        // maximised by the desktop. GDK reports any unmap it did not ask for
+        // as iconified (another client's, or a hide and show in quick
+        // succession) and the map after it as restored: taken for a popup,
+        // the restore would show it and give it the activation.
+        if (!g->ClientOnly) return FALSE;
         if (iconic == g->Iconic && zoomed == g->Maximized) return FALSE;
         g->Iconic = iconic;
         g->Maximized = zoomed;

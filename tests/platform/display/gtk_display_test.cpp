@@ -276,6 +276,39 @@ TEST_F(GtkDisplay, TheDesktopsFocusActivatesAndDeactivatesWindows) {
     DestroyWindow(b);
 }
 
+// A popup has no frame of the desktop's, so the desktop neither minimises
+// nor restores it. GDK still reports an unmap it did not ask for (another
+// client's, or a hide and show in quick succession) as iconified, and the
+// map after it as restored: the popup must neither go minimised nor take
+// the activation from the window the user types in.
+TEST_F(GtkDisplay, AnUnmapOfAPopupByOthersNeitherMinimisesNorActivatesIt) {
+    const std::string tool = Show(RECT{450, 100, 550, 150}, WS_POPUP | WS_VISIBLE, u"vlx-tool-popup", WS_EX_TOOLWINDOW);
+    const HWND popup = Hwnd;
+    ASSERT_FALSE(tool.empty());
+    const std::string main = Show(RECT{100, 100, 400, 300}, WS_OVERLAPPEDWINDOW | WS_VISIBLE, u"vlx-typing-here");
+    ASSERT_FALSE(main.empty());
+    Shell("xdotool windowfocus --sync " + main);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == Hwnd; }));
+    const Window x = Window(std::stoul(tool));
+    // What GDK makes of each change reaches the program within a moment.
+    const auto pumpAWhile = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
+    };
+    for (int i = 0; i < 3; ++i) {
+        XUnmapWindow(X_, x);
+        XSync(X_, False);
+        pumpAWhile();
+        XMapWindow(X_, x);
+        XSync(X_, False);
+        pumpAWhile();
+    }
+    EXPECT_FALSE(IsIconic(popup));
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_EQ(GetActiveWindow(), Hwnd);
+    DestroyWindow(popup);
+}
+
 TEST_F(GtkDisplay, ResizeGivesSizeAndRepaint) {
     const std::string id = Show(RECT{100, 300, 300, 400}, WS_POPUP | WS_VISIBLE, u"vlx-size");
     ASSERT_FALSE(id.empty());
