@@ -76,9 +76,12 @@ void SetEffectiveWidths(TDoc& doc, TTableRow& row) {
         for (int32_t side = 0; side < 4; ++side) {
             const int32_t w = EffectiveWidth(cell.Borders[side]);
             cell.SetBorderValue(side, kBorderEffectiveWidth, w);
-            const int32_t pixels =
-                    side == kBorderLeft || side == kBorderRight ? doc.TwipsToPixelsX(w) : doc.TwipsToPixelsY(w);
-            cell.SetBorderValue(side, kBorderDeviceWidth, w > 0 ? std::max(pixels, 1) : 0);
+            // (Most cells have no border: nothing to convert.)
+            int32_t pixels = 0;
+            if (w > 0)
+                pixels = std::max(
+                        side == kBorderLeft || side == kBorderRight ? doc.TwipsToPixelsX(w) : doc.TwipsToPixelsY(w), 1);
+            cell.SetBorderValue(side, kBorderDeviceWidth, pixels);
             cell.SetBorderValue(side, kBorderGridWidth, w);
         }
     }
