@@ -295,15 +295,38 @@ private:
     void DetachLines();
 };
 
+// A range kept by paragraph and offset alone, without the page and line
+// that a TDocPos caches for layout: a table makes a cell box per cell and
+// row, each with two ranges. It reads and converts as a TDocRange.
+struct TCellRange {
+    struct TPos {
+        int32_t Par = 0;
+        int32_t Offset = 0;
+        operator TDocPos() const {  // NOLINT(google-explicit-constructor)
+            TDocPos pos;
+            pos.Par = Par;
+            pos.Offset = Offset;
+            return pos;
+        }
+    };
+    TPos Start;
+    TPos End;
+
+    TCellRange() = default;
+    TCellRange(const TDocRange& r)  // NOLINT(google-explicit-constructor)
+        : Start{r.Start.Par, r.Start.Offset}, End{r.End.Par, r.End.Offset} {}
+    operator TDocRange() const { return {Start, End}; }  // NOLINT(google-explicit-constructor)
+};
+
 class TCellBox final : public TBox {
 public:
     TCellBox() : TBox(kKindCellBox) {}
 
-    TDocRange Range;             // the cell's content: its first paragraph to its cell-end paragraph's end
+    TCellRange Range;            // the cell's content: its first paragraph to its cell-end paragraph's end
     TTableCell* Cell = nullptr;  // the cell record in Row
     int32_t MergeLastRow = 0;    // a vertically merged cell: the last row it covers
     TTableRow* Row = nullptr;    // the row this part starts in
-    TDocRange RowRange;          // the range of that row
+    TCellRange RowRange;         // the range of that row
 
     // Picks the stacking of the content by the cell's vertical alignment:
     // 1 centre, 2 bottom, anything else top. A box without children stays.
