@@ -471,6 +471,7 @@ bool TTableLayout::StartRowPart() {
 void TTableLayout::CloseRow(const TCells& cells, int32_t rowIndex) {
     const TTableRow& row = *Rows.ItemAs<TTableRow>(rowIndex);
     std::vector<TCellBox*> ending;
+    ending.reserve(cells.size());
     for (TCellBox* cell : cells) {
         if (cell->Parent != TableBox) continue;
         if (cell->Cell && cell->Cell->Merged && cell->MergeLastRow > rowIndex) continue;
@@ -795,6 +796,7 @@ void TTableLayout::LayOutRowEnd() {
 // is left to the rows below.
 bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const {
     std::vector<TCellBox*> checked;
+    checked.reserve(cells.size());
     for (TCellBox* box : cells) {
         const bool merged = box->Cell && box->Cell->Merged;
         if (mergeAware && merged && box->MergeLastRow > row) continue;
