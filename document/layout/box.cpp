@@ -15,6 +15,10 @@
 
 namespace vlx {
 
+// A table makes a cell box and a text box for every cell of every row: both
+// stay within their size classes of the small blocks.
+static_assert(sizeof(void*) != 8 || (sizeof(TBox) <= 240 && sizeof(TCellBox) <= 304));
+
 // ---- the free pools ----
 
 namespace {

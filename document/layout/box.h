@@ -79,6 +79,7 @@ enum TLayoutResult : uint8_t {
 inline constexpr uint8_t kLayoutBreaks = kLayoutPageBreak | kLayoutColumnBreak | kLayoutSectionBreak;
 
 inline constexpr uint8_t kNoStory = 255;
+inline constexpr uint8_t kOutsideHit = 255;
 inline constexpr int32_t kUnlimitedHeight = 0x7FFFFFFF;
 inline constexpr int32_t kNoCellEdge = 0x3FFFFFFF;
 
@@ -107,7 +108,9 @@ public:
     uint32_t Flags = 0;
     const TBoxKind Kind;
     uint8_t Story = kNoStory;
-    uint8_t Depth = 0;          // nesting depth, written by hit testing
+    // Written by hit testing: the nesting depth below the box tested when
+    // the last point tested fell inside the box, else kOutsideHit.
+    uint8_t Depth = 0;
     uint8_t Column = kNoStory;  // column number; 255 for one column or a draft view
     TBox* Parent = nullptr;
     TBox* Page = nullptr;  // the root page; none for a page
@@ -120,8 +123,6 @@ public:
     uint16_t RuleHeight = 0;       // a region of several columns: the rule between them
     uint16_t ColumnAllowance = 0;  // a column: extra height granted below its last line
     int32_t ContentHeight = 0;     // inside the insets, where the next line goes
-    int32_t HitDX = 0;
-    int32_t HitDY = 0;
     // A page: its page number from 0; a cell box: the cell in its row (-1
     // the row-end box); a table box: the table's first paragraph.
     int32_t Index = 0;
@@ -201,8 +202,8 @@ public:
     int32_t CellShading() const;
     bool CellSelected() const;
     // The box of the tree nearest the device point (relative to this box),
-    // among boxes with lines (any box with anyBox); records HitDX, HitDY
-    // and Depth on each visited box.
+    // among boxes with lines (any box with anyBox); records Depth on each
+    // visited box.
     TBox* BoxAtPoint(int32_t x, int32_t y, TStorySet stories, bool anyBox);
     // Depth of the nearest ancestor-or-self that contains the last hit point.
     int32_t HitDepth() const;
@@ -294,15 +295,38 @@ private:
     void DetachLines();
 };
 
+// A range kept by paragraph and offset alone, without the page and line
+// that a TDocPos caches for layout: a table makes a cell box per cell and
+// row, each with two ranges. It reads and converts as a TDocRange.
+struct TCellRange {
+    struct TPos {
+        int32_t Par = 0;
+        int32_t Offset = 0;
+        operator TDocPos() const {  // NOLINT(google-explicit-constructor)
+            TDocPos pos;
+            pos.Par = Par;
+            pos.Offset = Offset;
+            return pos;
+        }
+    };
+    TPos Start;
+    TPos End;
+
+    TCellRange() = default;
+    TCellRange(const TDocRange& r)  // NOLINT(google-explicit-constructor)
+        : Start{r.Start.Par, r.Start.Offset}, End{r.End.Par, r.End.Offset} {}
+    operator TDocRange() const { return {Start, End}; }  // NOLINT(google-explicit-constructor)
+};
+
 class TCellBox final : public TBox {
 public:
     TCellBox() : TBox(kKindCellBox) {}
 
-    TDocRange Range;             // the cell's content: its first paragraph to its cell-end paragraph's end
+    TCellRange Range;            // the cell's content: its first paragraph to its cell-end paragraph's end
     TTableCell* Cell = nullptr;  // the cell record in Row
     int32_t MergeLastRow = 0;    // a vertically merged cell: the last row it covers
     TTableRow* Row = nullptr;    // the row this part starts in
-    TDocRange RowRange;          // the range of that row
+    TCellRange RowRange;         // the range of that row
 
     // Picks the stacking of the content by the cell's vertical alignment:
     // 1 centre, 2 bottom, anything else top. A box without children stays.

@@ -131,7 +131,7 @@ uint8_t TBoxFiller::Run() {
     Width = Box.TextWidth(lastPar);
     if (Range.Start.Par >= 0 && Range.Start.Par < Doc.Pars.Count && Doc.IsTablePar(Range.Start.Par)) {
         Flags |= kFillInCell;
-        Doc.GetCellRange(Range.Start.Par, CellRange);
+        CellPar = Range.Start.Par;
     }
     Numbering = NumberingApplies();
 
@@ -337,6 +337,10 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     TBox* container = Box.Story == kStoryMain ? Box.ColumnBox() : Box.StoryContainer();
     if (container) container->StackStoryChildren();
     const bool inCell = (Flags & kFillInCell) != 0;
+    if (inCell && !CellRangeFound) {
+        Doc.GetCellRange(CellPar, CellRange);
+        CellRangeFound = true;
+    }
     // A cell's text keeps clear only of the shapes anchored in the cell: a
     // cell without any needs no look at the page's shapes (a page may hold
     // a thousand of them and a table a thousand cells).

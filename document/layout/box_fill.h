@@ -137,7 +137,11 @@ private:
     bool Numbering = false;
     int32_t Width = 0;      // the text width of the range
     int32_t LineWidth = 0;  // of the current paragraph
+    // In a cell: the paragraphs of the cell of the range's first paragraph
+    // (CellPar), found when the shapes of the page first ask for them.
+    int32_t CellPar = -1;
     TDocRange CellRange{};
+    bool CellRangeFound = false;
     int32_t ShapeBottom = 0;  // in a cell: the lowest bottom of its shapes (box coordinates)
     size_t SnapshotDepth = 0;
     // What the lines keep clear of, gathered on the first ask; none when

@@ -175,20 +175,20 @@ TBox* TBox::BoxAtPoint(int32_t x, int32_t y, TStorySet stories, bool anyBox) {
     } best;
     // x and y are relative to the box; depth counts from this box.
     auto visit = [&](auto&& self, TBox& box, int64_t px, int64_t py, int32_t depth) -> void {
-        box.HitDX = Distance(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)), box.DeviceBounds.Width());
-        box.HitDY = Distance(int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)), box.DeviceBounds.Height());
-        box.Depth = uint8_t(std::min(depth, 255));
+        const int32_t dx = Distance(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)), box.DeviceBounds.Width());
+        const int32_t dy = Distance(int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)), box.DeviceBounds.Height());
+        const bool inside = dx == 0 && dy == 0;
+        box.Depth = inside ? uint8_t(std::min<int32_t>(depth, kOutsideHit - 1)) : kOutsideHit;
         if (anyBox || box.Lines.Count > 0) {
-            const bool inside = box.HitDX == 0 && box.HitDY == 0;
             // The depth of the nearest box from here up to this one that
             // holds the point (boxes above this one were not hit now).
             int32_t around = -1;
             for (const TBox* b = &box; b; b = b == this ? nullptr : b->Parent)
-                if (b->HitDX == 0 && b->HitDY == 0) {
+                if (b->Depth != kOutsideHit) {
                     around = b->Depth;
                     break;
                 }
-            const int64_t distance = int64_t(box.HitDX) + box.HitDY;
+            const int64_t distance = int64_t(dx) + dy;
             if (inside || !best.Box || around > best.Depth || (around == best.Depth && distance <= best.Distance))
                 best = {&box, around, distance};
         }
@@ -204,7 +204,7 @@ TBox* TBox::BoxAtPoint(int32_t x, int32_t y, TStorySet stories, bool anyBox) {
 
 int32_t TBox::HitDepth() const {
     for (const TBox* b = this; b; b = b->Parent)
-        if (b->HitDX == 0 && b->HitDY == 0) return b->Depth;
+        if (b->Depth != kOutsideHit) return b->Depth;
     return -1;
 }
 

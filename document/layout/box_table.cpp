@@ -471,6 +471,7 @@ bool TTableLayout::StartRowPart() {
 void TTableLayout::CloseRow(const TCells& cells, int32_t rowIndex) {
     const TTableRow& row = *Rows.ItemAs<TTableRow>(rowIndex);
     std::vector<TCellBox*> ending;
+    ending.reserve(cells.size());
     for (TCellBox* cell : cells) {
         if (cell->Parent != TableBox) continue;
         if (cell->Cell && cell->Cell->Merged && cell->MergeLastRow > rowIndex) continue;
@@ -512,8 +513,10 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     TTableRow& row = *Rows.ItemAs<TTableRow>(RowIndex);
     TCellBox* cell = NewCellBox(kBoxCell | kBoxStory | kBoxCoveredCell);
     cell->Index = c;
-    Doc.GetCellRange(par, cell->Range);
-    TakeRestOfRow(c, cell->Range);
+    TDocRange range;
+    Doc.GetCellRange(par, range);
+    TakeRestOfRow(c, range);
+    cell->Range = range;
     cell->Cell = &row.Cells[c];
     cell->Row = &row;
     cell->RowRange = RowRanges[size_t(RowIndex)];
@@ -604,8 +607,10 @@ void TTableLayout::MakeCellBoxes() {
             box->MergeLastRow = merged->MergeLastRow;
         } else {
             box->Index = c;
-            Doc.GetCellRange(par, box->Range);
-            TakeRestOfRow(c, box->Range);
+            TDocRange range;
+            Doc.GetCellRange(par, range);
+            TakeRestOfRow(c, range);
+            box->Range = range;
             par = std::max(box->Range.End.Par, par) + 1;
             box->Cell = &cell;
             box->Row = &row;
@@ -668,7 +673,9 @@ void TTableLayout::MakeRowEndBox() {
     if (!IsClosedRow(Doc, rowRange) || Doc.Par(rowRange.End.Par)->IsPlaced()) return;
     RowEnd = NewCellBox(kBoxCell | kBoxStory | kBoxRowEnd);
     RowEnd->Index = -1;
-    MakeParRange(rowRange.End.Par, 0, 1, RowEnd->Range);
+    TDocRange mark;
+    MakeParRange(rowRange.End.Par, 0, 1, mark);
+    RowEnd->Range = mark;
     RowEnd->Row = &row;
     RowEnd->RowRange = rowRange;
     const TCellBox* last = Current.empty() ? nullptr : Current.back();
@@ -717,7 +724,7 @@ void TTableLayout::SetCellInsets(TCellBox& box) const {
 bool TTableLayout::LayOutCells() {
     // A cell that starts after every cell of the previous row part (all of
     // them, when a new row begins) has no part before this one.
-    const TDocPos* latest = nullptr;
+    const TCellRange::TPos* latest = nullptr;
     for (const TCellBox* prev : Previous)
         if (!latest || CompareDocPos(prev->Range.Start, *latest) > 0) latest = &prev->Range.Start;
     for (size_t k = 0; k < Current.size(); ++k) {
@@ -789,6 +796,7 @@ void TTableLayout::LayOutRowEnd() {
 // is left to the rows below.
 bool TTableLayout::RowPartComplete(const TCells& cells, bool mergeAware, int32_t row) const {
     std::vector<TCellBox*> checked;
+    checked.reserve(cells.size());
     for (TCellBox* box : cells) {
         const bool merged = box->Cell && box->Cell->Merged;
         if (mergeAware && merged && box->MergeLastRow > row) continue;

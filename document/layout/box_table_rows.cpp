@@ -7,7 +7,6 @@
 #include <array>
 #include <deque>
 #include <map>
-#include <vector>
 
 #include "document/document.h"
 #include "document/layout/box.h"
@@ -77,37 +76,26 @@ void SetEffectiveWidths(TDoc& doc, TTableRow& row) {
         for (int32_t side = 0; side < 4; ++side) {
             const int32_t w = EffectiveWidth(cell.Borders[side]);
             cell.SetBorderValue(side, kBorderEffectiveWidth, w);
-            const int32_t pixels =
-                    side == kBorderLeft || side == kBorderRight ? doc.TwipsToPixelsX(w) : doc.TwipsToPixelsY(w);
-            cell.SetBorderValue(side, kBorderDeviceWidth, w > 0 ? std::max(pixels, 1) : 0);
+            // (Most cells have no border: nothing to convert.)
+            int32_t pixels = 0;
+            if (w > 0)
+                pixels = std::max(
+                        side == kBorderLeft || side == kBorderRight ? doc.TwipsToPixelsX(w) : doc.TwipsToPixelsY(w), 1);
+            cell.SetBorderValue(side, kBorderDeviceWidth, pixels);
             cell.SetBorderValue(side, kBorderGridWidth, w);
         }
     }
 }
 
-// Sets each row's effective widths on the way: a table of many rows is
-// walked once for both.
-void ResolveVerticalGridLines(TDoc& doc, TList& rows) {
-    TGridLines grid;
-    for (int32_t r = 0; r < rows.Count; ++r) {
-        TTableRow& row = *rows.ItemAs<TTableRow>(r);
-        SetEffectiveWidths(doc, row);
-        for (int32_t c = 0; c < CellCountOf(row); ++c) {
-            const TTableCell& cell = row.Cells[c];
-            int32_t& left = grid.AtCellEdge(c, 0, LeftEdgeOf(row, c));
-            left = std::max(left, cell.EffectiveWidth(kBorderLeft));
-            int32_t& right = grid.AtCellEdge(c, 1, cell.RightEdge);
-            right = std::max(right, cell.EffectiveWidth(kBorderRight));
-        }
-    }
-    for (int32_t r = 0; r < rows.Count; ++r) {
-        TTableRow& row = *rows.ItemAs<TTableRow>(r);
-        for (int32_t c = 0; c < CellCountOf(row); ++c) {
-            TTableCell& cell = row.Cells[c];
-            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.AtCellEdge(c, 0, LeftEdgeOf(row, c)));
-            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.AtCellEdge(c, 1, cell.RightEdge));
-        }
-    }
+// The widest effective width of one side among the row's cells.
+int32_t WidestSide(const TTableRow& row, int32_t side) {
+    int32_t w = 0;
+    for (int32_t c = 0; c < CellCountOf(row); ++c) w = std::max(w, row.Cells[c].EffectiveWidth(side));
+    return w;
+}
+
+void SetSide(TTableRow& row, int32_t side, int32_t width) {
+    for (int32_t c = 0; c < CellCountOf(row); ++c) row.Cells[c].SetBorderValue(side, kBorderGridWidth, width);
 }
 
 // The continuation cell of a vertical merge in the row below the edge, or
@@ -121,56 +109,61 @@ TTableCell* ContinuationAt(TTableRow& row, int32_t rightEdge) {
 }
 
 // A merge draws its top border on its first cell and its bottom border on
-// its last one; no horizontal border is drawn inside it.
-void ResolveVerticalMerges(TList& rows) {
+// its last one; no horizontal border is drawn inside it. The merges that
+// start in row r change only the rows below it.
+void ResolveVerticalMergesFrom(TList& rows, int32_t r) {
+    TTableRow& row = *rows.ItemAs<TTableRow>(r);
+    for (int32_t c = 0; c < CellCountOf(row); ++c) {
+        TTableCell& origin = row.Cells[c];
+        if (!origin.MergeFirst) continue;
+        TTableCell* last = nullptr;
+        for (int32_t below = r + 1; below < rows.Count; ++below) {
+            TTableCell* next = ContinuationAt(*rows.ItemAs<TTableRow>(below), origin.RightEdge);
+            if (!next) break;
+            next->SetBorderValue(kBorderTop, kBorderEffectiveWidth, 0);
+            next->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, 0);
+            last = next;
+        }
+        if (last) last->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, origin.EffectiveWidth(kBorderBottom));
+    }
+}
+
+// The grid lines of the table, in two walks over its rows: a table of many
+// rows is large, and each walk reads all of its cells. The first sets each
+// row's effective widths and gathers the vertical lines. The second, row by
+// row, gives the cells the widths of their vertical lines, applies the
+// merges that start in the row, and then, the row's top and bottom widths
+// being final (merges change only rows below their start), settles the
+// line above the row: as wide as the widest bottom border above it and top
+// border below it (the table's outer lines see one side only).
+void ResolveGridLines(TDoc& doc, TList& rows) {
+    TGridLines grid;
+    for (int32_t r = 0; r < rows.Count; ++r) {
+        TTableRow& row = *rows.ItemAs<TTableRow>(r);
+        SetEffectiveWidths(doc, row);
+        for (int32_t c = 0; c < CellCountOf(row); ++c) {
+            const TTableCell& cell = row.Cells[c];
+            int32_t& left = grid.AtCellEdge(c, 0, LeftEdgeOf(row, c));
+            left = std::max(left, cell.EffectiveWidth(kBorderLeft));
+            int32_t& right = grid.AtCellEdge(c, 1, cell.RightEdge);
+            right = std::max(right, cell.EffectiveWidth(kBorderRight));
+        }
+    }
+    int32_t bottomAbove = 0;  // the widest bottom border of the row above
     for (int32_t r = 0; r < rows.Count; ++r) {
         TTableRow& row = *rows.ItemAs<TTableRow>(r);
         for (int32_t c = 0; c < CellCountOf(row); ++c) {
-            TTableCell& origin = row.Cells[c];
-            if (!origin.MergeFirst) continue;
-            TTableCell* last = nullptr;
-            for (int32_t below = r + 1; below < rows.Count; ++below) {
-                TTableCell* next = ContinuationAt(*rows.ItemAs<TTableRow>(below), origin.RightEdge);
-                if (!next) break;
-                next->SetBorderValue(kBorderTop, kBorderEffectiveWidth, 0);
-                next->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, 0);
-                last = next;
-            }
-            if (last) last->SetBorderValue(kBorderBottom, kBorderEffectiveWidth, origin.EffectiveWidth(kBorderBottom));
+            TTableCell& cell = row.Cells[c];
+            cell.SetBorderValue(kBorderLeft, kBorderGridWidth, grid.AtCellEdge(c, 0, LeftEdgeOf(row, c)));
+            cell.SetBorderValue(kBorderRight, kBorderGridWidth, grid.AtCellEdge(c, 1, cell.RightEdge));
         }
+        ResolveVerticalMergesFrom(rows, r);
+        const int32_t line = std::max(bottomAbove, WidestSide(row, kBorderTop));
+        SetSide(row, kBorderTop, line);
+        if (r > 0) SetSide(*rows.ItemAs<TTableRow>(r - 1), kBorderBottom, line);
+        bottomAbove = WidestSide(row, kBorderBottom);
     }
-}
-
-int32_t WidestSide(const TTableRow& row, int32_t side) {
-    int32_t w = 0;
-    for (int32_t c = 0; c < CellCountOf(row); ++c) w = std::max(w, row.Cells[c].EffectiveWidth(side));
-    return w;
-}
-
-void SetSide(TTableRow& row, int32_t side, int32_t width) {
-    for (int32_t c = 0; c < CellCountOf(row); ++c) row.Cells[c].SetBorderValue(side, kBorderGridWidth, width);
-}
-
-// Between two rows the line is as wide as the widest bottom border above
-// and top border below; the table's outer lines see one side only.
-// Each row is read once for its widest top and bottom borders and written
-// once: a table of many rows is walked twice, not four times.
-void ResolveHorizontalGridLines(TList& rows) {
-    if (rows.Count <= 0) return;
-    std::vector<int32_t> tops(size_t(rows.Count));
-    std::vector<int32_t> bottoms(size_t(rows.Count));
-    for (int32_t r = 0; r < rows.Count; ++r) {
-        const TTableRow& row = *rows.ItemAs<TTableRow>(r);
-        tops[size_t(r)] = WidestSide(row, kBorderTop);
-        bottoms[size_t(r)] = WidestSide(row, kBorderBottom);
-    }
-    for (int32_t r = 0; r < rows.Count; ++r) {
-        TTableRow& row = *rows.ItemAs<TTableRow>(r);
-        const int32_t top = std::max(r > 0 ? bottoms[size_t(r - 1)] : 0, tops[size_t(r)]);
-        const int32_t bottom = std::max(bottoms[size_t(r)], r + 1 < rows.Count ? tops[size_t(r + 1)] : 0);
-        SetSide(row, kBorderTop, top);
-        SetSide(row, kBorderBottom, bottom);
-    }
+    if (rows.Count > 0) SetSide(*rows.ItemAs<TTableRow>(rows.Count - 1), kBorderBottom, bottomAbove);
 }
 
 }  // namespace
@@ -196,9 +189,7 @@ void TBox::PrepareTableRows(TDoc& doc, int32_t width, TList& rows) {
     if (!changed) return;
 
     DistributeRowWidths(doc, rows, width, false);
-    ResolveVerticalGridLines(doc, rows);
-    ResolveVerticalMerges(rows);
-    ResolveHorizontalGridLines(rows);
+    ResolveGridLines(doc, rows);
 }
 
 }  // namespace vlx

@@ -299,8 +299,14 @@ bool RelayoutInPlace(TDoc& doc, int32_t i) {
     for (TBox* up = static_cast<TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
         if (up->Kind == kKindCellBox) {
             auto* cell = static_cast<TCellBox*>(up);
-            doc.GetCellRange(i, cell->Range);
-            if (cell->Row) doc.GetRowRange(i, cell->RowRange);
+            TDocRange range = cell->Range;
+            doc.GetCellRange(i, range);
+            cell->Range = range;
+            if (cell->Row) {
+                TDocRange row = cell->RowRange;
+                doc.GetRowRange(i, row);
+                cell->RowRange = row;
+            }
             break;
         }
     return true;

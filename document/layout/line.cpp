@@ -22,7 +22,7 @@ namespace vlx {
 
 // A laid-out document holds a line per paragraph at least: what only some
 // lines need lives in the side record.
-static_assert(sizeof(void*) != 8 || sizeof(TLine) <= 128);
+static_assert(sizeof(void*) != 8 || sizeof(TLine) <= 112);
 
 namespace {
 
@@ -31,8 +31,9 @@ namespace {
 // line takes that block instead of the heap's.
 struct TSparePositions {
     int32_t* Block = nullptr;
-    uint32_t Capacity = 0;
-    ~TSparePositions() { delete[] Block; }
+    ~TSparePositions() {
+        if (Block) TLinePositions::FreeBlock(Block);
+    }
 };
 
 TSparePositions& SparePositions() {
@@ -42,56 +43,49 @@ TSparePositions& SparePositions() {
 
 }  // namespace
 
+int32_t* TLinePositions::NewBlock(uint32_t capacity) {
+    auto* block = new int32_t[size_t(capacity) + 1];
+    block[0] = int32_t(capacity);
+    return block + 1;
+}
+
 void TLinePositions::resize(size_t n) {
     if (n > UINT32_MAX / 2) throw std::bad_alloc();
     const auto size = uint32_t(n);
     if (size <= kInline && OnHeap()) {
         // The rest fits inside: the block goes.
-        int32_t* block = Heap;
-        const uint32_t capacity = Capacity;
+        int32_t* block = Heap();
         std::copy(block, block + size, Inline);
-        Capacity = kInline;
         TSparePositions& spare = SparePositions();
-        if (capacity > spare.Capacity) {
-            std::swap(block, spare.Block);
-            spare.Capacity = capacity;
-        }
-        delete[] block;
-    } else if (size > Capacity) {
+        if (!spare.Block || BlockCapacity(block) > BlockCapacity(spare.Block)) std::swap(block, spare.Block);
+        if (block) FreeBlock(block);
+    } else if (size > capacity()) {
         TSparePositions& spare = SparePositions();
         int32_t* block = nullptr;
-        uint32_t capacity = size;
         // A spare far larger than asked for would stay with a short line.
-        if (spare.Block && spare.Capacity >= size && spare.Capacity / 2 <= size) {
+        if (spare.Block && BlockCapacity(spare.Block) >= size && BlockCapacity(spare.Block) / 2 <= size)
             block = std::exchange(spare.Block, nullptr);
-            capacity = std::exchange(spare.Capacity, 0);
-        } else {
-            block = new int32_t[size];
-        }
+        else
+            block = NewBlock(size);
         std::copy(begin(), end(), block);
-        if (OnHeap()) delete[] Heap;
-        Heap = block;
-        Capacity = capacity;
+        if (OnHeap()) FreeBlock(Heap());
+        SetHeap(block);
     }
-    if (size > Size) std::fill(data() + Size, data() + size, 0);
+    // From here the storage is the one for the new size.
+    int32_t* values = size > kInline ? Heap() : Inline;
+    if (size > Size) std::fill(values + Size, values + size, 0);
     Size = size;
 }
 
 void TLinePositions::swap(TLinePositions& other) {
-    // The inline positions or the block pointer, whichever is in use: the
+    // The inline positions or the block's address, whichever is in use: the
     // whole of the storage they share.
-    static_assert(sizeof(Inline) >= sizeof(Heap));
     std::swap(Size, other.Size);
-    std::swap(Capacity, other.Capacity);
-    unsigned char held[sizeof(Inline)];
-    std::memcpy(held, Inline, sizeof held);
-    std::memcpy(Inline, other.Inline, sizeof held);
-    std::memcpy(other.Inline, held, sizeof held);
+    std::swap(Inline, other.Inline);
 }
 
 void TLinePositions::reset() {
-    if (OnHeap()) delete[] Heap;
-    Capacity = kInline;
+    if (OnHeap()) FreeBlock(Heap());
     Size = 0;
     std::fill(Inline, Inline + kInline, 0);
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include "foundation/geometry.h"
-#include "foundation/object.h"
 #include "foundation/small_blocks.h"
 #include "graphics/format_records.h"
 #include "platform/types.h"
@@ -117,21 +117,24 @@ struct TLineMark {
 // line of up to three positions (an empty paragraph's mark, a character or
 // two with a cell mark in a narrow cell), inside the object, where they
 // cost a line nothing (its size class has the room); more in a block of
-// their own. Growing keeps what is there and clears the new ones; shrinking
-// keeps the block unless the rest fits inside.
+// their own, which keeps its capacity in front of the values. The object
+// is on the heap exactly while it holds more than four, so it needs no
+// capacity field, and it is aligned like its 32-bit values: a line packs
+// it with no padding. Growing keeps what is there and clears the new ones;
+// shrinking keeps the block unless the rest fits inside.
 class TLinePositions {
 public:
     TLinePositions() = default;
     ~TLinePositions() {
-        if (OnHeap()) delete[] Heap;
+        if (OnHeap()) FreeBlock(Heap());
     }
     TLinePositions(const TLinePositions&) = delete;
     TLinePositions& operator=(const TLinePositions&) = delete;
 
     size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
-    int32_t* data() { return OnHeap() ? Heap : Inline; }
-    const int32_t* data() const { return OnHeap() ? Heap : Inline; }
+    int32_t* data() { return OnHeap() ? Heap() : Inline; }
+    const int32_t* data() const { return OnHeap() ? Heap() : Inline; }
     int32_t& operator[](size_t i) { return data()[i]; }
     const int32_t& operator[](size_t i) const { return data()[i]; }
     int32_t* begin() { return data(); }
@@ -152,18 +155,30 @@ public:
     void swap(TLinePositions& other);
     // Frees the block, leaving no positions.
     void reset();
+    // The positions the storage holds without growing.
+    uint32_t capacity() const { return OnHeap() ? BlockCapacity(Heap()) : kInline; }
+
+    // Blocks of positions: the values, with the capacity in the slot in
+    // front of them.
+    static int32_t* NewBlock(uint32_t capacity);
+    static void FreeBlock(int32_t* block) { delete[](block - 1); }
+    static uint32_t BlockCapacity(const int32_t* block) { return uint32_t(block[-1]); }
 
 private:
     static constexpr uint32_t kInline = 4;
-    bool OnHeap() const { return Capacity > kInline; }
+    bool OnHeap() const { return Size > kInline; }
+    // The block's address lies in the first bytes of Inline while on the heap.
+    int32_t* Heap() const {
+        int32_t* block;
+        std::memcpy(&block, Inline, sizeof block);
+        return block;
+    }
+    void SetHeap(int32_t* block) { std::memcpy(Inline, &block, sizeof block); }
 
-    union {
-        int32_t* Heap;
-        int32_t Inline[kInline] = {};
-    };
+    int32_t Inline[kInline] = {};
     uint32_t Size = 0;
-    uint32_t Capacity = kInline;
 };
+static_assert(alignof(TLinePositions) == alignof(int32_t));
 
 // What few lines hold: the segments a paint records between its passes and
 // the last note reference marks the line holds. A side record made on first
@@ -174,8 +189,11 @@ struct TLineExtras {
     TField* LastEndnoteMark = nullptr;
 };
 
-class TLine final : public TObject {
+class TLine final {
 public:
+    TLine() = default;
+    TLine(const TLine&) = delete;
+    TLine& operator=(const TLine&) = delete;
     // One line per paragraph at least: blocks without a heap header
     // (foundation/small_blocks.h).
     static void* operator new(size_t n) { return AllocateSmallBlock(n); }

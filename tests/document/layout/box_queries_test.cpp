@@ -277,7 +277,6 @@ TEST(BoxQueries, HitTestingFindsTheBoxUnderThePointOrTheNearest) {
         EXPECT_EQ(hit, c.cell < 0 ? nullptr : textOf[c.cell]) << c.x << ", " << c.y;
     }
     TBox* hit = page.BoxAtPoint(100, 100, 0, false);
-    EXPECT_EQ(hit->HitDX, 0);
     EXPECT_EQ(hit->Depth, 6);  // page, region, column, story, table, cell, text
     EXPECT_EQ(hit->HitDepth(), 6);
     EXPECT_EQ(p.Cells[1]->HitDepth(), p.Table->Depth);  // missed: its table holds the point

@@ -52,10 +52,13 @@ TEST(LinePositionsTest, FourStayInsideAndMoreTakeABlockThatKeepsTheValues) {
     EXPECT_EQ(TValues(x.begin(), x.begin() + 4), (TValues{5, 7, 9, 11}));
     EXPECT_TRUE(std::all_of(x.begin() + 4, x.end(), [](int32_t v) { return v == 0; }));
     x[4] = 13;
+    // Shrinking above four keeps the block and its room.
     x.resize(5);
     EXPECT_EQ(values(x), (TValues{5, 7, 9, 11, 13}));
+    EXPECT_EQ(x.capacity(), 40u);
     x.resize(4);
     EXPECT_EQ(values(x), (TValues{5, 7, 9, 11}));
+    EXPECT_EQ(x.capacity(), 4u);
     x.resize(6);
     EXPECT_EQ(values(x), (TValues{5, 7, 9, 11, 0, 0}));
 
