@@ -1038,21 +1038,38 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     SetFlag(doc, kStateSelectionFieldsValid, false);
 }
 
-void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked) {
+void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked,
+                           const std::vector<std::pair<TField*, int32_t>>& places) {
     TDoc& doc = index.Doc;
     ++index.Changes;
     TList& fields = doc.Fields;
     // The new fields leave the places the step gave them (which may lie
     // among the indexed fields) while the text edit moves the fields the
-    // index holds; then they come in one by one where they stand.
+    // index holds; then they come in one by one where they stand. A field
+    // put back is where the step says (checked), a new one at the end of
+    // the list, where the search from the end finds it at once.
+    std::unordered_map<const TField*, int32_t> given;
+    given.reserve(places.size());
+    for (const auto& [f, place] : places) given.emplace(f, place);
+    std::vector<int32_t> slots;
+    slots.reserve(linked.size());
     for (TField* f : linked) {
-        const int32_t slot = fields.IndexOf(f);
+        const auto it = given.find(f);
+        const int32_t hint = it == given.end() ? -1 : it->second;
+        const int32_t slot = hint >= 0 && hint < fields.Count && FieldAt(fields, hint) == f ? hint : fields.IndexOf(f);
         if (slot < 0) {
             index.MarkStale();
             return;
         }
-        fields.Delete(slot);
+        slots.push_back(slot);
     }
+    // From the last place down, so that each place still names its field.
+    std::sort(slots.begin(), slots.end());
+    if (std::adjacent_find(slots.begin(), slots.end()) != slots.end()) {
+        index.MarkStale();
+        return;
+    }
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) fields.Delete(*it);
     auto giveUp = [&] {
         for (TField* f : linked) fields.Add(f);
         index.MarkStale();
