@@ -8,7 +8,7 @@
 //                        the laid-out document, up to the end of its
 //                        post-actions.
 //   BM_BreakOnPage500    a paragraph break typed there: the pages from the
-//                        changed one to five past the visible ones are built
+//                        changed one to the last visible one are built
 //                        again, and the pages after them wait to be given
 //                        back.
 // Both report the median and the 99th percentile of their runs (median_us,

@@ -360,46 +360,132 @@ int32_t CompareFieldStarts(const TFieldIndex& index, const TField& a, const TFie
 
 namespace {
 
-// Shifts logged before every indexed field's slot is noted again.
-constexpr size_t kMostSlotShifts = 256;
+// The shortest log that waits for renumbering (a few fields renumber often
+// rather than keep tables); longer ones wait for an eighth of the fields.
+constexpr size_t kFewestSlotShifts = 256;
 
 }  // namespace
 
-int32_t TFieldIndex::SlotOf(const TField& f) const {
-    int32_t at = f.IndexPos;
-    const uint32_t now = SlotShiftBase + uint32_t(SlotShifts.size());
-    if (at < 0 || f.SlotStamp == now) return at;
-    const uint32_t behind = now - f.SlotStamp;
-    if (behind > SlotShifts.size()) return -1;
-    for (size_t k = SlotShifts.size() - behind; k < SlotShifts.size() && at >= 0; ++k) {
-        const TSlotShift& s = SlotShifts[k];
-        if (at < s.At) continue;
-        if (s.Delta >= 0)
-            at += s.Delta;
-        else
-            at = at >= s.At - s.Delta ? at + s.Delta : -1;
+void TFieldIndex::TSlotLog::Add(int32_t at, int32_t delta) {
+    // The shift's own table, then every run it completes: the tables of the
+    // two halves composed, the first half's moves applied first. A slot's
+    // moves are increasing in the slot, so each piece of the first table
+    // meets a run of pieces of the second.
+    const size_t t = count++;
+    if (levels.empty()) levels.emplace_back();
+    TLevel& one = levels[0];
+    one.Begin.push_back(uint32_t(one.Pieces.size()));
+    one.Pieces.push_back({INT32_MIN, 0});
+    if (delta >= 0) {
+        one.Pieces.push_back({at, delta});
+    } else {
+        one.Pieces.push_back({at, kGone});
+        if (int64_t(at) - delta <= INT32_MAX) one.Pieces.push_back({int32_t(int64_t(at) - delta), delta});
     }
-    NoteSlot(f, at);
-    return at;
+    for (size_t k = 1; ((t + 1) & ((size_t(1) << k) - 1)) == 0; ++k) {
+        if (levels.size() <= k) levels.emplace_back();
+        const TLevel& lower = levels[k - 1];
+        const size_t b = (t + 1) / (size_t(1) << (k - 1)) - 2;  // the first half's table
+        auto end = [&lower](size_t i) { return i + 1 < lower.Begin.size() ? lower.Begin[i + 1] : lower.Pieces.size(); };
+        const TPiece* a = lower.Pieces.data() + lower.Begin[b];
+        const TPiece* aEnd = lower.Pieces.data() + end(b);
+        const TPiece* c = lower.Pieces.data() + lower.Begin[b + 1];
+        const TPiece* cEnd = lower.Pieces.data() + end(b + 1);
+        std::vector<TPiece> out;
+        out.reserve(size_t(aEnd - a) + size_t(cEnd - c));
+        auto push = [&out](int64_t start, int32_t offset) {
+            if (!out.empty() && out.back().Offset == offset) return;
+            out.push_back({int32_t(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX)), offset});
+        };
+        for (const TPiece* p = a; p < aEnd; ++p) {
+            const int64_t from = p->Start;
+            const int64_t to = p + 1 < aEnd ? int64_t(p[1].Start) : int64_t(INT32_MAX) + 1;
+            if (p->Offset == kGone) {
+                push(from, kGone);
+                continue;
+            }
+            // The slots from..to - 1 stand at from + offset.. after the
+            // first half; the second half's pieces over that stretch.
+            const int64_t image = from + p->Offset;
+            const TPiece* q =
+                    std::upper_bound(c, cEnd, image, [](int64_t x, const TPiece& piece) { return x < piece.Start; }) -
+                    1;
+            if (q < c) q = c;
+            for (; q < cEnd; ++q) {
+                const int64_t qStart = std::max<int64_t>(q->Start, image);
+                if (qStart >= to + p->Offset) break;
+                push(qStart - p->Offset, q->Offset == kGone ? kGone : int32_t(p->Offset + int64_t(q->Offset)));
+            }
+        }
+        TLevel& level = levels[k];
+        level.Begin.push_back(uint32_t(level.Pieces.size()));
+        level.Pieces.insert(level.Pieces.end(), out.begin(), out.end());
+    }
+}
+
+int32_t TFieldIndex::TSlotLog::Move(const TPiece* first, const TPiece* last, int32_t slot) {
+    const TPiece* p =
+            std::upper_bound(first, last, slot, [](int32_t x, const TPiece& piece) { return x < piece.Start; }) - 1;
+    if (p->Offset == kGone) return -1;
+    const int64_t moved = int64_t(slot) + p->Offset;
+    return moved < 0 || moved > INT32_MAX ? -1 : int32_t(moved);
+}
+
+int32_t TFieldIndex::TSlotLog::Apply(uint32_t since, int32_t slot) const {
+    // The shifts since..count - 1 as the largest aligned runs that fit.
+    size_t t = since - base;
+    while (t < count && slot >= 0) {
+        size_t k = 0;
+        while (k + 1 < levels.size() && (t & ((size_t(2) << k) - 1)) == 0 && t + (size_t(2) << k) <= count) ++k;
+        const TLevel& level = levels[k];
+        const size_t b = t >> k;
+        const size_t end = b + 1 < level.Begin.size() ? level.Begin[b + 1] : level.Pieces.size();
+        slot = Move(level.Pieces.data() + level.Begin[b], level.Pieces.data() + end, slot);
+        t += size_t(1) << k;
+    }
+    return slot;
+}
+
+void TFieldIndex::TSlotLog::Restart() {
+    base += uint32_t(count) + 1;
+    count = 0;
+    for (TLevel& level : levels) {
+        level.Pieces.clear();
+        level.Begin.clear();
+    }
+}
+
+int32_t TFieldIndex::SlotOf(const TField& f) const {
+    const int32_t at = f.IndexPos;
+    const uint32_t now = SlotLog.Now();
+    if (at < 0 || f.SlotStamp == now) return at;
+    // Noted before the log began (or a stamp from another index).
+    if (now - f.SlotStamp > SlotLog.Count()) return -1;
+    const int32_t slot = SlotLog.Apply(f.SlotStamp, at);
+    NoteSlot(f, slot);
+    return slot;
 }
 
 void TFieldIndex::NoteSlot(const TField& f, int32_t slot) const {
     f.IndexPos = slot;
-    f.SlotStamp = SlotShiftBase + uint32_t(SlotShifts.size());
+    f.SlotStamp = SlotLog.Now();
+}
+
+bool TFieldIndex::SlotLogHasRoom(size_t k) const {
+    return SlotLog.Count() + k <= std::max(kFewestSlotShifts, size_t(std::max(IndexedCount, 0)) / 8);
 }
 
 void TFieldIndex::LogSlotShift(int32_t at, int32_t delta) {
     if (delta == 0) return;
-    if (SlotShifts.size() >= kMostSlotShifts) {
+    if (!SlotLogHasRoom(1)) {
         RenumberSlots();
         return;
     }
-    SlotShifts.push_back({at, delta});
+    SlotLog.Add(at, delta);
 }
 
 void TFieldIndex::RenumberSlots() {
-    SlotShiftBase += uint32_t(SlotShifts.size()) + 1;
-    SlotShifts.clear();
+    SlotLog.Restart();
     const int32_t n = std::min(IndexedCount, Doc.Fields.Count);
     for (int32_t i = 0; i < n; ++i) NoteSlot(*FieldAt(Doc.Fields, i), i);
 }
@@ -489,8 +575,7 @@ void TFieldIndex::FullScan(int32_t firstPar, int32_t lastPar) {
     std::vector<TField*> ordered;
     ordered.reserve(size_t(fields.Count));
     // The slots are noted anew: the log starts again.
-    SlotShiftBase += uint32_t(SlotShifts.size()) + 1;
-    SlotShifts.clear();
+    SlotLog.Restart();
     int32_t bookmarkCount = 0;
     int32_t lockedCount = 0;
     bool bookmarksChanged = false;
@@ -1038,21 +1123,38 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
     SetFlag(doc, kStateSelectionFieldsValid, false);
 }
 
-void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked) {
+void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked,
+                           const std::vector<std::pair<TField*, int32_t>>& places) {
     TDoc& doc = index.Doc;
     ++index.Changes;
     TList& fields = doc.Fields;
     // The new fields leave the places the step gave them (which may lie
     // among the indexed fields) while the text edit moves the fields the
-    // index holds; then they come in one by one where they stand.
+    // index holds; then they come in one by one where they stand. A field
+    // put back is where the step says (checked), a new one at the end of
+    // the list, where the search from the end finds it at once.
+    std::unordered_map<const TField*, int32_t> given;
+    given.reserve(places.size());
+    for (const auto& [f, place] : places) given.emplace(f, place);
+    std::vector<int32_t> slots;
+    slots.reserve(linked.size());
     for (TField* f : linked) {
-        const int32_t slot = fields.IndexOf(f);
+        const auto it = given.find(f);
+        const int32_t hint = it == given.end() ? -1 : it->second;
+        const int32_t slot = hint >= 0 && hint < fields.Count && FieldAt(fields, hint) == f ? hint : fields.IndexOf(f);
         if (slot < 0) {
             index.MarkStale();
             return;
         }
-        fields.Delete(slot);
+        slots.push_back(slot);
     }
+    // From the last place down, so that each place still names its field.
+    std::sort(slots.begin(), slots.end());
+    if (std::adjacent_find(slots.begin(), slots.end()) != slots.end()) {
+        index.MarkStale();
+        return;
+    }
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) fields.Delete(*it);
     auto giveUp = [&] {
         for (TField* f : linked) fields.Add(f);
         index.MarkStale();
@@ -1150,7 +1252,7 @@ void FollowContentDeleted(TFieldIndex& index, int32_t firstPar, int32_t oldLast,
     index.IndexedCount = n - int32_t(slots.size());
     // Each slot gone moves the later ones down by one: the highest first,
     // so that each shift reads the slots as they stood before it.
-    if (index.SlotShifts.size() + slots.size() > kMostSlotShifts)
+    if (!index.SlotLogHasRoom(slots.size()))
         index.RenumberSlots();
     else
         for (auto it = slots.rbegin(); it != slots.rend(); ++it) index.LogSlotShift(*it, -1);

@@ -127,19 +127,54 @@ public:
     // The slots of the indexed fields: a field coming in or going out of
     // the index logs a shift of the slots behind it instead of renumbering
     // every later field, and SlotOf applies the shifts logged since the
-    // field's slot was noted (a full log is replaced by renumbering once).
-    struct TSlotShift {
-        int32_t At;     // the first slot that moves
-        int32_t Delta;  // negative: the slots At .. At - Delta - 1 went
+    // field's slot was noted. The log keeps, for each aligned run of 2^k
+    // shifts, what the run does to a slot as one sorted table of moves, so
+    // that a slot passes O(log L) tables of the L shifts logged, whatever
+    // their number; a log longer than an eighth of the indexed fields is
+    // replaced by renumbering them once (O(1) a shift, amortised).
+    class TSlotLog {
+    public:
+        // The log's first stamp and the stamp after its last shift.
+        uint32_t Base() const { return base; }
+        uint32_t Now() const { return base + uint32_t(count); }
+        size_t Count() const { return count; }
+        // at: the first slot that moves; delta < 0: the slots
+        // at .. at - delta - 1 went.
+        void Add(int32_t at, int32_t delta);
+        // The slot noted at stamp `since` (within the log) after the shifts
+        // logged since; -1 when it went.
+        int32_t Apply(uint32_t since, int32_t slot) const;
+        // Empties the log; the stamps go on from past the last one.
+        void Restart();
+
+    private:
+        // Slots from Start up to the next piece's start move by Offset
+        // (kGone: they went).
+        struct TPiece {
+            int32_t Start;
+            int32_t Offset;
+        };
+        // The tables of one size of run, one after another.
+        struct TLevel {
+            std::vector<TPiece> Pieces;
+            std::vector<uint32_t> Begin;  // table b: Pieces[Begin[b] .. Begin[b + 1])
+        };
+        static constexpr int32_t kGone = INT32_MIN;
+        static int32_t Move(const TPiece* first, const TPiece* last, int32_t slot);
+        std::vector<TLevel> levels;
+        size_t count = 0;
+        uint32_t base = 0;
     };
-    std::vector<TSlotShift> SlotShifts;
-    uint32_t SlotShiftBase = 0;
+    TSlotLog SlotLog;
     // The field's slot as the index knows it, not checked against the
     // list; -1 when it has none or was noted before the log began.
     int32_t SlotOf(const TField& f) const;
     void NoteSlot(const TField& f, int32_t slot) const;
+    // Whether k more shifts may be logged before the log is replaced by
+    // renumbering.
+    bool SlotLogHasRoom(size_t k) const;
     // The indexed fields' slots from `at` on moved by delta (the list has
-    // changed already).
+    // changed already); a full log renumbers the slots instead.
     void LogSlotShift(int32_t at, int32_t delta);
     // Every indexed field's slot noted anew, and the log emptied.
     void RenumberSlots();

@@ -36,9 +36,12 @@ void FollowMarkersInserted(TFieldIndex& index, TField& field, bool held, const T
 void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32_t newLast);
 // A step inserted content into paragraph firstPar (which became firstPar
 // to newLast), the content carrying both markers of each of the linked
-// fields, which the step put into the document's field list. The fields
-// behind move as for a text edit and the new ones come in where they stand.
-void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked);
+// fields, which the step put into the document's field list: back at the
+// places given (field, place in the list), the others at its end. The
+// fields behind move as for a text edit and the new ones come in where
+// they stand.
+void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast, const std::vector<TField*>& linked,
+                           const std::vector<std::pair<TField*, int32_t>>& places);
 // A step deleted paragraphs firstPar to oldLast down to firstPar, the text
 // taken carrying both markers of each of the gone fields, which the step
 // took out of the document's field list from the places given (field,

@@ -238,13 +238,12 @@ void TDoc::ApplyPostActions() {
     PushState(kStatePostActionsPaging);
     PushState(kStateKeepViewRect);
 
-    // Repaginate from the first changed page to five pages beyond the
-    // visible ones (and the page of an edited header or footer); later
-    // pages are built when they are needed. Draft views with floating
-    // shapes build their long pages without the extra ones, and so does a
-    // keystroke in one paragraph: it waits for nothing but the pages in
-    // view, and the pages after them are built when the user rests or
-    // scrolls to them (their places are estimated meanwhile).
+    // Repaginate from the first changed page to the last visible one (and
+    // the page of an edited header or footer): a command waits for nothing
+    // but the pages in view. The pages after them are built when the user
+    // rests (the background work, which refreshes the status bar's page
+    // count as it goes) or scrolls to them; their places are estimated
+    // meanwhile.
     // A paragraph typed into that gains or loses lines: where it showed.
     // Should it show there still once the pages are built again, nothing
     // above it moved, and only the view from there down is repainted.
@@ -263,10 +262,9 @@ void TDoc::ApplyPostActions() {
         Caret = InsideDocument(*this, post.Caret);
         int32_t target = std::max(post.FirstPage, LastVisiblePage());
         if (HeaderFooterText) target = std::max(target, HeaderFooterPage);
-        const bool noExtra = typedInto || (ViewMode != kViewPrintLayout && HasFloatingShapes());
         // A document without a window only drops the pages that changed;
         // they are built again when asked for.
-        Paginate(post.FirstPage, Form ? target + (noExtra ? 0 : 5) : post.FirstPage - 1);
+        Paginate(post.FirstPage, Form ? target : post.FirstPage - 1);
         Caret = kept;
     }
 

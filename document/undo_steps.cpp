@@ -582,7 +582,15 @@ void TInsDelOperation::Undo() {
     // the index takes them in or out where they stand.
     const bool indexCurrent = RelinkObjects && !doc.State(kStateFieldIndexStale);
     std::vector<TField*> wholeFields;
-    if (inserting && !followed && indexCurrent && StartPar < doc.Pars.Count) wholeFields = WholeFieldsIn(Content);
+    // Where the fields put back go in the field list (linking the objects
+    // forgets it).
+    std::vector<std::pair<TField*, int32_t>> linkedPlaces;
+    if (inserting && !followed && indexCurrent && StartPar < doc.Pars.Count) {
+        wholeFields = WholeFieldsIn(Content);
+        if (!wholeFields.empty())
+            for (const TSlot& slot : Slots)
+                if (slot.Kind == kEscFieldStart) linkedPlaces.emplace_back(HandleTo<TField>(slot.Object), slot.Index);
+    }
     if (!inserting) {
         if (RecordEditPos) {
             TDocPos end;
@@ -657,7 +665,7 @@ void TInsDelOperation::Undo() {
     } else if (!wholeFields.empty()) {
         // Linking the fields marked the index stale; it follows instead.
         doc.StateFlags[kStateFieldIndexStale] = 0;
-        FollowContentInserted(doc.FieldIndex(), StartPar, EndPar, wholeFields);
+        FollowContentInserted(doc.FieldIndex(), StartPar, EndPar, wholeFields, linkedPlaces);
     } else {
         doc.FieldIndex().MarkStale();
     }

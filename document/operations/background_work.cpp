@@ -53,6 +53,7 @@ TBackgroundStep BackgroundDocumentWork(TDoc& doc, uint64_t idleMs, const std::fu
         // its own short height: one at a time keeps the slice short.
         const int32_t perRound = doc.ViewMode != kViewPrintLayout && doc.HasFloatingShapes() ? 1 : 6;
         const uint64_t start = clock();
+        const int32_t before = doc.PageCount();
         while (!doc.PaginationComplete) {
             const int32_t from = doc.PageCount();
             doc.Paginate(from, from + perRound - 1);
@@ -65,6 +66,8 @@ TBackgroundStep BackgroundDocumentWork(TDoc& doc, uint64_t idleMs, const std::fu
             if (doc.PageCount() == from) break;
             if (clock() - start >= kPaginationSliceMs) break;
         }
+        // The status bar shows the page count.
+        if (doc.PageCount() != before) doc.RequestUiRefresh();
     }
     if (idleMs >= kFieldUpdateRestMs) {
         // Header and footer counts that the pages no longer match; then

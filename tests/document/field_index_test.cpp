@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -431,6 +433,56 @@ TEST_F(FieldIndexTest, KindSets) {
     EXPECT_FALSE(set.Contains(96));
     EXPECT_FALSE(set.Contains(255));
     EXPECT_FALSE(set.Contains(1));
+}
+
+// The slot log against a list kept by hand: slots noted at random moments
+// and read after random runs of insertions and deletions land where the
+// list holds their items (or at -1 when they went), across runs of every
+// length and after a restart.
+TEST(FieldSlotLog, SlotsFollowInsertionsAndDeletionsAcrossEveryRunLength) {
+    uint64_t state = 12345;
+    const auto next = [&state](uint32_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33) % bound;
+    };
+    TFieldIndex::TSlotLog log;
+    std::vector<int32_t> list;  // item ids in slot order
+    int32_t nextId = 0;
+    for (int32_t i = 0; i < 64; ++i) list.push_back(nextId++);
+    struct TNoted {
+        int32_t Id;
+        int32_t Slot;
+        uint32_t Stamp;
+    };
+    std::vector<TNoted> noted;
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t step = 0; step < 700; ++step) {
+            if (next(4) == 0) {
+                const int32_t at = int32_t(next(uint32_t(list.size())));
+                noted.push_back({list[size_t(at)], at, log.Now()});
+            }
+            if (list.size() < 8 || next(2) == 0) {
+                const int32_t at = int32_t(next(uint32_t(list.size()) + 1));
+                const int32_t k = 1 + int32_t(next(3));
+                for (int32_t j = 0; j < k; ++j) list.insert(list.begin() + at, nextId++);
+                log.Add(at, k);
+            } else {
+                const int32_t at = int32_t(next(uint32_t(list.size())));
+                const int32_t k = std::min<int32_t>(1 + int32_t(next(2)), int32_t(list.size()) - at);
+                list.erase(list.begin() + at, list.begin() + at + k);
+                log.Add(at, -k);
+            }
+            if (step % 50 != 49) continue;
+            for (const TNoted& n : noted) {
+                const auto it = std::find(list.begin(), list.end(), n.Id);
+                const int32_t expected = it == list.end() ? -1 : int32_t(it - list.begin());
+                ASSERT_EQ(log.Apply(n.Stamp, n.Slot), expected) << "round " << round << " step " << step;
+            }
+        }
+        log.Restart();
+        noted.clear();
+        EXPECT_EQ(log.Count(), 0u);
+    }
 }
 
 }  // namespace

@@ -238,8 +238,8 @@ TEST(RelayoutParInPlace, TypingInsideALineMovesNoPageWithOrWithoutANoteMark) {
     }
 }
 
-// A command builds the pages from the first changed one to five past the
-// visible ones (or to the end). A break in the first paragraph of its page may
+// A command builds the pages from the first changed one to the last
+// visible one, no further. A break in the first paragraph of its page may
 // move that paragraph back onto the page before, which is built again; a
 // break further down the page leaves that page as it is. Either way the
 // pages are those of a layout from scratch.
@@ -258,7 +258,7 @@ TEST(RelayoutParInPlace, ABreakRepaginatesFromThePageItMayChangeAndMatchesAFresh
         shown.Type(u'\r');
         const int32_t from = below == 0 ? 6 : 7;
         EXPECT_EQ(CountKeptPages(doc), from);
-        EXPECT_EQ(doc.PageCount(), std::min(std::max(from, doc.LastVisiblePage()) + 6, 13));
+        EXPECT_EQ(doc.PageCount(), std::min(std::max(from, doc.LastVisiblePage()) + 1, 13));
         const int32_t count = doc.PageCount();
         const std::string after = Dump(doc);
         EXPECT_EQ(FirstDifference(after, DumpFromScratch(doc, count)), "");
@@ -443,7 +443,7 @@ const std::string& ThousandPageRtf() {
     return rtf;
 }
 
-TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastTheVisibleOnes) {
+TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToTheVisibleOnes) {
     TShown shown(ThousandPageRtf());
     TDoc& doc = shown.Doc;
     doc.PaginateToEnd();
@@ -473,7 +473,7 @@ TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToFivePastT
     EXPECT_LE(kept, start - 1);
     EXPECT_GE(kept, start - 10);
     const int32_t rebuilt = doc.PageCount() - kept;
-    EXPECT_EQ(doc.PageCount(), std::max(kept, doc.LastVisiblePage()) + 6);
+    EXPECT_EQ(doc.PageCount(), std::max(kept, doc.LastVisiblePage()) + 1);
     EXPECT_LT(rebuilt, 30) << "the driver rebuilt " << rebuilt << " pages";
     EXPECT_FALSE(doc.PaginationComplete);
     // The same pages as a layout from scratch.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/operations.h"
@@ -20,6 +21,8 @@
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/unicode.h"
+#include "foundation/value_scope.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_records.h"
 #include "platform/display/headless.h"
@@ -27,6 +30,7 @@
 #include "platform/user/user_api.h"
 #include "tests/document/undo_test_util.h"
 #include "tests/platform/kernel/kernel_test_support.h"
+#include "tests/support/layout_documents.h"
 #include "ui/docwindow/doc_dispatcher.h"
 #include "ui/docwindow/doc_form.h"
 #include "ui/docwindow/safe_copies.h"
@@ -34,6 +38,7 @@
 #include "ui/shell/hot_key_manager.h"
 #include "ui/shell/idle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/status_bar.h"
 
 namespace vlx::test {
 namespace {
@@ -236,6 +241,55 @@ TEST_F(MainWindowTimersTest, PageCountsOfALongDocumentWaitForThirtySecondsOfRest
     hl::AdvanceTime(10500);
     EXPECT_EQ(doc->CachedPageCount, 1000);
     EXPECT_EQ(FooterOfPage(*doc, 0), "1000\r\n");
+}
+
+// A break on a full page lays out only the page in view; the page it pushed
+// text onto is built once the user rests, and the status bar's page count
+// follows without the caret moving.
+TEST_F(MainWindowTimersTest, APageThatAnEditAddedBelowTheViewIsBuiltAtRestAndCountedInTheStatusBar) {
+    const TValueScope panels(ViewOptions.SBarPanels3, int32_t(1u << kSbPage));
+    // Pages of 54 lines, 10 inches high: the window shows the first alone.
+    Put("full.rtf", FixedLineRtf(FixedLinePars(54), 12960));
+    ShowWindow(form->Handle(), SW_SHOWNORMAL);
+    MoveWindow(form->Handle(), 0, 0, 1000, 600, TRUE);
+    InstallDocFormMaker();
+    struct TNoMaker {
+        ~TNoMaker() { MakeDocForm = nullptr; }
+    } noMaker;
+    ASSERT_TRUE(DocDispatcher()->OpenFile(Path("full.rtf")));
+    TDoc* doc = DocDispatcher()->Active;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ViewMode, kViewPrintLayout);
+    hl::PumpUntilIdle();
+    ASSERT_NE(doc->Form, nullptr);
+    SetFocus(static_cast<TDocForm*>(doc->Form)->WindowHandle);
+    hl::PumpUntilIdle();
+    ASSERT_EQ(doc->LastVisiblePage(), 0);
+    doc->PaginateToEnd();
+    ASSERT_EQ(doc->PageCount(), 1);
+    doc->PlaceCaretAt(0, 0, 0, kLineEarlier);
+    NoteUserInput();
+    TStream enter;
+    enter.ParEnd().Break();
+    doc->PerformCmdArgs(kCmdInsertTextAtCaret, reinterpret_cast<intptr_t>(&enter.Bytes), 0, enter.Breaks);
+    ASSERT_EQ(doc->Pars.Count, 55);
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(doc->PageCount(), 1);
+    EXPECT_FALSE(doc->PaginationComplete);
+    TStatusBar* bar = form->StatusBarControl;
+    ASSERT_NE(bar, nullptr);
+    RefreshUiNow();
+    EXPECT_EQ(Utf16ToUtf8(bar->Panels[kSbPage].Text), "Page 1/1   Sec 1/1");
+    // A second of rest, an idle pass after each tenth: the pass after the
+    // page was built shows it.
+    for (int32_t tenth = 0; tenth < 10; ++tenth) {
+        hl::AdvanceTime(100);
+        AppIdle();
+    }
+    EXPECT_TRUE(doc->PaginationComplete);
+    EXPECT_EQ(doc->PageCount(), 2);
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(Utf16ToUtf8(bar->Panels[kSbPage].Text), "Page 1/2   Sec 1/1");
 }
 
 TEST_F(MainWindowTimersTest, TicksDuringStartUpTerminationOrALongOperationAreDropped) {
