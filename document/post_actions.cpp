@@ -210,10 +210,23 @@ void RepaintRects(TDoc& doc, const std::vector<TRect>& rects) {
         doc.Repaint();
         return;
     }
+    // One paint over the rectangles together.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    TRect bounds;
     for (const TRect& clip : rects) {
-        HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        if (IsEmpty(clip)) continue;
+        HRGN part = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+        bounds = IsEmpty(bounds) ? clip
+                                 : TRect{std::min(bounds.Left, clip.Left), std::min(bounds.Top, clip.Top),
+                                         std::max(bounds.Right, clip.Right), std::max(bounds.Bottom, clip.Bottom)};
+    }
+    if (IsEmpty(bounds)) {
+        DeleteObject(region);
+    } else {
         doc.PaintClipRegion = region;
-        buffer.SetClipRect(clip);
+        buffer.SetClipRect(bounds);
         doc.Paint(nullptr, nullptr);
         buffer.ResetClip();
         if (doc.PaintClipRegion == region) {
@@ -245,15 +258,18 @@ void TDoc::ApplyPostActions() {
     // keystroke in one paragraph: it waits for nothing but the pages in
     // view, and the pages after them are built when the user rests or
     // scrolls to them (their places are estimated meanwhile).
-    // A paragraph typed into that gains or loses lines: where it showed.
-    // Should it show there still once the pages are built again, nothing
-    // above it moved, and only the view from there down is repainted.
+    // The first paragraph an edit changed (typed into, broken, joined):
+    // where it showed. Should it show there still once the pages are built
+    // again, nothing above it moved, and only the view from there down is
+    // repainted.
     int32_t relaid = -1;
     TRelaidPlace relaidPlace;
     bool typedInto = false;
     if (post.FirstPage != TPostActions::kNone) {
         typedInto = InPlacePar >= 0 && InPlaceStamp == InvalidationStamp;
-        if (typedInto && RelaidPlaceOf(*this, InPlacePar, relaidPlace)) relaid = InPlacePar;
+        // A paragraph broken, joined or typed into: the first one changed.
+        const int32_t first = typedInto ? InPlacePar : post.FirstChangedPar;
+        if (first >= 0 && RelaidPlaceOf(*this, first, relaidPlace)) relaid = first;
         FinishRelayoutInPlace();
     }
     const bool repaginated = post.FirstPage != TPostActions::kNone;

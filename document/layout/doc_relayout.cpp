@@ -127,6 +127,8 @@ void TDoc::InvalidateFromPar(int32_t i) {
     if (i < 0 || i >= Pars.Count) return;
     ++InvalidationStamp;
     TPostActions& post = CurrentPostActions();
+    if (post.FirstChangedPar == TPostActions::kNone || (post.FirstChangedPar >= 0 && i < post.FirstChangedPar))
+        post.FirstChangedPar = i;
     const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
     int32_t page = -1;
     bool pageBeforeKept = false;
