@@ -81,6 +81,10 @@ struct TRelaidPlace {
     TRect Region;         // window pixels
     std::vector<TRect> Columns;
     bool Rules = false;  // the region draws rules between its columns
+    // Pages one a row on the desk: the window columns of the framed pages
+    // in view. Beside them the desk shows and nothing else.
+    int32_t PagesLeft = 0;
+    int32_t PagesRight = 0;
 
     bool SamePlace(const TRelaidPlace& o) const {
         return Start == o.Start && Page == o.Page && Column == o.Column &&
@@ -152,6 +156,21 @@ bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
     }
     const TPoint o = box->PointToDoc(box->DeviceInsets.Left, box->DeviceInsets.Top + doc.TwipsToPixelsY(line.Top));
     place.Start = {o.X + view.Left - doc.Scroll.X, o.Y + view.Top - doc.Scroll.Y};
+    place.PagesLeft = view.Left;
+    place.PagesRight = view.Right;
+    if (doc.ViewMode == kViewPrintLayout && doc.PagesPerRow <= 1 && !TDoc::RenderingPreview && !doc.PaintsDirectly()) {
+        int32_t left = INT32_MAX, right = INT32_MIN;
+        const int32_t last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
+        for (int32_t k = std::max(doc.FirstVisiblePage(), 0); k <= last; ++k) {
+            const TRect r = doc.PageViewRect(k);
+            left = std::min(left, r.Left + view.Left - doc.Scroll.X - UILineWidth);
+            right = std::max(right, r.Right + view.Left - doc.Scroll.X + UILineWidth);
+        }
+        if (left < right) {
+            place.PagesLeft = std::max(left, view.Left);
+            place.PagesRight = std::min(right, view.Right);
+        }
+    }
     return true;
 }
 
@@ -160,8 +179,11 @@ bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
 // several, its column from that line down, the columns after it, the
 // rules between the columns before it from there down, and the view below
 // the region. The pages after its own in the same row, when the view shows
-// several a row, are repainted whole (their frames with them).
-std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place) {
+// several a row, are repainted whole (their frames with them). With one page
+// a row, the desk beside the pages (before the change and after) stays: a
+// whole repaint fills it around the framed pages, over anything reaching
+// out of them.
+std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place, const TRelaidPlace& before) {
     const TRect view = doc.ViewArea();
     const int32_t top = place.Start.Y;
     std::vector<TRect> rects;
@@ -191,7 +213,11 @@ std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place) {
         const int32_t y = page.Top + view.Top - doc.Scroll.Y - UILineWidth;
         rects.push_back({x, y, view.Right, below});
     }
-    rects.push_back({view.Left, below, view.Right, view.Bottom});
+    if (doc.PagesPerRow > 1)
+        rects.push_back({view.Left, below, view.Right, view.Bottom});
+    else
+        rects.push_back({std::min(place.PagesLeft, before.PagesLeft), below,
+                         std::max(place.PagesRight, before.PagesRight), view.Bottom});
     std::vector<TRect> shown;
     for (const TRect& r : rects)
         if (const TRect in = Intersection(r, view); !IsEmpty(in)) shown.push_back(in);
@@ -401,7 +427,7 @@ void TDoc::ApplyPostActions() {
         const bool whole = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == 0 && r.End.Offset == 0;
         TRelaidPlace place;
         if (whole && relaid >= 0 && RelaidPlaceOf(*this, relaid, place) && place.SamePlace(relaidPlace)) {
-            RepaintRects(*this, RelaidArea(*this, place));
+            RepaintRects(*this, RelaidArea(*this, place, relaidPlace));
         } else if (whole) {
             Repaint();
         } else {
