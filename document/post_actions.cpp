@@ -178,8 +178,9 @@ bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
 // window: in one column, the view from its first line down; in a region of
 // several, its column from that line down, the columns after it, the
 // rules between the columns before it from there down, and the view below
-// the region. The pages after its own in the same row, when the view shows
-// several a row, are repainted whole (their frames with them). With one page
+// the region. When the view shows several pages a row, the pages after its
+// own in the row are repainted whole (their frames with them), its own to
+// the row's bottom, and the view below the row. With one page
 // a row, the desk beside the pages (before the change and after) stays: a
 // whole repaint fills it around the framed pages, over anything reaching
 // out of them.
@@ -208,16 +209,26 @@ std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place, const 
         below = bottom;
     }
     if (doc.PagesPerRow > 1) {
+        // The pages before its own in the row stay; its own from the
+        // paragraph down and those after it change to the row's bottom.
         const TRect page = doc.PageViewRect(place.Page);
-        const int32_t x = page.Right + view.Left - doc.Scroll.X + UILineWidth;
-        const int32_t y = page.Top + view.Top - doc.Scroll.Y - UILineWidth;
-        rects.push_back({x, y, view.Right, below});
-    }
-    if (doc.PagesPerRow > 1)
+        const int32_t dx = view.Left - doc.Scroll.X;
+        const int32_t dy = view.Top - doc.Scroll.Y;
+        int32_t rowBottom = page.Bottom;
+        const int32_t last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
+        for (int32_t k = std::max(doc.FirstVisiblePage(), 0); k <= last; ++k)
+            if (const TRect r = doc.PageViewRect(k); r.Top == page.Top) rowBottom = std::max(rowBottom, r.Bottom);
+        rowBottom += dy + UILineWidth;
+        // Pages that hide white space change their height, and the row's.
+        if (doc.HidesWhiteSpace()) rowBottom = below;
+        rects.push_back({page.Right + dx + UILineWidth, page.Top + dy - UILineWidth, view.Right, rowBottom});
+        rects.push_back({page.Left + dx - UILineWidth, below, page.Right + dx + UILineWidth, rowBottom});
+        below = std::max(below, rowBottom);
         rects.push_back({view.Left, below, view.Right, view.Bottom});
-    else
+    } else {
         rects.push_back({std::min(place.PagesLeft, before.PagesLeft), below,
                          std::max(place.PagesRight, before.PagesRight), view.Bottom});
+    }
     std::vector<TRect> shown;
     for (const TRect& r : rects)
         if (const TRect in = Intersection(r, view); !IsEmpty(in)) shown.push_back(in);

@@ -407,7 +407,14 @@ TEST_F(ViewPaintTest, ANewLineRepaintsThePagesBesideItsOwnWhenTheViewShowsSevera
     Doc.SetZoom(40);
     Doc.Paint(nullptr, nullptr);
     ASSERT_GT(Doc.PagesPerRow, 1);
-    TypeUntilEachGainsALine(Doc, Window, {ParsInColumn(Doc, kNoStory).back(), 3});
+    // Also one on the second page of the row: the first page stays.
+    int32_t second = -1;
+    for (int32_t i = 0; i < Doc.Pars.Count && second < 0; ++i)
+        if (const TPage* page = Doc.Par(i)->LineCount() > 0 ? PageOfLine(Doc.Par(i)->LineAt(0)) : nullptr;
+            page && page->Index == 1)
+            second = i + 5;
+    ASSERT_GT(second, 0);
+    TypeUntilEachGainsALine(Doc, Window, {second, ParsInColumn(Doc, kNoStory).back(), 3});
 }
 
 TEST_F(ViewPaintTest, ANewLineInColumnsThatBalanceAboveALaterSectionRepaintsAsAWholeRepaintWould) {
