@@ -465,6 +465,11 @@ void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
     if (!lineHint) target.Line = extend && HasSelection() && PosAfter(target, Anchor) ? kLineEarlier : kLineLater;
     MoveCaretTo(target, extend ? kMoveExtend : kMoveCollapse, key);
     if (unit == TCaretUnit::Line) CaretGoalPos = Caret;
+    // The start of the main text shows the top of its page, not only its
+    // first line.
+    if (unit == TCaretUnit::Story && !forward && Form && CaretStory() == kStoryMain && Scroll.Y != 0 &&
+        !State(kStateCaretScrollOff))
+        ScrollTo({Scroll.X, 0});
 }
 
 }  // namespace vlx

@@ -81,6 +81,10 @@ struct TRelaidPlace {
     TRect Region;         // window pixels
     std::vector<TRect> Columns;
     bool Rules = false;  // the region draws rules between its columns
+    // Pages one a row on the desk: the window columns of the framed pages
+    // in view. Beside them the desk shows and nothing else.
+    int32_t PagesLeft = 0;
+    int32_t PagesRight = 0;
 
     bool SamePlace(const TRelaidPlace& o) const {
         return Start == o.Start && Page == o.Page && Column == o.Column &&
@@ -152,6 +156,21 @@ bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
     }
     const TPoint o = box->PointToDoc(box->DeviceInsets.Left, box->DeviceInsets.Top + doc.TwipsToPixelsY(line.Top));
     place.Start = {o.X + view.Left - doc.Scroll.X, o.Y + view.Top - doc.Scroll.Y};
+    place.PagesLeft = view.Left;
+    place.PagesRight = view.Right;
+    if (doc.ViewMode == kViewPrintLayout && doc.PagesPerRow <= 1 && !TDoc::RenderingPreview && !doc.PaintsDirectly()) {
+        int32_t left = INT32_MAX, right = INT32_MIN;
+        const int32_t last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
+        for (int32_t k = std::max(doc.FirstVisiblePage(), 0); k <= last; ++k) {
+            const TRect r = doc.PageViewRect(k);
+            left = std::min(left, r.Left + view.Left - doc.Scroll.X - UILineWidth);
+            right = std::max(right, r.Right + view.Left - doc.Scroll.X + UILineWidth);
+        }
+        if (left < right) {
+            place.PagesLeft = std::max(left, view.Left);
+            place.PagesRight = std::min(right, view.Right);
+        }
+    }
     return true;
 }
 
@@ -159,9 +178,13 @@ bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
 // window: in one column, the view from its first line down; in a region of
 // several, its column from that line down, the columns after it, the
 // rules between the columns before it from there down, and the view below
-// the region. The pages after its own in the same row, when the view shows
-// several a row, are repainted whole (their frames with them).
-std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place) {
+// the region. When the view shows several pages a row, the pages after its
+// own in the row are repainted whole (their frames with them), its own to
+// the row's bottom, and the view below the row. With one page
+// a row, the desk beside the pages (before the change and after) stays: a
+// whole repaint fills it around the framed pages, over anything reaching
+// out of them.
+std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place, const TRelaidPlace& before) {
     const TRect view = doc.ViewArea();
     const int32_t top = place.Start.Y;
     std::vector<TRect> rects;
@@ -186,12 +209,26 @@ std::vector<TRect> RelaidArea(const TDoc& doc, const TRelaidPlace& place) {
         below = bottom;
     }
     if (doc.PagesPerRow > 1) {
+        // The pages before its own in the row stay; its own from the
+        // paragraph down and those after it change to the row's bottom.
         const TRect page = doc.PageViewRect(place.Page);
-        const int32_t x = page.Right + view.Left - doc.Scroll.X + UILineWidth;
-        const int32_t y = page.Top + view.Top - doc.Scroll.Y - UILineWidth;
-        rects.push_back({x, y, view.Right, below});
+        const int32_t dx = view.Left - doc.Scroll.X;
+        const int32_t dy = view.Top - doc.Scroll.Y;
+        int32_t rowBottom = page.Bottom;
+        const int32_t last = std::min(doc.LastVisiblePage(), doc.PageCount() - 1);
+        for (int32_t k = std::max(doc.FirstVisiblePage(), 0); k <= last; ++k)
+            if (const TRect r = doc.PageViewRect(k); r.Top == page.Top) rowBottom = std::max(rowBottom, r.Bottom);
+        rowBottom += dy + UILineWidth;
+        // Pages that hide white space change their height, and the row's.
+        if (doc.HidesWhiteSpace()) rowBottom = below;
+        rects.push_back({page.Right + dx + UILineWidth, page.Top + dy - UILineWidth, view.Right, rowBottom});
+        rects.push_back({page.Left + dx - UILineWidth, below, page.Right + dx + UILineWidth, rowBottom});
+        below = std::max(below, rowBottom);
+        rects.push_back({view.Left, below, view.Right, view.Bottom});
+    } else {
+        rects.push_back({std::min(place.PagesLeft, before.PagesLeft), below,
+                         std::max(place.PagesRight, before.PagesRight), view.Bottom});
     }
-    rects.push_back({view.Left, below, view.Right, view.Bottom});
     std::vector<TRect> shown;
     for (const TRect& r : rects)
         if (const TRect in = Intersection(r, view); !IsEmpty(in)) shown.push_back(in);
@@ -210,10 +247,23 @@ void RepaintRects(TDoc& doc, const std::vector<TRect>& rects) {
         doc.Repaint();
         return;
     }
+    // One paint over the rectangles together.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    TRect bounds;
     for (const TRect& clip : rects) {
-        HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        if (IsEmpty(clip)) continue;
+        HRGN part = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+        bounds = IsEmpty(bounds) ? clip
+                                 : TRect{std::min(bounds.Left, clip.Left), std::min(bounds.Top, clip.Top),
+                                         std::max(bounds.Right, clip.Right), std::max(bounds.Bottom, clip.Bottom)};
+    }
+    if (IsEmpty(bounds)) {
+        DeleteObject(region);
+    } else {
         doc.PaintClipRegion = region;
-        buffer.SetClipRect(clip);
+        buffer.SetClipRect(bounds);
         doc.Paint(nullptr, nullptr);
         buffer.ResetClip();
         if (doc.PaintClipRegion == region) {
@@ -244,15 +294,18 @@ void TDoc::ApplyPostActions() {
     // rests (the background work, which refreshes the status bar's page
     // count as it goes) or scrolls to them; their places are estimated
     // meanwhile.
-    // A paragraph typed into that gains or loses lines: where it showed.
-    // Should it show there still once the pages are built again, nothing
-    // above it moved, and only the view from there down is repainted.
+    // The first paragraph an edit changed (typed into, broken, joined):
+    // where it showed. Should it show there still once the pages are built
+    // again, nothing above it moved, and only the view from there down is
+    // repainted.
     int32_t relaid = -1;
     TRelaidPlace relaidPlace;
     bool typedInto = false;
     if (post.FirstPage != TPostActions::kNone) {
         typedInto = InPlacePar >= 0 && InPlaceStamp == InvalidationStamp;
-        if (typedInto && RelaidPlaceOf(*this, InPlacePar, relaidPlace)) relaid = InPlacePar;
+        // A paragraph broken, joined or typed into: the first one changed.
+        const int32_t first = typedInto ? InPlacePar : post.FirstChangedPar;
+        if (first >= 0 && RelaidPlaceOf(*this, first, relaidPlace)) relaid = first;
         FinishRelayoutInPlace();
     }
     const bool repaginated = post.FirstPage != TPostActions::kNone;
@@ -383,7 +436,7 @@ void TDoc::ApplyPostActions() {
         const bool whole = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == 0 && r.End.Offset == 0;
         TRelaidPlace place;
         if (whole && relaid >= 0 && RelaidPlaceOf(*this, relaid, place) && place.SamePlace(relaidPlace)) {
-            RepaintRects(*this, RelaidArea(*this, place));
+            RepaintRects(*this, RelaidArea(*this, place, relaidPlace));
         } else if (whole) {
             Repaint();
         } else {

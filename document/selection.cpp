@@ -276,6 +276,7 @@ TPostActions::TPostActions() : Selection(AcquireFragment()) { Reset(); }
 
 void TPostActions::Reset() {
     FirstPage = kNone;
+    FirstChangedPar = kNone;
     ClearRange(RepaintRange);
     Selection->Clear();
     ScrollX = kNone;

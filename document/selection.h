@@ -153,6 +153,11 @@ public:
     void Reset();
 
     int32_t FirstPage = kNone;  // first page to repaginate
+    // The first paragraph whose layout the edit changed (kNone when none;
+    // kUnknownPar when pages changed for another reason): nothing before it
+    // moves.
+    static constexpr int32_t kUnknownPar = -1;
+    int32_t FirstChangedPar = kNone;
     TDocRange RepaintRange;     // all zero: repaint everything
     TDocPos Caret;              // where the caret goes
     TPooledFragment Selection;  // the selection to restore

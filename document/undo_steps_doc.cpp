@@ -43,6 +43,7 @@ bool SameNoteSettings(const TNoteSettings& a, const TNoteSettings& b) {
 void TNullOperation::Undo() {
     TPostActions& post = Doc.CurrentPostActions();
     post.FirstPage = Page;
+    post.FirstChangedPar = TPostActions::kUnknownPar;
     ClearRange(post.RepaintRange);
 }
 
@@ -96,6 +97,7 @@ void TChangePageParamsOperation::Undo() {
     doc.UpdateUnits();
     PageSetupChanged(doc);
     doc.CurrentPostActions().FirstPage = 0;
+    doc.CurrentPostActions().FirstChangedPar = TPostActions::kUnknownPar;
     doc.StoreSelectionInPostActions();
 }
 

@@ -127,6 +127,12 @@ void TDoc::InvalidateFromPar(int32_t i) {
     if (i < 0 || i >= Pars.Count) return;
     ++InvalidationStamp;
     TPostActions& post = CurrentPostActions();
+    // Text of another story may show above the main text it goes with (a
+    // header, a text box): nothing is known to stay then.
+    if (StoryOfPar(i) != kStoryMain)
+        post.FirstChangedPar = TPostActions::kUnknownPar;
+    else if (post.FirstChangedPar == TPostActions::kNone || (post.FirstChangedPar >= 0 && i < post.FirstChangedPar))
+        post.FirstChangedPar = i;
     const bool headerFooter = StoryOfPar(i) == kStoryHeaderFooter;
     int32_t page = -1;
     bool pageBeforeKept = false;

@@ -245,6 +245,21 @@ TEST_F(CaretViewTest, ScrollingFollowsThePlacementMode) {
     EXPECT_EQ(Doc.Scroll.Y, Doc.Extent.Y - 600);
 }
 
+TEST_F(CaretViewTest, TheStartOfTheTextShowsTheTopOfItsPageAtEachZoom) {
+    for (const int32_t zoom : {100, 172}) {
+        for (const int32_t mode : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << zoom << " % mode " << mode);
+            EditOptions.PrefCurPos = mode;
+            Doc.SetZoom(zoom);
+            Doc.PlaceCaretAt(150, 0, 0, kLineEarlier);
+            ASSERT_GT(Doc.Scroll.Y, 0);
+            Doc.MoveCaret(TCaretUnit::Story, false, false);
+            EXPECT_EQ(Doc.Caret.Par, 0);
+            EXPECT_EQ(Doc.Scroll.Y, 0);
+        }
+    }
+}
+
 TEST_F(CaretViewTest, ARangeIsVisibleWhenItsLinesMeetTheWindow) {
     Doc.ScrollTo({0, 0});
     EXPECT_TRUE(Doc.IsRangeVisible(TDocRange{TDocPos{1, 0, 0, 0}, TDocPos{1, 4, 0, 0}}));

@@ -407,7 +407,14 @@ TEST_F(ViewPaintTest, ANewLineRepaintsThePagesBesideItsOwnWhenTheViewShowsSevera
     Doc.SetZoom(40);
     Doc.Paint(nullptr, nullptr);
     ASSERT_GT(Doc.PagesPerRow, 1);
-    TypeUntilEachGainsALine(Doc, Window, {ParsInColumn(Doc, kNoStory).back(), 3});
+    // Also one on the second page of the row: the first page stays.
+    int32_t second = -1;
+    for (int32_t i = 0; i < Doc.Pars.Count && second < 0; ++i)
+        if (const TPage* page = Doc.Par(i)->LineCount() > 0 ? PageOfLine(Doc.Par(i)->LineAt(0)) : nullptr;
+            page && page->Index == 1)
+            second = i + 5;
+    ASSERT_GT(second, 0);
+    TypeUntilEachGainsALine(Doc, Window, {second, ParsInColumn(Doc, kNoStory).back(), 3});
 }
 
 TEST_F(ViewPaintTest, ANewLineInColumnsThatBalanceAboveALaterSectionRepaintsAsAWholeRepaintWould) {
@@ -418,6 +425,65 @@ TEST_F(ViewPaintTest, ANewLineInColumnsThatBalanceAboveALaterSectionRepaintsAsAW
     Read(Pars(16) + "\\sect\\sectd\\sbknone " + Pars(10), "\\cols2\\colsx360");
     TypeUntilEachGainsALine(Doc, Window, {12}, false);
     TypeUntilEachGainsALine(Doc, Window, {3});
+}
+
+// A break, a join and text that wraps in a paragraph in the middle of the
+// window, and the undo of each, at the zoom: each repaints from the changed
+// paragraph down, and the window shows what a whole repaint shows.
+void EditAndUndoEach(TDoc& doc, TTestWindow& window, int32_t zoom) {
+    doc.SetZoom(zoom);
+    window.MakeScreen(RGB(1, 2, 3));
+    doc.Paint(nullptr, nullptr);
+    const auto shot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int32_t y = 0; y < window.ClientHeight; ++y)
+            for (int32_t x = 0; x < window.ClientWidth; ++x) pixels.push_back(GetPixel(window.Screen, x, y));
+        return pixels;
+    };
+    const auto expectWhole = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(doc.ViewRequests.WholeRepaints, 0);
+        const std::vector<COLORREF> partial = shot();
+        window.MakeScreen(RGB(1, 2, 3));
+        doc.Paint(nullptr, nullptr);
+        EXPECT_TRUE(partial == shot());
+        doc.ViewRequests.Clear();
+    };
+    constexpr int32_t kPar = 6;
+    const int32_t pars = doc.Pars.Count;
+    doc.PlaceCaretAt(kPar, 12, 0, kLineEarlier);
+    doc.ViewRequests.Clear();
+    TMemory text;
+    text.AppendWideString(u"\r");
+    doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&text), 0);
+    ASSERT_EQ(doc.Pars.Count, pars + 1);
+    expectWhole("break");
+    doc.Undo();
+    ASSERT_EQ(doc.Pars.Count, pars);
+    expectWhole("undo of the break");
+    TDocPos start{kPar, doc.Par(kPar)->Length - 1, 0, 0};
+    TDocPos end{kPar + 1, 0, 0, 0};
+    doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
+    ASSERT_EQ(doc.Pars.Count, pars - 1);
+    expectWhole("join");
+    doc.Undo();
+    ASSERT_EQ(doc.Pars.Count, pars);
+    expectWhole("undo of the join");
+    TypeUntilEachGainsALine(doc, window, {kPar});
+    doc.ViewRequests.Clear();
+    doc.Undo();
+    expectWhole("undo of the wrap");
+}
+
+TEST_F(ViewPaintTest, ABreakAJoinAndAWrapAndTheirUndoRepaintFromTheParagraphDownAsAWholeRepaintWould) {
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
+    Read(Pars(80, "Several words of a paragraph that runs over two lines of the page at this width and zoom"));
+    EditAndUndoEach(Doc, Window, 100);
+}
+
+TEST_F(ViewPaintTest, ABreakAJoinAndAWrapAndTheirUndoRepaintAsAWholeRepaintWouldAtAnOddZoom) {
+    Read(Pars(80, "Several words of a paragraph that runs over two lines of the page at this width and zoom"));
+    EditAndUndoEach(Doc, Window, 137);
 }
 
 // ---- the highlight layers, straight on the back buffer ----
