@@ -845,7 +845,8 @@ void TFormatStyleListOperation::Redo() {
             if (Info->Flags & kStyleListReapplyCaretStyle) {
                 if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count) {
                     const int32_t style = doc.Par(doc.Caret.Par)->Format.Style;
-                    if (doc.Styles.ValidIndex(style)) doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, true, style);
+                    if (doc.Styles.ValidIndex(style))
+                        ApplyStyleFormats(doc, *WorkingRanges(doc, nullptr, nullptr), nullptr, nullptr, style);
                     doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
                 }
             }

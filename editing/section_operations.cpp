@@ -20,6 +20,7 @@
 #include "document/selection.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/note_operations.h"
 #include "editing/recorded_operation.h"
 #include "editing/style_commands.h"
 #include "foundation/tab_tables.h"
@@ -360,7 +361,7 @@ void ToggleSameAsPrevious(TDoc& doc) {
 void ImportHeaderFooterStyles(TDoc& doc) {
     for (const int32_t builtIn : {kStyleHeader, kStyleFooter}) {
         if (doc.Styles.IndexOfBuiltIn(builtIn) >= 0) continue;
-        const int32_t at = doc.EnsureBuiltInStyle(builtIn);
+        const int32_t at = EnsureBuiltInStyle(doc, builtIn);
         if (at < 0) continue;
         // The program's own definitions carry no tabs: centre and right
         // tabs at the middle and the end of the first section's text.
@@ -376,7 +377,7 @@ void ImportHeaderFooterStyles(TDoc& doc) {
         auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
         TStyle& changed = *info->Styles->Style(at);
         changed.ParFormat.TabTable = int16_t(TabManager().FindOrAddTable(tabs));
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     }
 }
 
@@ -476,8 +477,8 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
         switch (settings.Kind) {
             case kSectionColumns: ApplySectionFormat(doc, &target, settings.Columns); break;
             case kSectionNotes:
-                doc.FormatNotes(target.Start.Par, std::min(target.End.Par, doc.StoryLastPar(kStoryMain)),
-                                settings.Footnotes, settings.Endnotes, settings.NoteFormats);
+                FormatNotes(doc, target.Start.Par, std::min(target.End.Par, doc.StoryLastPar(kStoryMain)),
+                            settings.Footnotes, settings.Endnotes, settings.NoteFormats);
                 break;
             default: {
                 std::unique_ptr<TList> sections(doc.SectionsInRange(target));
