@@ -795,9 +795,6 @@ public:
     // (20) of the selection (StepCharValue of document/formatting.h), run
     // by run where the value is mixed.
     void StepCharAttribute(const TCompoundFragment* selection, int32_t step, int32_t attr);
-    // Gives the text its style's character format (which nonzero) or
-    // paragraph format (0), paragraph group by paragraph group.
-    void ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which);
 
     // ---- locked ranges, paragraph groups (builtin_styles.cpp) ----
     // Applying styles and built-in styles are editing operations
@@ -941,10 +938,8 @@ public:
     int32_t NormalizeTable(int32_t i);
     // Where the pointer asks for a new row or column: editing/editing_state.h.
 
-    // ---- splitting a table and typing at a row end (table_repair.cpp) ----
-    // Ends the table before the row of the selection start: an ordinary
-    // empty paragraph comes between the two tables.
-    void SplitTable();
+    // ---- typing at a row end (table_repair.cpp) ----
+    // Splitting a table is an editing operation (editing/table_cells.h).
     // While the caret stands on a row's end paragraph it moves to the start
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();

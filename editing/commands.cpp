@@ -251,7 +251,7 @@ bool RunFormatTabs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 bool RunResetFormat(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     CheckSelectionArg(doc, SelectionArg(data));
     if (!arg) doc.CurrentOperation->Kind = 5;
-    doc.ResetToStyleFormat(SelectionArg(data), RangeArg(doc, value), int32_t(arg != 0));
+    ResetToStyleFormat(doc, SelectionArg(data), RangeArg(doc, value), int32_t(arg != 0));
     return false;
 }
 
@@ -491,7 +491,7 @@ bool RunSplitCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 bool RunSplitTable(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
     if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
-    doc.SplitTable();
+    SplitTable(doc);
     return false;
 }
 

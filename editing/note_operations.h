@@ -30,7 +30,7 @@ std::vector<TField*> SelectedNoteTexts(TDoc& doc);
 // footnote and endnote settings and the document the two reference
 // formats (footnote, endnote), reformatting the marks of a kind whose
 // format changed. Records nothing when nothing changes.
-void FormatNotes(TDoc& doc, int32_t first, int32_t last, const TNoteSettings& footnotes,
-                 const TNoteSettings& endnotes, const TCharFormat (&formats)[2]);
+void FormatNotes(TDoc& doc, int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                 const TCharFormat (&formats)[2]);
 
 }  // namespace vlx

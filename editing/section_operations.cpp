@@ -23,6 +23,7 @@
 #include "editing/note_operations.h"
 #include "editing/recorded_operation.h"
 #include "editing/style_commands.h"
+#include "editing/table_cells.h"
 #include "foundation/tab_tables.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -150,7 +151,7 @@ void InsertSectionBreakBefore(TDoc& doc, int32_t par, uint8_t kind) {
         par = doc.RowFirstPar(par);
         doc.Selection->Clear();
         doc.Caret = TDocPos{par, 0, 0, 0};
-        doc.SplitTable();
+        SplitTable(doc);
         if (doc.IsTablePar(par)) throw EEditRefused("The table cannot be split for a section break");
     }
     const uint8_t marker[5] = {0x0C, 0, 0, 0, kind};

@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/lists.h"
 #include "document/operations.h"
@@ -374,6 +375,45 @@ int32_t EnsureBuiltInStyle(TDoc& doc, int32_t builtIn) {
         if (imported >= 0) return imported;
     }
     return ImportBuiltInStyle(doc, StyleManager().DefaultSheet(), builtIn, false);
+}
+
+// ---- back to the style's formats ----
+
+void ResetToStyleFormat(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, int32_t which) {
+    TPooledFragment ranges = FormattingRanges(doc, selection, range);
+    struct TGroup {
+        TDocRange Range;
+        int32_t Style;
+    };
+    std::vector<TGroup> groups;
+    for (const TDocRange& r : ranges->Ranges()) {
+        doc.CheckRange(r, false);
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            const int32_t style = doc.Par(p)->Format.Style;
+            int32_t last = p;
+            while (last < r.End.Par && doc.Par(last + 1)->Format.Style == style) ++last;
+            TDocRange g;
+            MakeDocRange(p, p == r.Start.Par ? r.Start.Offset : 0, last,
+                         last == r.End.Par ? r.End.Offset : doc.ParLength(last), g);
+            groups.push_back({g, style});
+            p = last + 1;
+        }
+    }
+    for (const TGroup& g : groups) {
+        const TStyle* style = doc.StyleAt(g.Style);
+        if (!style) continue;
+        TCharFormat c;
+        TParFormat pf;
+        ResolveStyleFormats(*style, &c, &pf, kResolveListIndents);
+        if (which != 0) {
+            doc.FormatFont(nullptr, &g.Range, c);
+        } else {
+            // The style decides the formatting, never the membership of a
+            // table.
+            ClearParAttr(pf, kParInTable);
+            doc.FormatParagraphs(nullptr, &g.Range, pf);
+        }
+    }
 }
 
 }  // namespace vlx

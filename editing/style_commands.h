@@ -28,6 +28,10 @@ void ApplyStyle(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
 void FormatStyleList(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range,
                      std::unique_ptr<TFormatStyleListInfo> info);
 
+// Gives the text its style's character format (which nonzero) or
+// paragraph format (0), paragraph group by paragraph group.
+void ResetToStyleFormat(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, int32_t which);
+
 // The index of the document's style with that built-in id (0 Normal, 1
 // to 9 the headings ...); a missing one is imported first, as one
 // style-list change. -1 when no definition of it is known.

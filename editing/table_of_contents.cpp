@@ -508,8 +508,8 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
     // The range ends behind the mark of its last paragraph.
     const TDocRange tocRange{insertAt, TDocPos{entryPar - 1, doc.ParLength(entryPar - 1), 0, 0}};
     if (!headings.empty()) {
-        doc.ResetToStyleFormat(nullptr, &tocRange, 1);
-        doc.ResetToStyleFormat(nullptr, &tocRange, 0);
+        ResetToStyleFormat(doc, nullptr, &tocRange, 1);
+        ResetToStyleFormat(doc, nullptr, &tocRange, 0);
         if (options.PageNumbers && options.RightNumbers) {
             for (int32_t i = insertPar; i < entryPar; ++i) {
                 const int32_t width = PageNumberTabWidth(doc, i);
