@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
+#include "document/layout/view_preview.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "graphics/back_buffer.h"
 
 namespace vlx {

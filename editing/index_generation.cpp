@@ -15,12 +15,12 @@
 
 #include "document/content_stream.h"
 #include "document/document.h"
-#include "document/document_view_state.h"
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/field_update.h"
 #include "document/insert_delete.h"
+#include "document/layout/document_view_state.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
 #include "editing/typing.h"
