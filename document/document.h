@@ -407,7 +407,7 @@ public:
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
     // ---- services of fields, lists, fonts and words ----
-    // The first font that covers ch (document/font_fallback.cpp): the given
+    // The first font that covers ch (document/layout/font_fallback.cpp): the given
     // font; with search, the fonts the document's font escapes name and the
     // favourite fonts; then the preferred fallback faces and every other
     // font of the system. None when no font covers it.

@@ -6,7 +6,7 @@
 //
 // The view painter answers the scrolling and repainting requests once it
 // exists; until then they are recorded in TDoc::ViewRequests
-// (document/caret_view.cpp).
+// (document/layout/caret_view.cpp).
 
 #include <algorithm>
 #include <vector>
