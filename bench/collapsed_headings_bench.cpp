@@ -13,8 +13,8 @@
 
 #include "bench/bench_support.h"
 #include "document/collapsed_headings.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "platform/display/headless.h"

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "graphics/format_attributes.h"
 

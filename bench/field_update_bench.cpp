@@ -11,8 +11,8 @@
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/selection.h"
 
 namespace {

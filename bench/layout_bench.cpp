@@ -26,9 +26,9 @@
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "foundation/memory.h"

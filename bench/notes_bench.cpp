@@ -13,6 +13,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/position.h"
+#include "editing/note_operations.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void InsertFootnotes(TDoc& doc) {
         doc.Selection->Clear();
         doc.Caret = TDocPos{0, i, 0, 0};
         doc.BeginOperation(kUndoOperation);
-        doc.InsertNote(options);
+        InsertNote(doc, options);
         doc.EndOperation(doc.PopOperation());
     }
 }
@@ -63,7 +64,7 @@ void BM_ConvertFiveThousandFootnotesToEndnotes(benchmark::State& state) {
             if (f->Class == kFieldNoteText) blocks.push_back(f);
         state.ResumeTiming();
         doc->BeginOperation(kUndoOperation);
-        doc->ConvertNotes(blocks);
+        ConvertNotes(*doc, blocks);
         doc->EndOperation(doc->PopOperation());
         benchmark::DoNotOptimize(doc->StoryParCounts[kStoryEndnotes]);
         state.PauseTiming();

@@ -23,9 +23,9 @@
 
 #include "bench/bench_support.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field_instructions.h"
+#include "document/layout/doc_form.h"
 #include "foundation/unicode.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/style_commands.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
 
@@ -40,13 +41,13 @@ void BM_ApplyStyleToWholeDocument(benchmark::State& state) {
         TDoc doc;
         Build(doc);
         doc.BeginOperation(kUndoFormatStyles);
-        const int32_t heading = doc.EnsureBuiltInStyle(kStyleHeading1);
+        const int32_t heading = EnsureBuiltInStyle(doc, kStyleHeading1);
         doc.EndOperation(doc.PopOperation());
         TDocRange range;
         WholeText(doc, range);
         auto start = std::chrono::steady_clock::now();
         doc.BeginOperation(kUndoApplyStyle);
-        doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, heading < 0 ? 0 : heading);
+        ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, heading < 0 ? 0 : heading);
         doc.EndOperation(doc.PopOperation());
         apply += Seconds(start);
         start = std::chrono::steady_clock::now();
@@ -68,7 +69,7 @@ void BM_RedefineTheStyleOfEveryParagraph(benchmark::State& state) {
         info->MarkChanged(kStyleNormal);
         const auto start = std::chrono::steady_clock::now();
         doc.BeginOperation(kUndoFormatStyles);
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
         doc.EndOperation(doc.PopOperation());
         redefine += Seconds(start);
     }

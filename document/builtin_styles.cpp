@@ -22,34 +22,6 @@
 
 namespace vlx {
 
-const TStyleList* DefaultTemplateStyles(const TDoc& /*doc*/) { return nullptr; }
-
-int32_t ImportBuiltInStyle(TDoc& doc, const TStyleList& source, int32_t builtIn, bool dropList) {
-    const int32_t from = source.IndexOfBuiltIn(builtIn);
-    if (from < 0) return -1;
-    auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
-    TImportStylesInfo import(&source);
-    import.Queue.Add(from);
-    info->Styles->ImportStyles(import, nullptr, false);
-    const int32_t at = info->Styles->IndexOfBuiltIn(builtIn);
-    if (at < 0) return -1;
-    if (dropList) SetParAttr(info->Styles->Style(at)->ParFormat, kParList, 0);
-    doc.FormatStyleList(nullptr, nullptr, std::move(info));
-    return doc.Styles.IndexOfBuiltIn(builtIn);
-}
-
-// ---- built-in styles ----
-
-int32_t TDoc::EnsureBuiltInStyle(int32_t builtIn) {
-    const int32_t at = Styles.IndexOfBuiltIn(builtIn);
-    if (at >= 0) return at;
-    if (const TStyleList* templateStyles = DefaultTemplateStyles(*this)) {
-        const int32_t imported = ImportBuiltInStyle(*this, *templateStyles, builtIn, false);
-        if (imported >= 0) return imported;
-    }
-    return ImportBuiltInStyle(*this, StyleManager().DefaultSheet(), builtIn, false);
-}
-
 // ---- locked ranges ----
 
 void TDoc::RefuseLockedEdit(const TDocPos& start, const TDocPos& end) const {

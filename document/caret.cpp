@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
+#include "document/layout/view_preview.h"
 #include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
-#include "document/view_preview.h"
 #include "foundation/format.h"
 #include "platform/kernel/clock.h"
 

@@ -11,15 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
+#include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
 

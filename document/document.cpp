@@ -10,11 +10,12 @@
 #include <utility>
 
 #include "document/collapsed_headings.h"
-#include "document/doc_form.h"
 #include "document/edit_history.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
+#include "document/layout/view_preview.h"
 #include "document/list_numbering.h"
 #include "document/lists.h"
 #include "document/operations.h"
@@ -22,7 +23,6 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "foundation/exception.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"

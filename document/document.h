@@ -40,9 +40,9 @@
 #include "document/document_selection_state.h"
 #include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
-#include "document/document_view_state.h"
 #include "document/field_index.h"
 #include "document/layout/caret_shapes.h"
+#include "document/layout/document_view_state.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -407,7 +407,7 @@ public:
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
     // ---- services of fields, lists, fonts and words ----
-    // The first font that covers ch (document/font_fallback.cpp): the given
+    // The first font that covers ch (document/layout/font_fallback.cpp): the given
     // font; with search, the fonts the document's font escapes name and the
     // favourite fonts; then the preferred fallback faces and every other
     // font of the system. None when no font covers it.
@@ -510,14 +510,8 @@ public:
     bool DeleteRange(const TDocPos& start, int32_t flags, const TDocPos& end);
     TDocPos InsertText(std::span<const uint8_t> text, const TDocPos& pos, uint8_t flags, uint8_t options = 0);
 
-    // ---- typing and text input (document/typing.cpp) ----
-    TDocPos InsertContentAtCaret(const TMemory& content, int32_t parBreaks, uint8_t flags);
-    void ReplaceWithText(const TDocPos& start, const TDocPos& end, int32_t flags, std::span<const uint8_t> text);
-    void ReplaceRangeWithContent(const TDocPos& start, const TDocPos& end, int32_t flags, int32_t parBreaks,
-                                 const TMemory& content);
-    // An end at the end of the story's last paragraph moves back before its mark.
-    void KeepStoryEndMark(const TDocPos& start, TDocPos& end, int32_t flags) const;
-    void PrepareCellSelectionForTyping();
+    // ---- text input (document/typing.cpp) ----
+    // Typing and replacing text are editing operations (editing/typing.h).
     int32_t TypingLanguage = INT32_MIN;  // a language chosen for typing; INT32_MIN none
     int32_t FixedNewTextLanguage = 0;    // the language new text takes under kStateFixedLanguage
 
@@ -801,25 +795,11 @@ public:
     // (20) of the selection (StepCharValue of document/formatting.h), run
     // by run where the value is mixed.
     void StepCharAttribute(const TCompoundFragment* selection, int32_t step, int32_t attr);
-    // Gives the text its style's character format (which nonzero) or
-    // paragraph format (0), paragraph group by paragraph group.
-    void ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which);
 
-    // ---- page settings and styles (style_operations.cpp) ----
-    // Gives the paragraphs of the selection or range the style: only its
-    // index, or with withFormats its formats too (overrides replace the
-    // style's full formats when given).
-    void ApplyStyle(const TCompoundFragment* selection, const TDocRange* range, const TParFormat* parFormat,
-                    const TCharFormat* charFormat, bool withFormats, int32_t style);
-    // Installs a changed style sheet and its list definitions; owns info.
-    void FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
-                         std::unique_ptr<TFormatStyleListInfo> info);
-
-    // ---- built-in styles, locked ranges (builtin_styles.cpp) ----
-    // The index of the document's style with that built-in id (0 Normal, 1
-    // to 9 the headings ...); a missing one is imported first, as one
-    // style-list change. -1 when no definition of it is known.
-    int32_t EnsureBuiltInStyle(int32_t builtIn);
+    // ---- locked ranges, paragraph groups (builtin_styles.cpp) ----
+    // Applying styles and built-in styles are editing operations
+    // (editing/style_commands.h).
+    //
     // Refuses with EEditRefused an edit of start..end that would change text
     // inside a locked range: a deletion that takes any of its characters, or
     // (start equal to end) an insertion at its start or inside it.
@@ -915,28 +895,6 @@ public:
     // (document_objects.cpp). Text typed over a whole link removes it so.
     void DeactivateHyperlink(TField& field);
 
-    // ---- footnotes and endnotes (note_operations.cpp) ----
-    // Each works inside the open operation and only adds steps to it.
-    //
-    // Replaces the selection (or inserts at the caret) by a note reference
-    // mark and puts the note's text, its number mark and a blank, in a new
-    // first paragraph of the note story; the caret goes behind the blank.
-    // Refused before any change in a note, a header or a footer.
-    void InsertNote(const TInsertNote_Options& options);
-    // Makes each note text block (class 2) of the other kind: its
-    // paragraphs take the other note text style and move to the start of
-    // the other note story; then the note texts are sorted again.
-    void ConvertNotes(const std::vector<TField*>& blocks);
-    // The note text blocks of the selection: those of the reference marks
-    // wholly in its ranges, else the one the caret stands in.
-    std::vector<TField*> SelectedNoteTexts();
-    // Gives the sections of first..last (paragraphs of the main story) the
-    // footnote and endnote settings and the document the two reference
-    // formats (footnote, endnote), reformatting the marks of a kind whose
-    // format changed. Records nothing when nothing changes.
-    void FormatNotes(int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
-                     const TCharFormat (&formats)[2]);
-
     // ---- drop-cap upkeep (field_markers.cpp) ----
     // Making and removing drop caps are editing operations (editing/drop_caps.h).
     //
@@ -980,10 +938,8 @@ public:
     int32_t NormalizeTable(int32_t i);
     // Where the pointer asks for a new row or column: editing/editing_state.h.
 
-    // ---- splitting a table and typing at a row end (table_repair.cpp) ----
-    // Ends the table before the row of the selection start: an ordinary
-    // empty paragraph comes between the two tables.
-    void SplitTable();
+    // ---- typing at a row end (table_repair.cpp) ----
+    // Splitting a table is an editing operation (editing/table_cells.h).
     // While the caret stands on a row's end paragraph it moves to the start
     // of the next shown paragraph (called before typing). Reports false.
     bool StepOffRowEnd();

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/operations.h"
 #include "document/operations/background_spelling.h"
 #include "document/paragraph.h"

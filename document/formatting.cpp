@@ -319,43 +319,4 @@ void TDoc::StepCharAttribute(const TCompoundFragment* selection, int32_t step, i
     }
 }
 
-// ---- back to the style's formats ----
-
-void TDoc::ResetToStyleFormat(const TCompoundFragment* selection, const TDocRange* range, int32_t which) {
-    TPooledFragment ranges = FormattingRanges(*this, selection, range);
-    struct TGroup {
-        TDocRange Range;
-        int32_t Style;
-    };
-    std::vector<TGroup> groups;
-    for (const TDocRange& r : ranges->Ranges()) {
-        CheckRange(r, false);
-        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
-            const int32_t style = Par(p)->Format.Style;
-            int32_t last = p;
-            while (last < r.End.Par && Par(last + 1)->Format.Style == style) ++last;
-            TDocRange g;
-            MakeDocRange(p, p == r.Start.Par ? r.Start.Offset : 0, last,
-                         last == r.End.Par ? r.End.Offset : ParLength(last), g);
-            groups.push_back({g, style});
-            p = last + 1;
-        }
-    }
-    for (const TGroup& g : groups) {
-        const TStyle* style = StyleAt(g.Style);
-        if (!style) continue;
-        TCharFormat c;
-        TParFormat pf;
-        ResolveStyleFormats(*style, &c, &pf, kResolveListIndents);
-        if (which != 0) {
-            FormatFont(nullptr, &g.Range, c);
-        } else {
-            // The style decides the formatting, never the membership of a
-            // table.
-            ClearParAttr(pf, kParInTable);
-            FormatParagraphs(nullptr, &g.Range, pf);
-        }
-    }
-}
-
 }  // namespace vlx

@@ -6,22 +6,22 @@
 //
 // The view painter answers the scrolling and repainting requests once it
 // exists; until then they are recorded in TDoc::ViewRequests
-// (document/caret_view.cpp).
+// (document/layout/caret_view.cpp).
 
 #include <algorithm>
 #include <vector>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
+#include "document/layout/view_preview.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "graphics/back_buffer.h"
 
 namespace vlx {

@@ -6,9 +6,9 @@
 #include <set>
 #include <utility>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"

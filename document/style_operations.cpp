@@ -342,7 +342,7 @@ void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TR
         return;
     }
     if (mode == TRestyleMode::TakeFormats || !oldStyle) {
-        doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, style);
+        ApplyStyleFormats(doc, *WorkingRanges(doc, nullptr, &range), nullptr, nullptr, style);
         return;
     }
     TStyleApplier applier(doc);
@@ -373,68 +373,26 @@ void RestyleParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t style, TR
 
 // ---- the operations ----
 
-void TDoc::ApplyStyle(const TCompoundFragment* selection, const TDocRange* range, const TParFormat* parFormat,
-                      const TCharFormat* charFormat, bool withFormats, int32_t style) {
-    if (!Styles.ValidIndex(style)) throw EEditRefused("The style does not exist");
-    TPooledFragment ranges = WorkingRanges(*this, selection, range);
-    if (!withFormats) {
-        TParFormat f = UndefinedParFormat();
-        SetParAttr(f, kParStyle, style);
-        // A paragraph of a heading style is a heading of its level in the
-        // outline, as reading a file makes it.
-        const TStyle& s = *Styles.Style(style);
-        if (IsHeadingStyle(s)) SetParAttr(f, kParOutlineLevel, s.BuiltIn - kStyleHeading1);
-        FormatParagraphs(ranges.get(), nullptr, f);
-        return;
-    }
-    TStyleApplier applier(*this);
+void ApplyStyleFormats(TDoc& doc, const TCompoundFragment& ranges, const TParFormat* parFormat,
+                       const TCharFormat* charFormat, int32_t style) {
+    TStyleApplier applier(doc);
     TParFormat par;
-    ResolveTarget(Styles, style, applier, par);
+    ResolveTarget(doc.Styles, style, applier, par);
     if (charFormat) applier.Full = *charFormat;
     if (parFormat) {
         par = *parFormat;
         SetParAttr(par, kParStyle, style);
     }
-    PendingTypingFormat = false;
+    doc.PendingTypingFormat = false;
     // Every paragraph that a range touches, each once, as a whole.
     int32_t done = -1;
-    for (const TDocRange& r : ranges->Ranges()) {
+    for (const TDocRange& r : ranges.Ranges()) {
         const int32_t last = std::max(r.Start.Par, r.End.Par);
         for (int32_t p = std::max(std::min(r.Start.Par, r.End.Par), done + 1); p <= last; ++p) applier.AddPar(p);
         done = std::max(done, last);
     }
     applier.Apply();
-    FormatParagraphs(ranges.get(), nullptr, par);
-}
-
-void TDoc::FormatStyleList(const TCompoundFragment* selection, const TDocRange* range,
-                           std::unique_ptr<TFormatStyleListInfo> info) {
-    if (!info) return;
-    const bool newSheet = info->Styles && info->Styles->Count > 0;
-    const int32_t apply = info->ApplyStyle;
-    if (apply >= 0 && !(newSheet ? info->Styles->ValidIndex(apply) : Styles.ValidIndex(apply)))
-        throw EEditRefused("The style does not exist");
-    if (apply >= 0) WorkingRanges(*this, selection, range);  // refuses bad ranges before any change
-
-    const int32_t lists = std::min(int32_t(info->Lists.size()), AutoLists.Count);
-    for (int32_t k = 0; k < lists; ++k) {
-        std::unique_ptr<TAutoList>& definition = info->Lists[size_t(k)];
-        if (definition && !AutoLists.Item(k)->SameAs(*definition, 0))
-            RunCommandInOperation(*this, kCmdFormatAutoList, reinterpret_cast<intptr_t>(AutoLists.Item(k)), 0,
-                                  reinterpret_cast<intptr_t>(definition.release()), 0);
-    }
-    // Definitions beyond the document's lists are new lists (a style given
-    // a list of its own).
-    for (size_t k = size_t(lists); k < info->Lists.size(); ++k)
-        if (info->Lists[k])
-            TSubOperation::Do(std::make_unique<TAddAutoListOperation>(*this, std::move(info->Lists[k])));
-    info->Lists.clear();
-    // A sheet made elsewhere may carry links that leave it or go round.
-    if (newSheet) info->Styles->RepairLinks();
-    if (newSheet) TSubOperation::Do(std::make_unique<TFormatStyleListOperation>(*this, std::move(info)));
-    if (apply >= 0) ApplyStyle(selection, range, nullptr, nullptr, true, apply);
-    StoreSelectionInPostActions();
-    if (!PendingTypingFormat) StateFlags[kStateKeepCharFormat] = 0;
+    doc.FormatParagraphs(&ranges, nullptr, par);
 }
 
 }  // namespace vlx

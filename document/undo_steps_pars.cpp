@@ -13,10 +13,10 @@
 #include "document/field_index_follow.h"
 #include "document/layout/box.h"
 #include "document/layout/box_fill.h"
+#include "document/layout/paragraph_spacing.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "document/paragraph_spacing.h"
 #include "document/style_operations.h"
 #include "document/undo_steps.h"
 #include "graphics/format_attributes.h"
@@ -845,7 +845,8 @@ void TFormatStyleListOperation::Redo() {
             if (Info->Flags & kStyleListReapplyCaretStyle) {
                 if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count) {
                     const int32_t style = doc.Par(doc.Caret.Par)->Format.Style;
-                    if (doc.Styles.ValidIndex(style)) doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, true, style);
+                    if (doc.Styles.ValidIndex(style))
+                        ApplyStyleFormats(doc, *WorkingRanges(doc, nullptr, nullptr), nullptr, nullptr, style);
                     doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
                 }
             }

@@ -34,6 +34,7 @@
 #include "editing/index_generation.h"
 #include "editing/insert_commands.h"
 #include "editing/list_commands.h"
+#include "editing/note_operations.h"
 #include "editing/paragraph_commands.h"
 #include "editing/paste.h"
 #include "editing/section_operations.h"
@@ -250,7 +251,7 @@ bool RunFormatTabs(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 bool RunResetFormat(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t arg, intptr_t value) {
     CheckSelectionArg(doc, SelectionArg(data));
     if (!arg) doc.CurrentOperation->Kind = 5;
-    doc.ResetToStyleFormat(SelectionArg(data), RangeArg(doc, value), int32_t(arg != 0));
+    ResetToStyleFormat(doc, SelectionArg(data), RangeArg(doc, value), int32_t(arg != 0));
     return false;
 }
 
@@ -269,7 +270,7 @@ bool RunInsertTextAtCaret(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*
     const TDocPos caret = doc.Caret;
     doc.CheckPos(caret);
     doc.UpdateTypingFormat(caret, false);
-    doc.InsertContentAtCaret(content, int32_t(value), uint8_t(arg));
+    InsertContentAtCaret(doc, content, int32_t(value), uint8_t(arg));
     return false;
 }
 
@@ -301,7 +302,7 @@ bool RunReplaceText(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, i
     const auto& end = Required<TDocPos>(value, "The range to replace is missing");
     const auto& text = Required<TMemory>(arg, "There is no text to put in");
     doc.StateFlags[kStateRecordEditPositions] = 1;
-    doc.ReplaceWithText(start, end, flags, TextBytes(text));
+    ReplaceWithText(doc, start, end, flags, TextBytes(text));
     return false;
 }
 
@@ -490,7 +491,7 @@ bool RunSplitCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 bool RunSplitTable(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
     if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
-    doc.SplitTable();
+    SplitTable(doc);
     return false;
 }
 
@@ -545,7 +546,7 @@ bool RunAssignSectionFormat(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t 
 // ---- footnotes and endnotes ----
 bool RunInsertNote(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
-    doc.InsertNote(Required<TInsertNote_Options>(data, "The note options are missing"));
+    InsertNote(doc, Required<TInsertNote_Options>(data, "The note options are missing"));
     return false;
 }
 
@@ -576,10 +577,10 @@ bool RunConvertNotes(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
         const auto& list = *reinterpret_cast<const TList*>(data);
         for (int32_t i = 0; i < list.Count; ++i) blocks.push_back(list.ItemAs<TField>(i));
     } else {
-        blocks = doc.SelectedNoteTexts();
+        blocks = SelectedNoteTexts(doc);
     }
     if (blocks.empty()) throw EEditRefused("No note is selected");
-    doc.ConvertNotes(blocks);
+    ConvertNotes(doc, blocks);
     return false;
 }
 
@@ -878,7 +879,7 @@ bool RunPageSettings(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags
 }
 
 bool RunApplyStyle(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
-    doc.ApplyStyle(nullptr, nullptr, nullptr, nullptr, value != 0, int32_t(data));
+    ApplyStyle(doc, nullptr, nullptr, nullptr, nullptr, value != 0, int32_t(data));
     return false;
 }
 
@@ -888,7 +889,7 @@ bool RunFormatStyleList(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*fl
     std::unique_ptr<TFormatStyleListInfo> info(reinterpret_cast<TFormatStyleListInfo*>(data));
     if (!info) throw EEditRefused("The style-sheet change is missing");
     if (info->Styles && info->Styles->Count > 0) doc.CurrentOperation->Kind = kUndoFormatStyles;
-    doc.FormatStyleList(nullptr, nullptr, std::move(info));
+    FormatStyleList(doc, nullptr, nullptr, std::move(info));
     return false;
 }
 

@@ -20,6 +20,7 @@
 #include "document/table_geometry.h"
 #include "document/undo_steps.h"
 #include "editing/list_commands.h"
+#include "editing/style_commands.h"
 #include "foundation/handles.h"
 #include "graphics/format_attributes.h"
 
@@ -157,7 +158,7 @@ void StepParagraphProperty(TDoc& doc, const TCompoundFragment* selection, const 
                     style && GetParAttr(style->ParFormat, kParList) == cur.List) {
                     const int32_t other = doc.Styles.IndexOfListStyle(cur.List, next);
                     if (other >= 0) {
-                        doc.ApplyStyle(nullptr, &groupRange, nullptr, nullptr, true, other);
+                        ApplyStyle(doc, nullptr, &groupRange, nullptr, nullptr, true, other);
                         continue;
                     }
                 }
@@ -228,7 +229,7 @@ void ApplyFormatBrush(TDoc& doc) {
     if (!par.Text.empty()) {
         const int32_t style = doc.Styles.IndexOfDisplayName(par.Text);
         if (style >= 0) {
-            doc.ApplyStyle(target.get(), nullptr, nullptr, nullptr, true, style);
+            ApplyStyle(doc, target.get(), nullptr, nullptr, nullptr, true, style);
             return;
         }
     }

@@ -23,6 +23,7 @@
 #include "document/undo_steps.h"
 #include "editing/bookmarks.h"
 #include "editing/editing_state.h"
+#include "editing/typing.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/shell_helpers.h"
@@ -324,7 +325,7 @@ void InsertHyperlink(TDoc& doc, std::u16string_view instruction, const std::u16s
         if (!selected || (shownText && !shownText->empty())) {
             // A link that covers exactly the replaced text keeps its markers.
             TStateFlag keepMarkers(doc, kStateFieldKeepsMarkers);
-            doc.ReplaceWithText(r.Start, r.End, 0, shownBytes);
+            ReplaceWithText(doc, r.Start, r.End, 0, shownBytes);
             link = TDocRange{TDocPos{r.Start.Par, r.Start.Offset, 0, 0},
                              TDocPos{doc.Caret.Par, doc.Caret.Offset, 0, 0}};
         }
@@ -371,7 +372,7 @@ void HyperlinkTextsToAddresses(TDoc& doc) {
         TStateFlag language(doc, kStateLanguageUnchanged);
         TStateFlag linksStay(doc, kStateHyperlinksLeftAlone);
         TStateFlag keepMarkers(doc, kStateFieldKeepsMarkers);
-        doc.ReplaceWithText(range.Start, range.End, 0, TextBytes(text));
+        ReplaceWithText(doc, range.Start, range.End, 0, TextBytes(text));
     }
 }
 

@@ -15,12 +15,12 @@
 
 #include "document/content_stream.h"
 #include "document/document.h"
-#include "document/document_view_state.h"
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/field_update.h"
 #include "document/insert_delete.h"
+#include "document/layout/document_view_state.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -29,6 +29,7 @@
 #include "document/state_flags.h"
 #include "document/undo_steps.h"
 #include "editing/editing_state.h"
+#include "editing/style_commands.h"
 #include "foundation/encoding.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
@@ -635,10 +636,10 @@ TField* GenerateIndex(TDoc& doc, std::u16string_view instruction, const std::vec
     std::vector<int32_t> levelStyles(size_t(levels), -1);
     int32_t headingStyle = -1;
     if (!groups.empty()) {
-        for (int32_t k = 0; k < levels; ++k) levelStyles[size_t(k)] = doc.EnsureBuiltInStyle(kStyleIndex1 + k);
-        if (options.Headings) headingStyle = doc.EnsureBuiltInStyle(kStyleIndexHeading);
+        for (int32_t k = 0; k < levels; ++k) levelStyles[size_t(k)] = EnsureBuiltInStyle(doc, kStyleIndex1 + k);
+        if (options.Headings) headingStyle = EnsureBuiltInStyle(doc, kStyleIndexHeading);
     }
-    const int32_t normal = std::max(doc.EnsureBuiltInStyle(kStyleNormal), 0);
+    const int32_t normal = std::max(EnsureBuiltInStyle(doc, kStyleNormal), 0);
     // Page numbers on a tab: the level styles get one right tab at the
     // width available there, with the options' leader; the paragraphs in
     // those styles keep their formatting.
@@ -655,7 +656,7 @@ TField* GenerateIndex(TDoc& doc, std::u16string_view instruction, const std::vec
                 info->MarkChanged(s);
             }
             info->Flags = kStyleListKeepFormatting;
-            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+            FormatStyleList(doc, nullptr, nullptr, std::move(info));
         }
     }
     auto styleOf = [&](int32_t level) {

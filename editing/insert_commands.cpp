@@ -152,7 +152,7 @@ int32_t InsertAddress(TDoc& doc, std::u16string_view text, int32_t style, int32_
     doc.Caret = end;
     const int32_t lastPar = end.Par > start.Par && end.Offset == 0 ? end.Par - 1 : end.Par;
     const TDocRange range{start, TDocPos{lastPar, std::max(doc.ParLength(lastPar) - 1, 0), 0, 0}};
-    doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, style);
+    ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, style);
     TParFormat indent = UndefinedParFormat();
     SetParAttr(indent, kParLeftIndent, std::clamp(leftIndent, 0, 31680));
     doc.FormatParagraphs(nullptr, &range, indent);
@@ -233,7 +233,7 @@ void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view 
         if (doc.Styles.IndexOfBuiltIn(builtIn) < 0) import.Queue.Add(source.IndexOfBuiltIn(builtIn));
     if (import.Queue.Count > 0) {
         info->Styles->ImportStyles(import, nullptr, false);
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     }
     const int32_t addressStyle = doc.Styles.IndexOfBuiltIn(kStyleEnvelopeAddress);
     const int32_t returnStyle = doc.Styles.IndexOfBuiltIn(kStyleEnvelopeReturn);

@@ -28,6 +28,7 @@
 #include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "editing/editing_state.h"
+#include "editing/note_operations.h"
 #include "editing/paste.h"
 #include "editing/section_operations.h"
 #include "editing/shape_operations.h"
@@ -109,7 +110,7 @@ public:
             if (list == 0 || list == kUndefined32) continue;
             if (!TakeList(list)) style.ParFormat.List = 0;
         }
-        Target.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(Target, nullptr, nullptr, std::move(info));
     }
 
     // Makes the list with that handle the target's: true when it already
@@ -351,7 +352,7 @@ void TakeSectionSettings(TDoc& doc, const TSection& from, const TCharFormat (&no
     std::copy(std::begin(from.HeaderFooter), std::end(from.HeaderFooter), std::begin(refs));
     SetSectionHeaderRefs(doc, *first, refs);
     const int32_t last = std::max(first->LastPar, 0);
-    doc.FormatNotes(0, last, from.FootnoteSettings, from.EndnoteSettings, noteFormats);
+    FormatNotes(doc, 0, last, from.FootnoteSettings, from.EndnoteSettings, noteFormats);
 }
 
 }  // namespace

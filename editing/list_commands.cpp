@@ -24,6 +24,7 @@
 #include "document/text_support.h"
 #include "document/undo_steps.h"
 #include "editing/editing_state.h"
+#include "editing/style_commands.h"
 #include "foundation/format.h"
 #include "foundation/message_boxes.h"
 #include "foundation/unicode.h"
@@ -449,7 +450,7 @@ void RemoveList(TDoc& doc, TAutoList& list) {
             info->MarkChanged(s);
         }
         info->Flags = kStyleListKeepFormatting;
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     }
     int32_t firstAffected = -1;
     for (const int32_t scope : {int32_t(kListScopeHeaderFooter), int32_t(kListScopeBody)}) {
@@ -644,7 +645,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex) {
     }
     info->MarkChanged(styleIndex);
     if (doc.CurrentOperation)
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     else
         doc.PerformCmdData(kCmdFormatStyleList, reinterpret_cast<intptr_t>(info.release()));
 }

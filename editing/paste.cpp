@@ -29,6 +29,7 @@
 #include "editing/list_commands.h"
 #include "editing/picture_files.h"
 #include "editing/table_insert.h"
+#include "editing/typing.h"
 #include "editing/vezare_bank.h"
 #include "formats/transfer.h"
 #include "foundation/memory.h"
@@ -351,7 +352,7 @@ struct TPasteRun {
             if (load.Text.empty()) return;
             std::optional<TStateFlag> clipboard;
             if (Data.Source == kPasteFromClipboard) clipboard.emplace(Doc, kStateClipboardText);
-            Doc.ReplaceWithText(start, end, 0, Utf16Bytes(load.Text));
+            ReplaceWithText(Doc, start, end, 0, Utf16Bytes(load.Text));
             return;
         }
         TDoc& hidden = *load.Doc;
@@ -381,7 +382,7 @@ struct TPasteRun {
         }
         const uint8_t flags = uint8_t((noSmartSpacing ? 0 : InsertFlags(load)) | (DropInProgress ? kInsertSelect : 0));
         if (CompareDocPos(start, end) < 0)
-            Doc.ReplaceRangeWithContent(start, end, flags, breaks, stream);
+            ReplaceRangeWithContent(Doc, start, end, flags, breaks, stream);
         else
             Doc.InsertContent(stream, start, flags, uint8_t(Doc.StoryOfPar(start.Par)), breaks);
         incoming.Keep();
@@ -484,7 +485,7 @@ struct TPasteRun {
             Doc.PosAtParTextEnd(end, lastPar);
             std::u16string breaks;
             for (int32_t k = 0; k < missing; ++k) breaks += u"\r\n";
-            Doc.ReplaceWithText(end, end, 0, Utf16Bytes(breaks));
+            ReplaceWithText(Doc, end, end, 0, Utf16Bytes(breaks));
             for (int32_t k = 1; k <= missing; ++k) {
                 TDocPos at;
                 MakeDocPos(lastPar + k, 0, at);
@@ -494,7 +495,7 @@ struct TPasteRun {
         for (int32_t k = count; k-- > 0;) {
             const TDocPos& at = targets[size_t(k)];
             if (load.AsText) {
-                if (!texts[size_t(k)].empty()) Doc.ReplaceWithText(at, at, 0, Utf16Bytes(texts[size_t(k)]));
+                if (!texts[size_t(k)].empty()) ReplaceWithText(Doc, at, at, 0, Utf16Bytes(texts[size_t(k)]));
             } else if (CompareDocPos(parts[size_t(k)].Start, parts[size_t(k)].End) < 0) {
                 PastePart(*load.Doc, parts[size_t(k)], at, at);
             }
@@ -586,7 +587,7 @@ struct TPasteRun {
                 if (text.empty()) {
                     if (CompareDocPos(from, to) < 0) Doc.DeleteRange(from, 0, to);
                 } else {
-                    Doc.ReplaceWithText(from, to, 0, Utf16Bytes(text));
+                    ReplaceWithText(Doc, from, to, 0, Utf16Bytes(text));
                 }
             } else {
                 PastePart(*flat.Doc, parts[k % pieces], from, to);

@@ -20,8 +20,10 @@
 #include "document/selection.h"
 #include "document/ui_commands.h"
 #include "document/undo_steps.h"
+#include "editing/note_operations.h"
 #include "editing/recorded_operation.h"
 #include "editing/style_commands.h"
+#include "editing/table_cells.h"
 #include "foundation/tab_tables.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
@@ -149,7 +151,7 @@ void InsertSectionBreakBefore(TDoc& doc, int32_t par, uint8_t kind) {
         par = doc.RowFirstPar(par);
         doc.Selection->Clear();
         doc.Caret = TDocPos{par, 0, 0, 0};
-        doc.SplitTable();
+        SplitTable(doc);
         if (doc.IsTablePar(par)) throw EEditRefused("The table cannot be split for a section break");
     }
     const uint8_t marker[5] = {0x0C, 0, 0, 0, kind};
@@ -360,7 +362,7 @@ void ToggleSameAsPrevious(TDoc& doc) {
 void ImportHeaderFooterStyles(TDoc& doc) {
     for (const int32_t builtIn : {kStyleHeader, kStyleFooter}) {
         if (doc.Styles.IndexOfBuiltIn(builtIn) >= 0) continue;
-        const int32_t at = doc.EnsureBuiltInStyle(builtIn);
+        const int32_t at = EnsureBuiltInStyle(doc, builtIn);
         if (at < 0) continue;
         // The program's own definitions carry no tabs: centre and right
         // tabs at the middle and the end of the first section's text.
@@ -376,7 +378,7 @@ void ImportHeaderFooterStyles(TDoc& doc) {
         auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
         TStyle& changed = *info->Styles->Style(at);
         changed.ParFormat.TabTable = int16_t(TabManager().FindOrAddTable(tabs));
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     }
 }
 
@@ -476,8 +478,8 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
         switch (settings.Kind) {
             case kSectionColumns: ApplySectionFormat(doc, &target, settings.Columns); break;
             case kSectionNotes:
-                doc.FormatNotes(target.Start.Par, std::min(target.End.Par, doc.StoryLastPar(kStoryMain)),
-                                settings.Footnotes, settings.Endnotes, settings.NoteFormats);
+                FormatNotes(doc, target.Start.Par, std::min(target.End.Par, doc.StoryLastPar(kStoryMain)),
+                            settings.Footnotes, settings.Endnotes, settings.NoteFormats);
                 break;
             default: {
                 std::unique_ptr<TList> sections(doc.SectionsInRange(target));

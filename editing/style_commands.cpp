@@ -8,9 +8,11 @@
 #include <memory>
 #include <utility>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
+#include "document/formatting.h"
 #include "document/insert_delete.h"
 #include "document/lists.h"
 #include "document/operations.h"
@@ -189,7 +191,7 @@ void UpdateStyle(TDoc& doc, int32_t style, bool takeFormats) {
     edited.CharFormat = chars;
     info->MarkChanged(style);
     info->Flags = takeFormats ? kStyleListTakeNewFormats : kStyleListKeepFormatting;
-    doc.FormatStyleList(nullptr, nullptr, std::move(info));
+    FormatStyleList(doc, nullptr, nullptr, std::move(info));
 }
 
 void SetHeadingLevel(TDoc& doc, int32_t first, int32_t last, int32_t level) {
@@ -203,8 +205,8 @@ void SetHeadingLevel(TDoc& doc, int32_t first, int32_t last, int32_t level) {
 
     if (level == 9) {
         if (style && StyleOutlineLevel(*style) != 9) {
-            const int32_t normal = doc.EnsureBuiltInStyle(kStyleNormal);
-            if (normal >= 0) doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, normal);
+            const int32_t normal = EnsureBuiltInStyle(doc, kStyleNormal);
+            if (normal >= 0) ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, normal);
         }
         if (doc.Par(first)->Format.OutlineLevel != 9) SetOutlineLevel(doc, range, 9);
         return;
@@ -220,7 +222,7 @@ void SetHeadingLevel(TDoc& doc, int32_t first, int32_t last, int32_t level) {
                 heading = ImportBuiltInStyle(doc, *templateStyles, builtIn, true);
         if (heading < 0) heading = ImportBuiltInStyle(doc, StyleManager().DefaultSheet(), builtIn, false);
         if (heading >= 0) {
-            doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, heading);
+            ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, heading);
             return;
         }
     } else if (style) {
@@ -233,7 +235,7 @@ void SetHeadingLevel(TDoc& doc, int32_t first, int32_t last, int32_t level) {
             sibling.back() = char16_t(u'1' + level);
             const int32_t at = doc.Styles.IndexOfName(sibling);
             if (at >= 0 && StyleOutlineLevel(*doc.Styles.Style(at)) == level) {
-                doc.ApplyStyle(nullptr, &range, nullptr, nullptr, true, at);
+                ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, at);
                 return;
             }
         }
@@ -297,6 +299,121 @@ void LockSelection(TDoc& doc, const TList* fields) {
     post.Caret = PosInFragmentInclusive(doc.Caret, *selection) ? doc.Caret : first;
     post.Caret.Line = 0;
     if (post.Selection) post.Selection->Clear();
+}
+
+// ---- applying a style, installing a changed style sheet ----
+
+void ApplyStyle(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, const TParFormat* parFormat,
+                const TCharFormat* charFormat, bool withFormats, int32_t style) {
+    if (!doc.Styles.ValidIndex(style)) throw EEditRefused("The style does not exist");
+    TPooledFragment ranges = WorkingRanges(doc, selection, range);
+    if (!withFormats) {
+        TParFormat f = UndefinedParFormat();
+        SetParAttr(f, kParStyle, style);
+        // A paragraph of a heading style is a heading of its level in the
+        // outline, as reading a file makes it.
+        const TStyle& s = *doc.Styles.Style(style);
+        if (IsHeadingStyle(s)) SetParAttr(f, kParOutlineLevel, s.BuiltIn - kStyleHeading1);
+        doc.FormatParagraphs(ranges.get(), nullptr, f);
+        return;
+    }
+    ApplyStyleFormats(doc, *ranges, parFormat, charFormat, style);
+}
+
+void FormatStyleList(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range,
+                     std::unique_ptr<TFormatStyleListInfo> info) {
+    if (!info) return;
+    const bool newSheet = info->Styles && info->Styles->Count > 0;
+    const int32_t apply = info->ApplyStyle;
+    if (apply >= 0 && !(newSheet ? info->Styles->ValidIndex(apply) : doc.Styles.ValidIndex(apply)))
+        throw EEditRefused("The style does not exist");
+    if (apply >= 0) WorkingRanges(doc, selection, range);  // refuses bad ranges before any change
+
+    const int32_t lists = std::min(int32_t(info->Lists.size()), doc.AutoLists.Count);
+    for (int32_t k = 0; k < lists; ++k) {
+        std::unique_ptr<TAutoList>& definition = info->Lists[size_t(k)];
+        if (definition && !doc.AutoLists.Item(k)->SameAs(*definition, 0))
+            RunCommandInOperation(doc, kCmdFormatAutoList, reinterpret_cast<intptr_t>(doc.AutoLists.Item(k)), 0,
+                                  reinterpret_cast<intptr_t>(definition.release()), 0);
+    }
+    // Definitions beyond the document's lists are new lists (a style given
+    // a list of its own).
+    for (size_t k = size_t(lists); k < info->Lists.size(); ++k)
+        if (info->Lists[k]) TSubOperation::Do(std::make_unique<TAddAutoListOperation>(doc, std::move(info->Lists[k])));
+    info->Lists.clear();
+    // A sheet made elsewhere may carry links that leave it or go round.
+    if (newSheet) info->Styles->RepairLinks();
+    if (newSheet) TSubOperation::Do(std::make_unique<TFormatStyleListOperation>(doc, std::move(info)));
+    if (apply >= 0) ApplyStyle(doc, selection, range, nullptr, nullptr, true, apply);
+    doc.StoreSelectionInPostActions();
+    if (!doc.PendingTypingFormat) doc.StateFlags[kStateKeepCharFormat] = 0;
+}
+
+// ---- built-in styles ----
+
+const TStyleList* DefaultTemplateStyles(const TDoc& /*doc*/) { return nullptr; }
+
+int32_t ImportBuiltInStyle(TDoc& doc, const TStyleList& source, int32_t builtIn, bool dropList) {
+    const int32_t from = source.IndexOfBuiltIn(builtIn);
+    if (from < 0) return -1;
+    auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
+    TImportStylesInfo import(&source);
+    import.Queue.Add(from);
+    info->Styles->ImportStyles(import, nullptr, false);
+    const int32_t at = info->Styles->IndexOfBuiltIn(builtIn);
+    if (at < 0) return -1;
+    if (dropList) SetParAttr(info->Styles->Style(at)->ParFormat, kParList, 0);
+    FormatStyleList(doc, nullptr, nullptr, std::move(info));
+    return doc.Styles.IndexOfBuiltIn(builtIn);
+}
+
+int32_t EnsureBuiltInStyle(TDoc& doc, int32_t builtIn) {
+    const int32_t at = doc.Styles.IndexOfBuiltIn(builtIn);
+    if (at >= 0) return at;
+    if (const TStyleList* templateStyles = DefaultTemplateStyles(doc)) {
+        const int32_t imported = ImportBuiltInStyle(doc, *templateStyles, builtIn, false);
+        if (imported >= 0) return imported;
+    }
+    return ImportBuiltInStyle(doc, StyleManager().DefaultSheet(), builtIn, false);
+}
+
+// ---- back to the style's formats ----
+
+void ResetToStyleFormat(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, int32_t which) {
+    TPooledFragment ranges = FormattingRanges(doc, selection, range);
+    struct TGroup {
+        TDocRange Range;
+        int32_t Style;
+    };
+    std::vector<TGroup> groups;
+    for (const TDocRange& r : ranges->Ranges()) {
+        doc.CheckRange(r, false);
+        for (int32_t p = r.Start.Par; p <= r.End.Par;) {
+            const int32_t style = doc.Par(p)->Format.Style;
+            int32_t last = p;
+            while (last < r.End.Par && doc.Par(last + 1)->Format.Style == style) ++last;
+            TDocRange g;
+            MakeDocRange(p, p == r.Start.Par ? r.Start.Offset : 0, last,
+                         last == r.End.Par ? r.End.Offset : doc.ParLength(last), g);
+            groups.push_back({g, style});
+            p = last + 1;
+        }
+    }
+    for (const TGroup& g : groups) {
+        const TStyle* style = doc.StyleAt(g.Style);
+        if (!style) continue;
+        TCharFormat c;
+        TParFormat pf;
+        ResolveStyleFormats(*style, &c, &pf, kResolveListIndents);
+        if (which != 0) {
+            doc.FormatFont(nullptr, &g.Range, c);
+        } else {
+            // The style decides the formatting, never the membership of a
+            // table.
+            ClearParAttr(pf, kParInTable);
+            doc.FormatParagraphs(nullptr, &g.Range, pf);
+        }
+    }
 }
 
 }  // namespace vlx

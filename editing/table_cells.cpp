@@ -803,4 +803,54 @@ void DeleteCells(TDoc& doc, int32_t kind) {
     ClearPostSelection(doc);
 }
 
+// ---- splitting a table ----
+
+void SplitTable(TDoc& doc) {
+    const int32_t at = doc.SelStartPos().Par;
+    if (!doc.IsTablePar(at)) return;
+    const int32_t rowFirst = doc.RowFirstPar(at);
+    TTableRow* row = doc.TableRowOf(rowFirst);
+    if (!row) return;
+    // Covered cells start merges of their own: the merges above end here.
+    const int32_t tableFirst = doc.TableFirstPar(rowFirst);
+    bool changed = false;
+    auto block = CopyOfRow(*row);
+    for (int32_t c = 0; c < CellCountOf(*row); ++c) {
+        if (!IsCovered(row->Cells[c])) continue;
+        for (int32_t p = rowFirst - 1; p >= tableFirst && doc.IsTablePar(p); p = doc.RowFirstPar(p) - 1) {
+            const TTableRow* above = doc.TableRowOf(p);
+            const int32_t m = above ? CellAtEdge(*above, row->Cells[c].RightEdge) : -1;
+            if (m < 0) break;
+            if (!above->Cells[m].MergeFirst) continue;
+            const int32_t right = block->Cells[c].RightEdge;
+            block->Cells[c] = above->Cells[m];
+            block->Cells[c].RightEdge = right;
+            break;
+        }
+        block->Cells[c].MergeFirst = block->Cells[c].Merged = 1;
+        changed = true;
+    }
+    if (changed) {
+        doc.FormatRow(*row, rowFirst, *block);
+        doc.NormalizeTable(tableFirst);
+    }
+    // A paragraph break in front of the row: the new paragraph is an
+    // ordinary one.
+    const int32_t first = doc.RowFirstPar(rowFirst);
+    TParFormat format = doc.Par(first)->Format;
+    format.InTable = 0;
+    TCharFormat chars;
+    doc.CharFormatAt(TDocPos{first, 0, 0, 0}, chars);
+    TMemory stream;
+    AppendCharFormatCodes(stream, chars, &DefaultCharFormat());
+    AppendCodeEscape(stream, kEscSpecialChar, kCharParEnd);
+    AppendParBreakRecord(stream, format);
+    vlx::InsertContent(doc, stream, TDocPos{first, 0, 0, 0}, 0, uint8_t(doc.StoryOfPar(first)), 1);
+    const TDocPos caret{std::clamp(first, 0, doc.Pars.Count - 1), 0, 0, 0};
+    doc.Caret = caret;
+    doc.CurrentPostActions().Caret = caret;
+    doc.CurrentPostActions().Selection->Clear();
+    doc.Selection->Clear();
+}
+
 }  // namespace vlx

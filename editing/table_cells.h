@@ -1,7 +1,7 @@
 #pragma once
 // Changing the cell structure of a table: merging a block of cells into one,
 // splitting cells into columns and rows, deleting cells, rows or the whole
-// table.
+// table, and splitting a table in two.
 
 #include <cstdint>
 #include <string>
@@ -53,5 +53,10 @@ void SplitCellIntoColumns(TDoc& doc, int32_t i, int32_t columns);
 // shifting the cells right of them left), the selected rows (2) or the
 // table (3).
 void DeleteCells(TDoc& doc, int32_t kind);
+
+// Ends the table before the row of the selection start: an ordinary
+// empty paragraph comes between the two tables (a vertical merge that
+// reached into the row starts anew there).
+void SplitTable(TDoc& doc);
 
 }  // namespace vlx

@@ -28,6 +28,7 @@
 #include "editing/paragraph_commands.h"
 #include "editing/section_operations.h"
 #include "editing/table_insert.h"
+#include "editing/typing.h"
 #include "foundation/list.h"
 #include "foundation/tab_tables.h"
 #include "graphics/format_attributes.h"
@@ -264,7 +265,7 @@ void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
                 // From the last, so that the earlier offsets stay where they are.
                 static const char16_t kReturn = u'\r';
                 for (auto it = at.rbegin(); it != at.rend(); ++it)
-                    doc.ReplaceWithText(TDocPos{cur, *it, 0, 0}, TDocPos{cur, *it + 1, 0, 0}, 0, UnitBytes(kReturn));
+                    ReplaceWithText(doc, TDocPos{cur, *it, 0, 0}, TDocPos{cur, *it + 1, 0, 0}, 0, UnitBytes(kReturn));
                 rowLast = cur + count;
                 last += count;
                 missing = columns - 1 - count;
@@ -387,7 +388,7 @@ void TableToText(TDoc& doc, uint16_t separator) {
                     SetMarkKind(doc, p, mark, kMarkParagraph);
                 } else {
                     const char16_t unit = char16_t(separator);
-                    doc.ReplaceWithText(TDocPos{p, mark, 0, 0}, TDocPos{p, mark + 1, 0, 0}, 0, UnitBytes(unit));
+                    ReplaceWithText(doc, TDocPos{p, mark, 0, 0}, TDocPos{p, mark + 1, 0, 0}, 0, UnitBytes(unit));
                     ++joined;
                 }
             }

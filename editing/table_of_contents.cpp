@@ -289,10 +289,10 @@ void AddTocEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level, const
     }
 
     // 7. The TOC style of the level.
-    const int32_t style = doc.EnsureBuiltInStyle(kStyleTOC1 + std::clamp(level, 1, 9) - 1);
+    const int32_t style = EnsureBuiltInStyle(doc, kStyleTOC1 + std::clamp(level, 1, 9) - 1);
     if (style >= 0) {
         const TDocRange range = doc.ParRange(entry);
-        doc.ApplyStyle(nullptr, &range, nullptr, nullptr, false, style);
+        ApplyStyle(doc, nullptr, &range, nullptr, nullptr, false, style);
     }
 }
 
@@ -429,10 +429,10 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
             crossing.PutBack(next, next);
         }
         const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
-        doc.ApplyStyle(nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
+        ApplyStyle(doc, nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
         if (doc.Par(insertPar + made)->Format.Style != headingStyle) {
             const TDocRange moved = doc.ParRange(insertPar + made);
-            doc.ApplyStyle(nullptr, &moved, nullptr, nullptr, true, headingStyle);
+            ApplyStyle(doc, nullptr, &moved, nullptr, nullptr, true, headingStyle);
         }
         added = made;
         if (options.HasSeparator && !options.Separator.empty()) {
@@ -440,10 +440,10 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
             std::erase_if(title, [](char16_t c) { return c < 0x20; });
             title += u'\r';
             doc.InsertText(Utf16Bytes(title), insertAt, 0);
-            const int32_t style = doc.EnsureBuiltInStyle(kStyleTOCTitle);
+            const int32_t style = EnsureBuiltInStyle(doc, kStyleTOCTitle);
             if (style >= 0) {
                 const TDocRange titlePar = doc.ParRange(insertPar);
-                doc.ApplyStyle(nullptr, &titlePar, nullptr, nullptr, true, style);
+                ApplyStyle(doc, nullptr, &titlePar, nullptr, nullptr, true, style);
             }
             ++entryPar;
             ++added;
@@ -496,7 +496,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
         message += u'\r';
         doc.InsertText(Utf16Bytes(message), insertAt, 0);
         const TDocRange text{insertAt, TDocPos{insertPar, doc.ParLength(insertPar) - 1, 0, 0}};
-        doc.ApplyStyle(nullptr, &text, nullptr, nullptr, true, kStyleNormal);
+        ApplyStyle(doc, nullptr, &text, nullptr, nullptr, true, kStyleNormal);
         TCharFormat format = UndefinedCharFormat();
         format[kCharBold] = 1;
         format[kCharColor] = kTocMessageColor;
@@ -508,8 +508,8 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
     // The range ends behind the mark of its last paragraph.
     const TDocRange tocRange{insertAt, TDocPos{entryPar - 1, doc.ParLength(entryPar - 1), 0, 0}};
     if (!headings.empty()) {
-        doc.ResetToStyleFormat(nullptr, &tocRange, 1);
-        doc.ResetToStyleFormat(nullptr, &tocRange, 0);
+        ResetToStyleFormat(doc, nullptr, &tocRange, 1);
+        ResetToStyleFormat(doc, nullptr, &tocRange, 0);
         if (options.PageNumbers && options.RightNumbers) {
             for (int32_t i = insertPar; i < entryPar; ++i) {
                 const int32_t width = PageNumberTabWidth(doc, i);
@@ -651,7 +651,7 @@ void ImportTocStyles(TDoc& doc, const TStyleList* templateStyles, const TStyleLi
         if (source == templateStyles && !regenerate) import.Options = kImportReplace;
         auto info = std::make_unique<TFormatStyleListInfo>(doc.Styles);
         info->Styles->ImportStyles(import, nullptr, false);
-        doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        FormatStyleList(doc, nullptr, nullptr, std::move(info));
     }
 
     // 2. The ones still missing, from the program's definitions: a level
@@ -690,7 +690,7 @@ void ImportTocStyles(TDoc& doc, const TStyleList* templateStyles, const TStyleLi
             made.ParFormat.LeftIndent = int16_t(std::clamp((builtIn - kStyleTOC1) * 240 + normalIndent, -31680, 31680));
         }
     }
-    doc.FormatStyleList(nullptr, nullptr, std::move(info));
+    FormatStyleList(doc, nullptr, nullptr, std::move(info));
 }
 
 void RefreshTocStyles(TDoc& doc, const TDocRange& range) {

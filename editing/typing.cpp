@@ -100,14 +100,14 @@ void TypeAtMarkers(TDoc& doc, std::span<const uint8_t> text, int32_t flags) {
 }  // namespace
 
 void TypeText(TDoc& doc, std::span<const uint8_t> text, int32_t flags) {
-    doc.PrepareCellSelectionForTyping();
+    PrepareCellSelectionForTyping(doc);
     if (doc.State(kStateOvertypeMultiSelection)) {
         TypeAtMarkers(doc, text, flags);
         return;
     }
     if (doc.HasSelection()) {
         const TDocRange r = *doc.Selection->GetRange(0);
-        doc.ReplaceWithText(r.Start, r.End, flags, text);
+        ReplaceWithText(doc, r.Start, r.End, flags, text);
         return;
     }
     doc.StepOffRowEnd();
@@ -213,6 +213,231 @@ void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool dele
     if (!op) return;
     op->Flags |= ch == u' ' ? kOpSeparator : kOpWordChar;
     if (deletionKey) op->Flags |= kOpDeletionKey;
+}
+
+// ---- content and text replacing ranges ----
+
+TDocPos InsertContentAtCaret(TDoc& doc, const TMemory& content, int32_t parBreaks, uint8_t flags) {
+    PrepareCellSelectionForTyping(doc);
+    if (doc.HasSelection()) {
+        const TDocRange r = *doc.Selection->GetRange(0);
+        ReplaceRangeWithContent(doc, r.Start, r.End, flags, parBreaks, content);
+        return doc.Caret;
+    }
+    doc.StepOffRowEnd();
+    const TDocPos caret = CheckedCaret(doc);
+    return doc.InsertContent(content, caret, flags, uint8_t(doc.StoryOfPar(caret.Par)), parBreaks);
+}
+
+void KeepStoryEndMark(const TDoc& doc, const TDocPos& start, TDocPos& end, int32_t flags) {
+    if (end.Par < 0 || end.Par >= doc.Pars.Count) return;
+    const int32_t story = doc.StoryOfPar(end.Par);
+    if (end.Par != doc.StoryLastPar(story) || end.Offset < doc.Par(end.Par)->Length) return;
+    const bool sectionStart = start.Offset == 0 && start.Par > doc.StoryFirstPar(story) && doc.Sections.Count > 1 &&
+                              start.Par > 0 && doc.Par(start.Par - 1)->SectionBreak() != nullptr;
+    if ((flags & kDeleteKey) && sectionStart) return;
+    end.Offset = doc.Par(end.Par)->Length - 1;
+}
+
+namespace {
+
+// Deletes start..end for a replacement and gives the insertion point the
+// format that followed the deleted range.
+void DeleteForReplace(TDoc& doc, const TDocPos& start, const TDocPos& end, int32_t flags) {
+    TDocRange range;
+    MakeRangeFromPositions(start, end, range);
+    doc.StoreRangeEdgeFormats(range);
+    if (CompareDocPos(start, end) < 0) doc.DeleteRange(start, flags & ~kDeleteSmartSpaces, end);
+    doc.FormatAfterCaret = doc.RangeEdgeFormats[1];
+    if (start.Offset == 0) doc.FormatBeforeCaret = doc.RangeEdgeFormats[1];
+}
+
+// Takes out the field markers crossing a range that is replaced, unless
+// state flag kStateFieldsLeftAlone is set: by the rules of deleting a
+// range, or of typing at a point when the range is empty. They go back
+// behind the new text.
+TCrossingFields CrossingReplacement(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    TStateFlag typing(doc, kStateTypingText);
+    return TCrossingFields(doc, start, end, CompareDocPos(start, end) >= 0, !doc.State(kStateFieldsLeftAlone));
+}
+
+// Where the markers that stood at the start of a replaced range go back:
+// there, so that a field ending just before the range does not take in the
+// new text; when nothing is replaced they follow the typing rules, behind
+// the new text.
+TDocPos MarkersAtStartGoTo(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    return CompareDocPos(start, end) < 0 ? TDocPos{start.Par, start.Offset, 0, 0} : doc.Caret;
+}
+
+// The deletion of a replaced range leaves the note texts alone: the marks
+// at its edges have left with the crossing fields before it. The texts of
+// the note marks that stood in the range go once the new text is in.
+void DeleteReplacedNoteTexts(TDoc& doc, const std::vector<TField*>& marks, int32_t flags) {
+    const int32_t story = doc.StoryOfPar(doc.Caret.Par);
+    if (marks.empty() || ((flags & kDeleteKeepNotes) && story == kStoryMain)) return;
+    DeleteNoteTexts(doc, marks);
+}
+
+// After a replacement, with its crossing fields back: the drop caps of the
+// start and caret paragraphs that no longer stand go.
+void ValidateReplacedDropCaps(TDoc& doc, const TDocPos& start) {
+    doc.ValidateDropCaps(start.Par);
+    if (doc.Caret.Par != start.Par) doc.ValidateDropCaps(doc.Caret.Par);
+}
+
+}  // namespace
+
+void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int32_t flags, int32_t parBreaks,
+                             const TMemory& content) {
+    TDocPos end = endIn;
+    doc.CheckPos(start);
+    doc.CheckPos(end);
+    KeepStoryEndMark(doc, start, end, flags);
+    // Content pasted over a drop cap's letters: the drop cap is taken out
+    // and put back over as many letters, as for typed text.
+    doc.SuspendDropCap(start);
+    {
+        TStateFlag replacing(doc, kStateReplacing);
+        const std::vector<TField*> noteMarks = NoteMarksWhollyIn(doc, start, end);
+        TCrossingFields crossing = CrossingReplacement(doc, start, end);
+        DeleteForReplace(doc, start, end, flags);
+        TStateFlag fieldsOut(doc, kStateFieldsTakenOut);
+        doc.InsertContent(content, start, uint8_t(flags), uint8_t(doc.StoryOfPar(start.Par)), parBreaks);
+        crossing.PutBack(MarkersAtStartGoTo(doc, start, end), doc.Caret);
+        DeleteReplacedNoteTexts(doc, noteMarks, flags);
+    }
+    doc.RestoreDropCap();
+    ValidateReplacedDropCaps(doc, start);
+    if (!(flags & kInsertSelect)) doc.CurrentPostActions().Selection->Clear();
+}
+
+namespace {
+
+// The hyperlink whose text is exactly start..end; none when there is none.
+TField* HyperlinkCovering(TDoc& doc, const TDocPos& start, const TDocPos& end) {
+    if (!PosBefore(start, end)) return nullptr;
+    const TMemory& text = *doc.Par(start.Par)->Text;
+    for (int32_t at = PosBoundary(text, start.Offset); at < text.Size && ItemSizeAt(text, at) == kEscapeSize;
+         at += kEscapeSize) {
+        if (EscapeCode(text.Data + at) != kEscFieldStart) continue;
+        TField* f = HandleTo<TField>(THandle(EscapeValue(text.Data + at)));
+        if (!f || f->Class != kFieldInstruction || f->Type != kFieldTypeHyperlink) continue;
+        TDocRange range;
+        doc.GetFieldRange(*f, range);
+        if (SameDocPos(range.Start, start) && SameDocPos(range.End, end)) return f;
+    }
+    return nullptr;
+}
+
+// The paragraph and character formats (the latter at the paragraph's end)
+// of the paragraphs a replacement takes, when it keeps them: the range
+// reaches beyond its first paragraph (an end behind a paragraph mark counts
+// the next one) and the new text holds a paragraph break.
+std::vector<std::pair<TParFormat, TCharFormat>> KeptParFormats(TDoc& doc, const TDocPos& start, const TDocPos& end,
+                                                               std::span<const uint8_t> text) {
+    std::vector<std::pair<TParFormat, TCharFormat>> kept;
+    if (!doc.State(kStateKeepParFormatsOnReplace)) return kept;
+    bool breaks = false;
+    for (size_t i = 0; i + 1 < text.size() && !breaks; i += 2) {
+        char16_t unit;
+        std::memcpy(&unit, text.data() + i, 2);
+        breaks = unit == 13;
+    }
+    int32_t last = end.Par;
+    if (end.Offset >= doc.ParLength(end.Par) && last < doc.StoryLastPar(doc.StoryOfPar(start.Par))) ++last;
+    if (!breaks || last <= start.Par) return kept;
+    for (int32_t p = start.Par; p <= last; ++p) {
+        TCharFormat chars;
+        doc.CharFormatInPar(p, doc.ParLength(p) - 1, chars);
+        kept.emplace_back(doc.Par(p)->Format, chars);
+    }
+    return kept;
+}
+
+// Paragraphs first..caret's take the kept formats in order, the last kept
+// ones once they run out; the caret's paragraph the last ones.
+void RestoreParFormats(TDoc& doc, int32_t first, const std::vector<std::pair<TParFormat, TCharFormat>>& kept) {
+    const int32_t caretPar = doc.Caret.Par;
+    for (int32_t p = first; p <= caretPar && p < doc.Pars.Count; ++p) {
+        const size_t k = p == caretPar ? kept.size() - 1 : std::min(size_t(p - first), kept.size() - 1);
+        TDocRange range;
+        MakeDocRange(p, 0, p, doc.ParLength(p) - 1, range);
+        doc.FormatParagraphs(nullptr, &range, kept[k].first);
+        if (range.End.Offset > 0) doc.FormatFont(nullptr, &range, kept[k].second);
+    }
+}
+
+}  // namespace
+
+void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int32_t flags,
+                     std::span<const uint8_t> text) {
+    TDocPos end = endIn;
+    doc.CheckPos(start);
+    doc.CheckPos(end);
+    KeepStoryEndMark(doc, start, end, flags);
+    const std::vector<std::pair<TParFormat, TCharFormat>> kept = KeptParFormats(doc, start, end, text);
+    // A hyperlink that is exactly the replaced text goes first, its text
+    // staying: the new text is no link.
+    if (!doc.State(kStateHyperlinksLeftAlone))
+        if (TField* link = HyperlinkCovering(doc, start, end)) doc.DeactivateHyperlink(*link);
+    doc.UpdateTypingFormat(start, true);
+    const int32_t highlight = doc.TypingFormat[kCharHighlight];
+    // Text typed into a drop cap's letters: the drop cap is taken out for
+    // the edit and put back over as many letters afterwards.
+    doc.SuspendDropCap(start);
+    {
+        TStateFlag replacing(doc, kStateReplacing);
+        const std::vector<TField*> noteMarks = NoteMarksWhollyIn(doc, start, end);
+        TCrossingFields crossing = CrossingReplacement(doc, start, end);
+        DeleteForReplace(doc, start, end, flags);
+        if (!doc.State(kStateTypingFormatLocked) && CompareDocPos(start, end) < 0) {
+            doc.TypingFormat = doc.RangeEdgeFormats[0];
+            doc.TypingFormat[kCharHighlight] = highlight;
+            int32_t language = doc.TypingFormat[kCharLanguage];
+            doc.LanguageForNewText(language);
+            doc.TypingFormat[kCharLanguage] = language;
+        }
+        TStateFlag fieldsOut(doc, kStateFieldsTakenOut);
+        doc.InsertText(text, start, uint8_t(flags));
+        crossing.PutBack(MarkersAtStartGoTo(doc, start, end), doc.Caret);
+        DeleteReplacedNoteTexts(doc, noteMarks, flags);
+    }
+    if (!kept.empty()) RestoreParFormats(doc, start.Par, kept);
+    doc.RestoreDropCap();
+    ValidateReplacedDropCaps(doc, start);
+    if (!(flags & kInsertSelect)) doc.CurrentPostActions().Selection->Clear();
+}
+
+void PrepareCellSelectionForTyping(TDoc& doc) {
+    if (doc.State(kStateTableEditRunning) || doc.Selection->Count() != 1 || !doc.HasSelection() ||
+        !doc.IsCellSelection())
+        return;
+    TDocRange r = *doc.Selection->GetRange(0);
+    TDocRange cell;
+    doc.GetCellRange(r.Start.Par, cell);
+    if (!SameDocPos(r.Start, cell.Start) || CompareDocPos(r.End, cell.End) < 0) return;  // not a whole cell
+    if (doc.SameCell(r.Start.Par, r.End.Par) ||
+        (r.End.Offset == 0 && r.End.Par > 0 && doc.SameCell(r.Start.Par, r.End.Par - 1))) {
+        // Inside the cell of its start: the cell mark stays out.
+        if (r.End.Offset > 0) {
+            --r.End.Offset;
+        } else if (r.End.Par > r.Start.Par) {
+            --r.End.Par;
+            r.End.Offset = doc.Par(r.End.Par)->Length - 1;
+        }
+        if (!SameDocPos(r.Start, r.End) && r.End.Offset == 0 && r.End.Par > r.Start.Par)
+            MakeDocPos(r.End.Par - 1, doc.Par(r.End.Par - 1)->Length - 1, r.End);
+        if (SameDocPos(r.Start, r.End)) {
+            doc.Selection->Clear();
+            doc.Caret = TDocPos{r.Start.Par, r.Start.Offset, 0, 0};
+        } else {
+            *doc.Selection->GetRange(0) = r;
+        }
+        return;
+    }
+    // A whole-cell range reaching out of its cell: the caret goes to its end.
+    doc.Selection->Clear();
+    doc.Caret = TDocPos{r.End.Par, std::min(r.End.Offset, doc.Par(r.End.Par)->Length - 1), 0, 0};
 }
 
 }  // namespace vlx

@@ -9,6 +9,8 @@
 namespace vlx {
 
 class TDoc;
+class TMemory;
+struct TDocPos;
 
 // Text (UTF-16 bytes) typed at the caret, over the selection's first
 // range, or at every marker while several selections are typed into.
@@ -21,6 +23,20 @@ int32_t LanguageAtCaret(TDoc& doc);
 void StartOvertypeMultiSelection(TDoc& doc);
 // Ends typing into several selections.
 void EndOvertypeMultiSelection(TDoc& doc);
+
+// Content (a content stream) inserted at the caret, or over the selection's
+// first range; returns where it ends.
+TDocPos InsertContentAtCaret(TDoc& doc, const TMemory& content, int32_t parBreaks, uint8_t flags);
+// Replaces start..end by text (UTF-16 bytes), as typing over it does.
+void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& end, int32_t flags, std::span<const uint8_t> text);
+// Replaces start..end by content (a content stream).
+void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end, int32_t flags, int32_t parBreaks,
+                             const TMemory& content);
+// An end at the end of the story's last paragraph moves back before its mark.
+void KeepStoryEndMark(const TDoc& doc, const TDocPos& start, TDocPos& end, int32_t flags);
+// A selection of whole cells that typing replaces shrinks to the text of
+// its first cell (the cell marks stay), or becomes the caret at its end.
+void PrepareCellSelectionForTyping(TDoc& doc);
 
 // What the document window does after a key typed one character (or a
 // deletion key deleted one): when the command recorded an operation (its

@@ -15,11 +15,11 @@
 
 #include "document/command_entry.h"
 #include "document/content_stream.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_instructions.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/lists.h"

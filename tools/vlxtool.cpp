@@ -46,10 +46,10 @@
 #include <string_view>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line_paint.h"
 #include "document/layout/shape.h"
 #include "document/layout/view_options.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/section.h"

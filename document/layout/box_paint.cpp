@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/layout/shape.h"

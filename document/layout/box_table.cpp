@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
 #include "document/layout/paginator.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/section.h"
 #include "foundation/numeric.h"
 #include "foundation/settings.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/layout/shape.h"

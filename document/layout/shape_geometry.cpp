@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/doc_units.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
@@ -73,7 +73,7 @@ TEST(BuiltInStyles, MissingBuiltInStylesAreImportedOnceAndUndone) {
     TRtfDoc d(kStyledRtf);
     TDoc& doc = d.Doc;
     ASSERT_LT(doc.Styles.IndexOfBuiltIn(kStyleHeading1), 0);
-    EXPECT_EQ(doc.EnsureBuiltInStyle(kStyleNormal), doc.Styles.IndexOfBuiltIn(kStyleNormal));
+    EXPECT_EQ(EnsureBuiltInStyle(doc, kStyleNormal), doc.Styles.IndexOfBuiltIn(kStyleNormal));
 
     const std::string before = d.Dump();
     const int32_t count = doc.Styles.Count;
@@ -81,14 +81,14 @@ TEST(BuiltInStyles, MissingBuiltInStylesAreImportedOnceAndUndone) {
     for (const int32_t id : {1, 10, 29, 33, 43}) {
         SCOPED_TRACE(id);
         int32_t at = -1;
-        InOperation(doc, [&] { at = doc.EnsureBuiltInStyle(id); });
+        InOperation(doc, [&] { at = EnsureBuiltInStyle(doc, id); });
         ASSERT_GE(at, 0);
         EXPECT_EQ(doc.Styles.Style(at)->BuiltIn, id);
-        EXPECT_EQ(doc.EnsureBuiltInStyle(id), at);  // present now: nothing added
+        EXPECT_EQ(EnsureBuiltInStyle(doc, id), at);  // present now: nothing added
     }
     EXPECT_EQ(doc.Styles.Count, count + 5);
     // A definition the program does not have: nothing.
-    EXPECT_EQ(doc.EnsureBuiltInStyle(62), -1);
+    EXPECT_EQ(EnsureBuiltInStyle(doc, 62), -1);
     EXPECT_EQ(doc.Styles.Count, count + 5);
     for (int32_t k = 0; k < 5; ++k) doc.Undo();
     EXPECT_EQ(doc.Styles.Count, count);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "document/collapsed_headings.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "document/doc_form.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"

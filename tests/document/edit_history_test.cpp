@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "foundation/handles.h"

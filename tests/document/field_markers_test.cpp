@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/typing.h"
 #include "foundation/encoding.h"
 #include "graphics/format_attributes.h"
 #include "tests/document/field_index_check.h"
@@ -174,7 +175,7 @@ TEST_P(FieldMarkersAcrossEdits, MarkersFollowTheRulesAndUndoRestoresThemInOrder)
                 switch (c.Edit) {
                     case kDelete: doc.DeleteRange(c.Start, 0, c.End); break;
                     case kInsert: doc.InsertText(text, c.Start, 0); break;
-                    case kReplace: doc.ReplaceWithText(c.Start, c.End, 0, text); break;
+                    case kReplace: ReplaceWithText(doc, c.Start, c.End, 0, text); break;
                 }
                 if (flag) doc.PopState();
             },
@@ -405,7 +406,7 @@ TEST(FieldMarkerSteps, DeletingOrTypingOverAReferenceMarkDeletesItsNote) {
                 m,
                 [&](TDoc& d) {
                     if (replace)
-                        d.ReplaceWithText(P(0, 1), P(0, 2), 0, typed);
+                        ReplaceWithText(d, P(0, 1), P(0, 2), 0, typed);
                     else
                         d.DeleteRange(P(0, 1), 0, P(0, 2));
                 },

@@ -13,12 +13,12 @@
 
 #include "document/command_entry.h"
 #include "document/content_stream.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_index.h"
 #include "document/field_update.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/operations.h"

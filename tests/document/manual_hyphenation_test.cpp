@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/operations.h"
 #include "document/state_flags.h"
 #include "editing/typing.h"

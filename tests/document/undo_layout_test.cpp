@@ -6,8 +6,8 @@
 #include <string>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"

@@ -17,10 +17,10 @@
 
 #include "document/bookmark_names.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/model_dump.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/section.h"
 #include "editing/picture_files.h"

@@ -344,7 +344,7 @@ TEST_F(TableCellsTest, SplittingTheTableEndsItBeforeTheRow) {
             t.Row(1).Cells[0].Merged = t.Row(2).Cells[0].Merged = 1;
         }
         t.D.Caret = TDocPos{t.Cell(c.Row, 1), 0, 0, 0};
-        t.Run([&] { t.D.SplitTable(); });
+        t.Run([&] { SplitTable(t.D); });
         EXPECT_EQ(t.Shape(), c.Shape);
         EXPECT_FALSE(t.D.IsTablePar(t.D.Caret.Par));
     }

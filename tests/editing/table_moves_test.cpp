@@ -7,9 +7,9 @@
 
 #include "document/command_entry.h"
 #include "document/content_stream.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "platform/locale/chartype.h"
 
 namespace vlx {

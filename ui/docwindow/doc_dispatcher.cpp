@@ -10,12 +10,12 @@
 
 #include "document/active_document.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/document_undo_history.h"
 #include "document/edit_history.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/operations.h"
 #include "document/selection.h"

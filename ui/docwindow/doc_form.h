@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
+#include "document/layout/doc_form.h"
 #include "document/position.h"
 #include "graphics/format_records.h"
 #include "platform/user/menu_defs.h"

@@ -10,9 +10,9 @@
 
 #include "document/caret.h"
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"

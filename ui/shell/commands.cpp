@@ -11,6 +11,7 @@
 #include "editing/bookmarks.h"
 #include "editing/clipboard_manager.h"
 #include "editing/hyperlinks.h"
+#include "editing/note_operations.h"
 #include "editing/section_operations.h"
 #include "foundation/colour_modes.h"
 #include "foundation/config_manager.h"
@@ -206,7 +207,7 @@ bool TCommandManager::ComputeFact(TDoc& doc, int32_t fact) {
             return true;
         case kFactNoteEnd: return selected && doc.SelectionHasNoteEnd();
         case kFactJoinedRanges: return !selected || doc.IsSingleBlockSelection();
-        case kFactSeveralNotes: return selected && doc.SelectedNoteTexts().size() > 1;
+        case kFactSeveralNotes: return selected && SelectedNoteTexts(doc).size() > 1;
         case kFactAtRowEnd: return doc.AtRowEnd();
         case kFactSelectionInTable: return doc.SelectionInTable();
     }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "document/backups.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field_update.h"
+#include "document/layout/doc_form.h"
+#include "document/layout/view_preview.h"
 #include "document/operations/background_spelling.h"
 #include "document/operations/background_work.h"
 #include "document/state_flags.h"
-#include "document/view_preview.h"
 #include "formats/office/xml/xml_tree.h"
 #include "formats/save.h"
 #include "foundation/config_manager.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/view_preview.h"
+#include "document/layout/view_preview.h"
 #include "foundation/format.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"

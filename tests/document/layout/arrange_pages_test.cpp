@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
 #include "document/section.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "foundation/file_utils.h"

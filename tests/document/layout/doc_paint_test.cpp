@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
+#include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/lists.h"
 #include "document/paragraph.h"

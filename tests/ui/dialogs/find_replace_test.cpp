@@ -8,8 +8,8 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/layout/view_preview.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

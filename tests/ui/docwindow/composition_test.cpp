@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/selection.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 

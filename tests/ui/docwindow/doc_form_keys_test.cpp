@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "graphics/back_buffer.h"
 #include "platform/display/headless.h"
 #include "platform/user/user_api.h"

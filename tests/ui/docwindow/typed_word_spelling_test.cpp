@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "foundation/settings.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/ui_commands.h"
 #include "editing/bookmarks.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/selection.h"
 #include "editing/clipboard_manager.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/selection_formats.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "foundation/message_boxes.h"
 #include "foundation/value_scope.h"
 #include "platform/user/user_api.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout/view_preview.h"
 #include "document/operations.h"
 #include "document/state_flags.h"
-#include "document/view_preview.h"
 #include "formats/save.h"
 #include "foundation/command_line.h"
 #include "foundation/folders.h"

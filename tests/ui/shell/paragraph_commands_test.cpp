@@ -13,8 +13,8 @@
 
 #include "document/caret.h"
 #include "document/collapsed_headings.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
 #include "document/operations.h"

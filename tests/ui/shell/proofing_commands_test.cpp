@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/selection_formats.h"
 #include "foundation/message_boxes.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "foundation/unicode.h"
 #include "foundation/value_scope.h"

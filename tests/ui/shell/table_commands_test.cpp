@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/table_row.h"
 #include "document/model_dump.h"
 #include "document/paragraph.h"

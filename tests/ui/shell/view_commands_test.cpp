@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line_paint.h"
 #include "document/model_dump.h"
 #include "foundation/colour_modes.h"

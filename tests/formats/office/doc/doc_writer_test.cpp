@@ -25,6 +25,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
+#include "editing/style_commands.h"
 #include "formats/office/doc/doc_reader.h"
 #include "formats/office/doc/doc_writer.h"
 #include "formats/open.h"
@@ -265,7 +266,7 @@ TEST(DocWriter, SavingLeavesTheDocumentAsItWas) {
     const std::string unedited = DumpWithoutFieldNumbers(DumpDocument(doc));
     // One edit in the history, to be undone after the save.
     doc.BeginOperation(kUndoOperation);
-    ASSERT_GE(doc.EnsureBuiltInStyle(kStyleHeading1), 0);
+    ASSERT_GE(EnsureBuiltInStyle(doc, kStyleHeading1), 0);
     doc.EndOperation(doc.PopOperation());
     const bool modified = doc.Modified;
     const int32_t undoIndex = doc.UndoIndex, operations = doc.Operations.Count, savedMark = doc.SavedMark;

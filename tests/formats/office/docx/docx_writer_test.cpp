@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/model_dump.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/typing.h"

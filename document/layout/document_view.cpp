@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "document/active_document.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/layout/box.h"
+#include "document/layout/doc_form.h"
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "foundation/config_manager.h"

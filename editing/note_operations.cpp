@@ -5,6 +5,8 @@
 // endnote story, and the number mark (class 4) at the start of the block.
 // The mark and the block point at each other.
 
+#include "editing/note_operations.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/style_commands.h"
+#include "editing/typing.h"
 #include "foundation/char_classes.h"
 #include "graphics/format_attributes.h"
 
@@ -30,7 +34,7 @@ int32_t NoteTextStyle(TDoc& doc, int32_t story) {
     int32_t at = 0;
     if (!EnglishStyleNameList().FindW(story == kStoryEndnotes ? u"Endnote Text" : u"Footnote Text", at)) return -1;
     const int32_t builtIn = int32_t(reinterpret_cast<intptr_t>(EnglishStyleNameList().GetObject(at)));
-    return doc.EnsureBuiltInStyle(builtIn);
+    return EnsureBuiltInStyle(doc, builtIn);
 }
 
 // The mark's text in a content stream: the custom text, or the automatic
@@ -111,21 +115,21 @@ void CheckCustomMark(const std::u16string& mark) {
 
 }  // namespace
 
-void TDoc::InsertNote(const TInsertNote_Options& options) {
+void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     if (options.NoteKind != kStoryFootnotes && options.NoteKind != kStoryEndnotes)
         throw EEditRefused("The kind of note is not known");
     CheckCustomMark(options.CustomMark);
     // A note's reference belongs in the main text: never in a note, a
     // header or a footer, whatever the caller has checked.
-    const TDocPos at = HasSelection() ? Selection->GetRange(0)->Start : Caret;
-    CheckPos(at);
-    if (StoryOfPar(at.Par) != kStoryMain || (HasSelection() && SelectionStory() != kStoryMain))
+    const TDocPos at = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
+    doc.CheckPos(at);
+    if (doc.StoryOfPar(at.Par) != kStoryMain || (doc.HasSelection() && doc.SelectionStory() != kStoryMain))
         throw EEditRefused("A note can only be inserted in the main text");
     const int32_t story = options.NoteKind;
     // Known to stand in order before the note comes in, the note texts are sorted by the new
     // one's neighbours alone.
-    const bool inOrder = !HasSelection() && NoteTextsInOrder(story);
-    const int32_t style = NoteTextStyle(*this, story);
+    const bool inOrder = !doc.HasSelection() && doc.NoteTextsInOrder(story);
+    const int32_t style = NoteTextStyle(doc, story);
     if (style < 0) throw EEditRefused("The note text style is not known");
 
     // The two fields travel in the content streams until the insertions
@@ -138,12 +142,12 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     TField* number = numberOwner.get();
     // Once in the text the document frees them with itself, unless an undo
     // step frees them first.
-    for (const TField* f : {mark, block, number}) AdoptedFields.Add(f->Handle);
+    for (const TField* f : {mark, block, number}) doc.AdoptedFields.Add(f->Handle);
     if (options.CustomMark.empty()) mark->FieldFlags |= kFieldAutoNumbered;
     block->NoteKind = uint8_t(story == kStoryEndnotes ? 1 : 0);
     mark->Linked = block;
     block->Linked = mark;
-    const TCharFormat& refFormat = NoteFormats[block->NoteKind];
+    const TCharFormat& refFormat = doc.NoteFormats[block->NoteKind];
 
     // The reference: mark start, the reference format, the mark's text,
     // mark end; the insertion restores the format behind it.
@@ -153,8 +157,8 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     AppendMarkText(reference, options.CustomMark);
     AppendCodeEscape(reference, kEscFieldEnd, int32_t(mark->Handle));
     {
-        TStateFlag noSort(*this, kStateNoNoteSort);
-        InsertContentAtCaret(reference, 0, 0);
+        TStateFlag noSort(doc, kStateNoNoteSort);
+        InsertContentAtCaret(doc, reference, 0, 0);
     }
     markOwner.release();
 
@@ -176,81 +180,82 @@ void TDoc::InsertNote(const TInsertNote_Options& options) {
     // other note's text moves. A story without paragraphs cannot take an
     // insertion, so the paragraph is then made in front of the main text's
     // last paragraph and moved to the start of the note story from there.
-    if (const int32_t place = NoteTextPlace(*this, *mark, story); place >= 0) {
+    if (const int32_t place = NoteTextPlace(doc, *mark, story); place >= 0) {
         // In front of the other text's start marker, which stays first in
         // its paragraph; the new paragraph gets its formats below.
-        TStateFlag noSort(*this, kStateNoNoteSort);
-        InsertContent(text, TDocPos{place, 0, 0, 0}, kInsertFormatAppended | kInsertInFrontOfMarkers, uint8_t(story),
-                      1);
+        TStateFlag noSort(doc, kStateNoNoteSort);
+        doc.InsertContent(text, TDocPos{place, 0, 0, 0}, kInsertFormatAppended | kInsertInFrontOfMarkers,
+                          uint8_t(story), 1);
         blockOwner.release();
         numberOwner.release();
     } else {
-        TStateFlag blockInsert(*this, kStateStoryBlockInsert);
-        TStateFlag noSort(*this, kStateNoNoteSort);
-        const int32_t host = StoryLastPar(kStoryMain);
-        InsertContent(text, TDocPos{host, 0, 0, 0}, 0, kStoryMain, 1);
+        TStateFlag blockInsert(doc, kStateStoryBlockInsert);
+        TStateFlag noSort(doc, kStateNoNoteSort);
+        const int32_t host = doc.StoryLastPar(kStoryMain);
+        doc.InsertContent(text, TDocPos{host, 0, 0, 0}, 0, kStoryMain, 1);
         blockOwner.release();
         numberOwner.release();
-        auto move = std::make_unique<TMoveParsOperation>(*this);
+        auto move = std::make_unique<TMoveParsOperation>(doc);
         move->From = host;
         move->Count = 1;
-        move->To = StoryFirstPar(story);
+        move->To = doc.StoryFirstPar(story);
         move->CrossStory = 1;
         move->FromStory = kStoryMain;
         move->ToStory = uint8_t(story);
         TSubOperation::Do(std::move(move));
     }
-    SortNoteTexts(inOrder ? block : nullptr);
-    const bool sorted = NoteTextsInOrder(story);
+    doc.SortNoteTexts(inOrder ? block : nullptr);
+    const bool sorted = doc.NoteTextsInOrder(story);
 
     // The index knows where the block went; the story is searched only
     // when its markers are not there.
-    TDocRange blockRange = FieldRange(*block);
-    const bool known = blockRange.Start.Par >= StoryFirstPar(story) && blockRange.Start.Par <= StoryLastPar(story) &&
-                       EscapePosition(*Par(blockRange.Start.Par), kEscFieldStart, int32_t(block->Handle)) ==
+    TDocRange blockRange = doc.FieldRange(*block);
+    const bool known = blockRange.Start.Par >= doc.StoryFirstPar(story) &&
+                       blockRange.Start.Par <= doc.StoryLastPar(story) &&
+                       EscapePosition(*doc.Par(blockRange.Start.Par), kEscFieldStart, int32_t(block->Handle)) ==
                                blockRange.Start.Offset;
-    if (!known && !FindFieldInStory(*this, *block, story, blockRange))
+    if (!known && !FindFieldInStory(doc, *block, story, blockRange))
         throw EEditRefused("The note's text was not placed");
     const int32_t markLength = std::max<int32_t>(1, int32_t(options.CustomMark.size()));
     const TDocRange whole{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, 2 + markLength, 0, 0}};
-    ApplyStyle(nullptr, &whole, nullptr, nullptr, true, style);
+    ApplyStyle(doc, nullptr, &whole, nullptr, nullptr, true, style);
     const TDocRange markRange{{blockRange.Start.Par, 0, 0, 0}, {blockRange.Start.Par, markLength, 0, 0}};
-    FormatFont(nullptr, &markRange, refFormat);
+    doc.FormatFont(nullptr, &markRange, refFormat);
     // The format goes in at the very start of the paragraph; the block's
     // start stays first, so that text typed at the note's start is the
     // note's.
-    MoveFieldMarker(*block, blockRange.Start.Par, 0, 1, 0, 0);
-    MoveFieldMarker(*block, blockRange.Start.Par, 0, 0, 0, 0);
+    doc.MoveFieldMarker(*block, blockRange.Start.Par, 0, 1, 0, 0);
+    doc.MoveFieldMarker(*block, blockRange.Start.Par, 0, 0, 0, 0);
     // The formats and the marker moved within the new paragraph: the order
     // of the note texts holds.
-    KeepNoteTextOrder(sorted);
+    doc.KeepNoteTextOrder(sorted);
 
-    Caret = TDocPos{blockRange.Start.Par, markLength + 1, 0, 0};
-    Selection->Clear();
-    TPostActions& post = CurrentPostActions();
-    post.Caret = Caret;
+    doc.Caret = TDocPos{blockRange.Start.Par, markLength + 1, 0, 0};
+    doc.Selection->Clear();
+    TPostActions& post = doc.CurrentPostActions();
+    post.Caret = doc.Caret;
     post.Selection->Clear();
 }
 
-std::vector<TField*> TDoc::SelectedNoteTexts() {
+std::vector<TField*> SelectedNoteTexts(TDoc& doc) {
     std::vector<TField*> blocks;
-    if (HasSelection()) {
-        for (int32_t i = 0; i < Selection->Count(); ++i) {
-            const TDocRange r = *Selection->GetRange(i);
-            if (StoryOfPar(r.Start.Par) != kStoryMain) continue;
-            for (TField* mark : NoteMarksWhollyIn(*this, r.Start, r.End))
+    if (doc.HasSelection()) {
+        for (int32_t i = 0; i < doc.Selection->Count(); ++i) {
+            const TDocRange r = *doc.Selection->GetRange(i);
+            if (doc.StoryOfPar(r.Start.Par) != kStoryMain) continue;
+            for (TField* mark : NoteMarksWhollyIn(doc, r.Start, r.End))
                 if (mark->Linked && std::find(blocks.begin(), blocks.end(), mark->Linked) == blocks.end())
                     blocks.push_back(mark->Linked);
         }
         if (!blocks.empty()) return blocks;
     }
-    const int32_t story = CaretStory();
+    const int32_t story = doc.CaretStory();
     if (story != kStoryFootnotes && story != kStoryEndnotes) return blocks;
-    for (int32_t i = 0; i < Fields.Count; ++i) {
-        TField* f = Fields.Item(i);
+    for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+        TField* f = doc.Fields.Item(i);
         TDocRange r;
-        if (f->Class != kFieldNoteText || !FindFieldInStory(*this, *f, story, r)) continue;
-        if (CompareDocPos(r.Start, Caret) <= 0 && CompareDocPos(Caret, r.End) <= 0) {
+        if (f->Class != kFieldNoteText || !FindFieldInStory(doc, *f, story, r)) continue;
+        if (CompareDocPos(r.Start, doc.Caret) <= 0 && CompareDocPos(doc.Caret, r.End) <= 0) {
             blocks.push_back(f);
             break;
         }
@@ -258,98 +263,98 @@ std::vector<TField*> TDoc::SelectedNoteTexts() {
     return blocks;
 }
 
-void TDoc::ConvertNotes(const std::vector<TField*>& blocks) {
+void ConvertNotes(TDoc& doc, const std::vector<TField*>& blocks) {
     // Every block is checked before anything changes.
     for (size_t i = 0; i < blocks.size(); ++i) {
         const TField* b = blocks[i];
-        if (!b || Fields.IndexOf(b) < 0 || b->Class != kFieldNoteText)
+        if (!b || doc.Fields.IndexOf(b) < 0 || b->Class != kFieldNoteText)
             throw EEditRefused("A note to convert is not a note of the document");
         if (std::find(blocks.begin(), blocks.begin() + ptrdiff_t(i), b) != blocks.begin() + ptrdiff_t(i))
             throw EEditRefused("A note is named twice");
         TDocRange r;
-        if (!FindFieldInStory(*this, *b, b->NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, r))
+        if (!FindFieldInStory(doc, *b, b->NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, r))
             throw EEditRefused("A note's text is not in its note story");
     }
     if (blocks.empty()) return;
     {
-        TStateFlag noSort(*this, kStateNoNoteSort);
+        TStateFlag noSort(doc, kStateNoNoteSort);
         for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
             TField& b = **it;
             const int32_t from = b.NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes;
             const int32_t to = from == kStoryEndnotes ? kStoryFootnotes : kStoryEndnotes;
             TDocRange r;
-            if (!FindFieldInStory(*this, b, from, r)) throw EEditRefused("A note's text is not in its note story");
-            const int32_t style = NoteTextStyle(*this, to);
-            if (style >= 0) ApplyStyle(nullptr, &r, nullptr, nullptr, false, style);
-            auto move = std::make_unique<TMoveParsOperation>(*this);
+            if (!FindFieldInStory(doc, b, from, r)) throw EEditRefused("A note's text is not in its note story");
+            const int32_t style = NoteTextStyle(doc, to);
+            if (style >= 0) ApplyStyle(doc, nullptr, &r, nullptr, nullptr, false, style);
+            auto move = std::make_unique<TMoveParsOperation>(doc);
             move->From = r.Start.Par;
             move->Count = r.End.Par - r.Start.Par + 1;
-            move->To = StoryFirstPar(to);
+            move->To = doc.StoryFirstPar(to);
             move->CrossStory = 1;
             move->FromStory = uint8_t(from);
             move->ToStory = uint8_t(to);
             TSubOperation::Do(std::move(move));
         }
-        auto flip = std::make_unique<TConvertNotesOperation>(*this);
+        auto flip = std::make_unique<TConvertNotesOperation>(doc);
         for (const TField* b : blocks) flip->Notes.push_back(b->Handle);
         TSubOperation::Do(std::move(flip));
     }
-    SortNoteTexts();
+    doc.SortNoteTexts();
     TDocRange first;
     const TField& b = *blocks.front();
-    if (FindFieldInStory(*this, b, b.NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, first)) {
-        Caret = TDocPos{first.Start.Par, first.Start.Offset, 0, 0};
-        Selection->Clear();
-        TPostActions& post = CurrentPostActions();
-        post.Caret = Caret;
+    if (FindFieldInStory(doc, b, b.NoteKind == 1 ? kStoryEndnotes : kStoryFootnotes, first)) {
+        doc.Caret = TDocPos{first.Start.Par, first.Start.Offset, 0, 0};
+        doc.Selection->Clear();
+        TPostActions& post = doc.CurrentPostActions();
+        post.Caret = doc.Caret;
         post.Selection->Clear();
     }
 }
 
-void TDoc::FormatNotes(int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
-                       const TCharFormat (&formats)[2]) {
-    const int32_t mainLast = StoryLastPar(kStoryMain);
+void FormatNotes(TDoc& doc, int32_t first, int32_t last, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                 const TCharFormat (&formats)[2]) {
+    const int32_t mainLast = doc.StoryLastPar(kStoryMain);
     if (first < 0 || last < first || last > mainLast) throw EEditRefused("The sections lie outside the main text");
     // 1. The marks of a kind whose reference format changed take the new
     // one: reference marks everywhere, number marks in that note story.
     for (int32_t kind = 0; kind < 2; ++kind) {
-        if (SameCharFormat(formats[kind], NoteFormats[kind])) continue;
+        if (SameCharFormat(formats[kind], doc.NoteFormats[kind])) continue;
         std::vector<TDocRange> ranges;
         const int32_t story = kind == 1 ? kStoryEndnotes : kStoryFootnotes;
-        for (int32_t i = 0; i < Fields.Count; ++i) {
-            const TField* f = Fields.Item(i);
+        for (int32_t i = 0; i < doc.Fields.Count; ++i) {
+            const TField* f = doc.Fields.Item(i);
             TDocRange r;
             if (f->Class == kFieldNoteMark && f->Linked && f->Linked->NoteKind == kind) {
-                if (FindFieldInStory(*this, *f, kStoryMain, r)) ranges.push_back(r);
-            } else if (f->Class == kFieldNoteNumber && FindFieldInStory(*this, *f, story, r)) {
+                if (FindFieldInStory(doc, *f, kStoryMain, r)) ranges.push_back(r);
+            } else if (f->Class == kFieldNoteNumber && FindFieldInStory(doc, *f, story, r)) {
                 ranges.push_back(r);
             }
         }
-        for (const TDocRange& r : ranges) FormatFont(nullptr, &r, formats[kind]);
+        for (const TDocRange& r : ranges) doc.FormatFont(nullptr, &r, formats[kind]);
     }
     // 2. The settings of the sections and the formats, as one step when
     // anything differs.
-    RebuildSectionIndex();
-    auto step = std::make_unique<TFormatNotesOperation>(*this);
+    doc.RebuildSectionIndex();
+    auto step = std::make_unique<TFormatNotesOperation>(doc);
     step->FirstPar = first;
     step->LastPar = last;
-    const int32_t firstSection = SectionOfPar(first)->Number;
-    const int32_t lastSection = SectionOfPar(last)->Number;
+    const int32_t firstSection = doc.SectionOfPar(first)->Number;
+    const int32_t lastSection = doc.SectionOfPar(last)->Number;
     bool changed = false;
-    for (int32_t n = firstSection; n <= lastSection && n < SectionLookup.Count; ++n) {
-        const TSection* s = SectionLookup.Item(n);
+    for (int32_t n = firstSection; n <= lastSection && n < doc.SectionLookup.Count; ++n) {
+        const TSection* s = doc.SectionLookup.Item(n);
         changed = changed || s->FootnoteSettings != footnotes || s->EndnoteSettings != endnotes;
         step->Settings.emplace_back(footnotes, endnotes);
     }
     for (int32_t kind = 0; kind < 2; ++kind) {
         step->NoteFormats[kind] = formats[kind];
-        changed = changed || !SameCharFormat(formats[kind], NoteFormats[kind]);
+        changed = changed || !SameCharFormat(formats[kind], doc.NoteFormats[kind]);
     }
     if (!changed) return;
     TSubOperation::Do(std::move(step));
-    TPostActions& post = CurrentPostActions();
-    post.Caret = Caret;
-    post.Selection->Assign(*Selection);
+    TPostActions& post = doc.CurrentPostActions();
+    post.Caret = doc.Caret;
+    post.Selection->Assign(*doc.Selection);
 }
 
 }  // namespace vlx

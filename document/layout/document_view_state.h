@@ -4,7 +4,7 @@
 // the spotlight and the split pane. TDoc inherits it (document/document.h),
 // so code reads doc.Zoom; code that needs only the view's units can take
 // this part alone. Changing the zoom or the view mode lays the document out
-// anew and stays with TDoc (document/document_view.cpp).
+// anew and stays with TDoc (document/layout/document_view.cpp).
 
 #include <cstdint>
 #include <memory>

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "document/command_entry.h"
-#include "document/doc_form.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "editing/note_operations.h"
 #include "foundation/list.h"
 #include "foundation/settings.h"
 #include "foundation/unicode.h"
@@ -463,7 +464,7 @@ TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     // The same settings record nothing.
     int32_t operations = doc.Operations.Count;
     doc.BeginOperation(kUndoOperation);
-    doc.FormatNotes(0, last, section.FootnoteSettings, section.EndnoteSettings, formats);
+    FormatNotes(doc, 0, last, section.FootnoteSettings, section.EndnoteSettings, formats);
     doc.EndOperation(doc.PopOperation());
     EXPECT_EQ(doc.Operations.Count, operations);
 
@@ -475,7 +476,7 @@ TEST(FormatNotes, SettingsAndReferenceFormatsAreOneStepOnlyWhenChanged) {
     formats[0][kCharBold] = 1;
     const std::string before = d.Dump();
     doc.BeginOperation(kUndoOperation);
-    doc.FormatNotes(0, last, footnotes, endnotes, formats);
+    FormatNotes(doc, 0, last, footnotes, endnotes, formats);
     doc.EndOperation(doc.PopOperation());
     ASSERT_EQ(doc.Operations.Count, operations + 1);
     EXPECT_EQ(section.FootnoteSettings.NumberFormat, 9);

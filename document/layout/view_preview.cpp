@@ -4,7 +4,7 @@
 // text, the range the spotlight keeps bright and the origin of the current
 // find sequence.
 
-#include "document/view_preview.h"
+#include "document/layout/view_preview.h"
 
 #include <algorithm>
 #include <memory>

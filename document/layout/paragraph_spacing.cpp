@@ -4,7 +4,7 @@
 // style; the space before is reduced by the space after above it and
 // vanishes at the top of a page.
 
-#include "document/paragraph_spacing.h"
+#include "document/layout/paragraph_spacing.h"
 
 #include <algorithm>
 

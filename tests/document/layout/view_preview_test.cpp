@@ -3,12 +3,12 @@
 #include <string>
 
 #include "document/caret.h"
-#include "document/doc_form.h"
 #include "document/document.h"
+#include "document/layout/doc_form.h"
 #include "document/layout/line.h"
+#include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/view_preview.h"
 #include "foundation/settings.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 

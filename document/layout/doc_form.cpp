@@ -1,7 +1,7 @@
 // The window side of a document view: device contexts and the system caret
 // of the window the view is shown in, when it has one.
 
-#include "document/doc_form.h"
+#include "document/layout/doc_form.h"
 
 #include "platform/user/user_api.h"
 
