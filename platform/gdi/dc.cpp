@@ -127,7 +127,7 @@ const TRegion& TDeviceContext::Clip() {
         if (State.ClipRgn) {
             TRegion c = *State.ClipRgn;
             if (c.Offset(Origin.x, Origin.y)) {
-                r = TRegion::Combine(r, c, RGN_AND);
+                r = r.IsRect() ? c.Intersect(r.Bounds()) : TRegion::Combine(r, c, RGN_AND);
             } else {
                 r = TRegion();
             }

@@ -226,6 +226,14 @@ TRegion TRegion::Intersect(const RECT& r) const {
     if (Rects_.empty() || r.left >= r.right || r.top >= r.bottom) return TRegion();
     if (r.left <= Bounds_.left && r.top <= Bounds_.top && r.right >= Bounds_.right && r.bottom >= Bounds_.bottom)
         return *this;
+    // A rectangle, or a rectangle within one of the region's: the overlap.
+    if (Rects_.size() == 1)
+        return TRegion(RECT{std::max(r.left, Bounds_.left), std::max(r.top, Bounds_.top),
+                            std::min(r.right, Bounds_.right), std::min(r.bottom, Bounds_.bottom)});
+    for (size_t i = FirstRectBelow(r.top); i < Rects_.size() && Rects_[i].top <= r.top; ++i) {
+        const RECT& q = Rects_[i];
+        if (q.left <= r.left && q.right >= r.right && q.bottom >= r.bottom) return TRegion(r);
+    }
     return Combine(*this, TRegion(r), RGN_AND);
 }
 

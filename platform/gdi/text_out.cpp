@@ -146,6 +146,8 @@ public:
         const int n = int(right - left);
         // Locals, so that writing pixels cannot be taken to change them.
         const uint32_t raw = Raw_, rbColor = RbColor_, green = GetGValue(Color_);
+        TBlendTable& table = BlendTable(rbColor, green);
+        bool fits = table.Valid && table.RbColor == rbColor && table.Green == green;
         for (int64_t ty = top; ty < bottom; ++ty, alpha += stride) {
             uint32_t* p = reinterpret_cast<uint32_t*>(Surface_->Row(int(ty))) + left;
             if (!Smooth_) {
@@ -153,13 +155,21 @@ public:
                     if (alpha[i] >= 128) p[i] = raw;
                 continue;
             }
-            // Full coverage writes the fill as the painter does.
+            // Full coverage writes the fill as the painter does. Partial
+            // coverage over the pixel the table was made for (the paper,
+            // mostly) is looked up.
             for (int i = 0; i < n; ++i) {
                 const uint32_t c = alpha[i];
                 if (c == 255) {
                     p[i] = raw;
                 } else if (c != 0) {
-                    p[i] = Blend(p[i], c, rbColor, green);
+                    const uint32_t under = p[i];
+                    if (fits && under == table.Under) {
+                        p[i] = table.Mixed[c];
+                    } else {
+                        p[i] = Blend(under, c, rbColor, green);
+                        fits = table.Missed(under, rbColor, green) || fits;
+                    }
                 }
             }
         }
@@ -180,6 +190,42 @@ private:
         return RGB(BYTE(Channel(GetRValue(under), GetRValue(Color_), a)),
                    BYTE(Channel(GetGValue(under), GetGValue(Color_), a)),
                    BYTE(Channel(GetBValue(under), GetBValue(Color_), a)));
+    }
+
+    // The blends of the text colour over one pixel value at every coverage:
+    // text is mostly drawn on paper of one colour, and a look-up costs less
+    // than the blend it stands for.
+    // A table is made once a pixel value has been blended over often
+    // enough without one in between, so that the ink of neighbouring
+    // glyphs does not have tables made for it.
+    struct TBlendTable {
+        static constexpr int32_t kMissesForTable = 48;
+        bool Valid = false;
+        uint32_t Under = 0, RbColor = 0, Green = 0;
+        uint32_t Mixed[256] = {};
+        uint32_t LastMissed = 0;
+        int32_t Misses = 0;
+        // A blend over `under` without the table: true when it made the
+        // table for it.
+        bool Missed(uint32_t under, uint32_t rbColor, uint32_t green) {
+            if (under != LastMissed) {
+                LastMissed = under;
+                Misses = 0;
+            }
+            if (++Misses < kMissesForTable) return false;
+            for (uint32_t c = 0; c < 256; ++c) Mixed[c] = Blend(under, c, rbColor, green);
+            Under = under;
+            RbColor = rbColor;
+            Green = green;
+            Valid = true;
+            Misses = 0;
+            return true;
+        }
+    };
+    // A few text colours keep their tables side by side.
+    static TBlendTable& BlendTable(uint32_t rbColor, uint32_t green) {
+        static thread_local TBlendTable tables[8];
+        return tables[(rbColor * 0x9E3779B1u ^ green * 0x85EBCA6Bu) >> 29];
     }
 
     // Channel for red, green and blue: red and blue at once in two 16-bit

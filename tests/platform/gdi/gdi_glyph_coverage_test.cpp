@@ -67,5 +67,38 @@ TEST_F(GlyphCoverageTest, KeptCoverageIsCutByTheClip) {
         }
 }
 
+// Partial coverage over the paper is looked up in a table of blends made
+// for the paper and the text colour: in turn over paper, over another
+// colour, in another text colour and back, the pixels are those blended
+// one by one (a clip of two rectangles paints span by span).
+TEST_F(GlyphCoverageTest, TextOverPaperBlendsAsTextOverAnyOtherPixel) {
+    struct TCase {
+        COLORREF Paper, Text;
+    };
+    const TCase cases[] = {{RGB(255, 255, 255), RGB(20, 40, 200)},
+                           {RGB(250, 240, 120), RGB(20, 40, 200)},
+                           {RGB(255, 255, 255), RGB(0, 0, 0)},
+                           {RGB(255, 255, 255), RGB(20, 40, 200)}};
+    HRGN split = CreateRectRgn(0, 0, 200, 70);
+    HRGN rest = CreateRectRgn(201, 0, 240, 70);
+    CombineRgn(split, split, rest, RGN_OR);
+    DeleteObject(rest);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Paper << " " << c.Text);
+        SetTextColor(Canvas.DC, c.Text);
+        Canvas.Fill(c.Paper);
+        Draw(5, 5);
+        Draw(100, 6);
+        const auto table = Snapshot(0, 0, 200, 70);
+        Canvas.Fill(c.Paper);
+        SelectClipRgn(Canvas.DC, split);
+        Draw(5, 5);
+        Draw(100, 6);
+        SelectClipRgn(Canvas.DC, nullptr);
+        EXPECT_EQ(Snapshot(0, 0, 200, 70), table);
+    }
+    DeleteObject(split);
+}
+
 }  // namespace
 }  // namespace vlx::platform::test

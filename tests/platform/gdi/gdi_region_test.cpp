@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
 #include "tests/platform/gdi/gdi_test_util.h"
 
 namespace vlx::platform::test {
@@ -313,6 +314,23 @@ TEST(GdiRegion, FillFrameAndInvertRegions) {
     DeleteObject(small);
     DeleteObject(r);
     DeleteObject(red);
+}
+
+// A region cut to a rectangle is the region combined with the rectangle,
+// whether the region is one rectangle or several and the rectangle lies in
+// one of them, across bands, partly outside or nowhere near.
+TEST(GdiRegion, IntersectingWithARectangleIsCombiningWithIt) {
+    using gdi::TRegion;
+    const TRegion one(RECT{10, 10, 50, 40});
+    const TRegion l = TRegion::Combine(TRegion(RECT{0, 0, 40, 20}), TRegion(RECT{0, 20, 10, 60}), RGN_OR);
+    const TRegion gaps = TRegion::Combine(TRegion(RECT{0, 0, 20, 30}), TRegion(RECT{25, 0, 60, 30}), RGN_OR);
+    const RECT cuts[] = {{12, 12, 20, 20},   {2, 5, 8, 18},    {2, 15, 8, 30}, {30, 0, 45, 10}, {15, 5, 30, 25},
+                         {-5, -5, 100, 100}, {70, 70, 80, 80}, {5, 5, 5, 9},   {0, 0, 40, 20},  {26, 1, 60, 29}};
+    for (const TRegion* region : {&one, &l, &gaps})
+        for (const RECT& r : cuts) {
+            SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+            EXPECT_TRUE(region->Intersect(r) == TRegion::Combine(*region, TRegion(r), RGN_AND));
+        }
 }
 
 }  // namespace
