@@ -2,9 +2,11 @@
 // window showing page 500 of a document of about 1,000 pages: one typed
 // letter from its key-down and character messages to the repainted window
 // (aim under 2 ms at the median and the 99th percentile), with the shares of
-// the key messages (typing) and of the idle pass that follows (relayout and
-// painting), in a paragraph of text and in one holding a note's reference
-// mark; auto-repeat at 50 keys a second for 10 s, each key against the
+// the key messages (typing) and of the idle pass that follows, and the time
+// of each keystroke spent laying out again and painting; the same for the
+// keystrokes that give the paragraph a new line, which move the text below
+// it (new_line_*); in a paragraph of text and in one holding a note's
+// reference mark; auto-repeat at 50 keys a second for 10 s, each key against the
 // 20 ms until the next; and 1,000 Down-arrow presses through the laid-out
 // lines.
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench/shown_window.h"
+#include "document/layout/view_times.h"
 #include "document/selection.h"
 #include "ui/docwindow/key_commands.h"
 
@@ -86,10 +89,16 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     // built again.
     std::vector<double> newLine;
     std::vector<double> newLineProcessor;
+    // Of each keystroke: the time laying out again (the paragraph and the
+    // pages built again) and painting; the rest is typing.
+    std::vector<double> relayout, paint, newLineRelayout, newLinePaint;
+    TViewTimes& requests = ViewTimes();
     int32_t typed = 0;
     for (auto _ : state) {
         const TPar& par = *shown.Doc->Par(shown.Doc->Caret.Par);
         const int32_t lines = par.LineCount();
+        const int64_t relayoutBefore = requests.RelayoutNanos;
+        const int64_t paintBefore = requests.PaintNanos;
         const double cpuStart = ThreadMicros();
         const auto start = TClock::now();
         Press(form, 'A', u'a');
@@ -97,9 +106,13 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
         hl::PumpUntilIdle();
         const auto end = TClock::now();
         processor.push_back(ThreadMicros() - cpuStart);
+        relayout.push_back(double(requests.RelayoutNanos - relayoutBefore) / 1e3);
+        paint.push_back(double(requests.PaintNanos - paintBefore) / 1e3);
         if (shown.Doc->Par(shown.Doc->Caret.Par)->LineCount() != lines) {
             newLine.push_back(Micros(end - start));
             newLineProcessor.push_back(processor.back());
+            newLineRelayout.push_back(relayout.back());
+            newLinePaint.push_back(paint.back());
         }
         total.push_back(Micros(end - start));
         typing.push_back(Micros(keys - start));
@@ -118,8 +131,15 @@ void BM_TypedLetterOnPage500(benchmark::State& state) {
     state.counters["p99_cpu_us"] = Percentile(processor, 0.99);
     state.counters["typing_us"] = Percentile(typing, 0.5);
     state.counters["relayout_paint_us"] = Percentile(idle, 0.5);
+    state.counters["relayout_us"] = Percentile(relayout, 0.5);
+    state.counters["paint_us"] = Percentile(paint, 0.5);
     state.counters["new_line_us"] = Percentile(newLine, 0.5);
+    state.counters["new_line_p99_us"] = Percentile(newLine, 0.99);
     state.counters["new_line_cpu_us"] = Percentile(newLineProcessor, 0.5);
+    state.counters["new_line_p99_cpu_us"] = Percentile(newLineProcessor, 0.99);
+    state.counters["new_line_relayout_us"] = Percentile(newLineRelayout, 0.5);
+    state.counters["new_line_paint_us"] = Percentile(newLinePaint, 0.5);
+    state.counters["new_lines"] = double(newLine.size());
 }
 // Argument 0: a paragraph of text; 1: a paragraph holding a note's
 // reference mark.

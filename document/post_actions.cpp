@@ -9,6 +9,7 @@
 // (document/layout/caret_view.cpp).
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "document/caret.h"
@@ -18,6 +19,7 @@
 #include "document/layout/doc_form.h"
 #include "document/layout/line.h"
 #include "document/layout/view_preview.h"
+#include "document/layout/view_times.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/section.h"
@@ -301,6 +303,7 @@ void TDoc::ApplyPostActions() {
     int32_t relaid = -1;
     TRelaidPlace relaidPlace;
     bool typedInto = false;
+    const auto relayoutStart = std::chrono::steady_clock::now();
     if (post.FirstPage != TPostActions::kNone) {
         typedInto = InPlacePar >= 0 && InPlaceStamp == InvalidationStamp;
         // A paragraph broken, joined or typed into: the first one changed.
@@ -320,6 +323,9 @@ void TDoc::ApplyPostActions() {
         Paginate(post.FirstPage, Form ? target : post.FirstPage - 1);
         Caret = kept;
     }
+    ViewTimes().RelayoutNanos +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - relayoutStart)
+                    .count();
 
     // The caret.
     const TDocPos target = InsideDocument(*this, post.Caret);

@@ -4,6 +4,7 @@
 // block or, after an edit, rectangle by rectangle.
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "document/document.h"
@@ -13,6 +14,7 @@
 #include "document/layout/line_paint.h"
 #include "document/layout/shape.h"
 #include "document/layout/view_options.h"
+#include "document/layout/view_times.h"
 #include "document/paragraph.h"
 #include "foundation/settings.h"
 #include "graphics/back_buffer.h"
@@ -184,6 +186,11 @@ TRect TDoc::ViewArea() const {
     return {0, 0, std::max(Form->ClientWidth, 0), std::max(Form->ClientHeight, 0)};
 }
 
+TViewTimes& ViewTimes() {
+    static TViewTimes times;
+    return times;
+}
+
 void TDoc::Repaint() {
     ++ViewRequests.WholeRepaints;
     if (PaintingSuspended || State(kStateRepaintHeld)) return;
@@ -274,6 +281,7 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     }
 
     // 1-2.
+    const auto started = std::chrono::steady_clock::now();
     FinishTypedCharAnimation();
     PaintingDoc = this;
     SecondPaintRequested = false;
@@ -419,6 +427,8 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
     SelectedShapeRegion = nullptr;
     PaintOptions = options;
     PaintingDoc = nullptr;
+    ViewTimes().PaintNanos +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
     // 17.
     closing();
     // 18.
