@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -484,6 +485,101 @@ TEST_F(ViewPaintTest, ABreakAJoinAndAWrapAndTheirUndoRepaintFromTheParagraphDown
 TEST_F(ViewPaintTest, ABreakAJoinAndAWrapAndTheirUndoRepaintAsAWholeRepaintWouldAtAnOddZoom) {
     Read(Pars(80, "Several words of a paragraph that runs over two lines of the page at this width and zoom"));
     EditAndUndoEach(Doc, Window, 137);
+}
+
+// Text deleted from a paragraph until it loses a line (the line the typing
+// gave it): the first deletion and the one that takes the line repaint as a
+// whole repaint would.
+void DeleteUntilItLosesALine(TDoc& doc, TTestWindow& window, int32_t par) {
+    const auto shot = [&] {
+        std::vector<COLORREF> pixels;
+        for (int32_t y = 0; y < window.ClientHeight; ++y)
+            for (int32_t x = 0; x < window.ClientWidth; ++x) pixels.push_back(GetPixel(window.Screen, x, y));
+        return pixels;
+    };
+    const int32_t lines = doc.Par(par)->LineCount();
+    for (int32_t k = 0; k < 20 && doc.Par(par)->LineCount() == lines && doc.Par(par)->Length > 12; ++k) {
+        TDocPos start{par, 4, 0, 0};
+        TDocPos end{par, 9, 0, 0};
+        doc.PerformCmdFlags(kCmdDeleteText, 0, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
+        if (k > 0 && doc.Par(par)->LineCount() == lines) continue;
+        const std::vector<COLORREF> partial = shot();
+        window.MakeScreen(RGB(1, 2, 3));
+        doc.Paint(nullptr, nullptr);
+        EXPECT_TRUE(partial == shot()) << "deletion " << k;
+    }
+    EXPECT_EQ(doc.Par(par)->LineCount(), lines - 1);
+}
+
+// The main-text paragraphs wholly on page `page`, out of tables; with a
+// note's reference mark or without.
+std::vector<int32_t> ParsOnPage(TDoc& doc, int32_t page, bool withNote) {
+    std::vector<int32_t> pars;
+    for (int32_t i = 0; i < doc.Pars.Count; ++i) {
+        const TPar& par = *doc.Par(i);
+        if (doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i) || par.LineCount() == 0 ||
+            par.HasNoteNumberChar() != withNote)
+            continue;
+        const TPage* first = PageOfLine(par.LineAt(0));
+        const TPage* last = PageOfLine(par.LineAt(par.LineCount() - 1));
+        if (first && last && first->Index == page && last->Index == page) pars.push_back(i);
+    }
+    return pars;
+}
+
+TEST_F(ViewPaintTest, ANewLineAndItsLossBesideAnotherPageWithNotesAtAnOddZoomRepaintAsAWholeRepaintWould) {
+    // Two pages a row at 137 % in a wide window, notes at the bottom of the
+    // pages. Text typed
+    // until a paragraph gains a line, then deleted until it loses it: in
+    // the middle of the first page, in its last paragraph (whose last line
+    // goes on to the second page), in the middle of the second page, and in
+    // a paragraph holding a note's reference mark.
+    SetEntry(kPalPageMargin, RGB(240, 240, 250));
+    Window.ClientWidth = 2400;
+    Window.ClientHeight = 1000;
+    Window.ClientRect = {0, 0, 2400, 1000};
+    std::string body;
+    for (int32_t i = 0; i < 90; ++i) {
+        body += "Several words of a paragraph that runs over two lines of the page " + std::to_string(i);
+        if (i % 6 == 2)
+            body += "{\\super\\chftn}{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} A note on " +
+                    std::to_string(i) + "\\par}";
+        body += "\\par ";
+    }
+    Read(body);
+    Doc.PaginateToEnd();
+    Doc.SetZoom(137);
+    Doc.ScrollTo({0, 0});
+    Doc.Paint(nullptr, nullptr);
+    ASSERT_GT(Doc.PagesPerRow, 1);
+    ASSERT_GT(Doc.PageCount(), 2);
+    const std::vector<int32_t> first = ParsOnPage(Doc, 0, false);
+    const std::vector<int32_t> second = ParsOnPage(Doc, 1, false);
+    const std::vector<int32_t> noted = ParsOnPage(Doc, 0, true);
+    ASSERT_GT(first.size(), 4u);
+    ASSERT_GT(second.size(), 4u);
+    ASSERT_FALSE(noted.empty());
+    // The paragraph in the middle of the window before the typing starts.
+    const auto show = [&](int32_t par) {
+        const TLine& line = *Doc.Par(par)->LineAt(0);
+        const TBox& box = *static_cast<const TBox*>(line.Box);
+        const int32_t y = box.PointToDoc(0, box.DeviceInsets.Top + Doc.TwipsToPixelsY(line.Top)).Y;
+        Doc.ScrollTo({0, std::max(0, y - Window.ClientHeight / 2)});
+    };
+    for (const int32_t par : {first[first.size() / 2], first.back(), second[second.size() / 2]}) {
+        SCOPED_TRACE(par);
+        show(par);
+        TypeUntilEachGainsALine(Doc, Window, {par});
+        if (par == first.back()) {
+            const TPar& grown = *Doc.Par(par);
+            EXPECT_EQ(PageOfLine(grown.LineAt(grown.LineCount() - 1))->Index, 1);
+        }
+        DeleteUntilItLosesALine(Doc, Window, par);
+    }
+    SCOPED_TRACE("note");
+    show(noted.back());
+    TypeUntilEachGainsALine(Doc, Window, {noted.back()}, false);
+    DeleteUntilItLosesALine(Doc, Window, noted.back());
 }
 
 // ---- the highlight layers, straight on the back buffer ----
