@@ -7,6 +7,7 @@
 //   BM_IndexEntries   n index entries, one in each paragraph;
 //   BM_TableOfContents a table of contents over n headings (three levels);
 //   BM_Index          an index over n entries.
+// Undoing all commands must give back the document as it was before them.
 // Each reports the whole time of the commands ("do ms", "undo+redo ms")
 // and the time per item in microseconds, so that the two sizes side by
 // side show whether the cost grows linearly with n. Aims at n = 10,000:
@@ -26,6 +27,7 @@
 #include "document/document.h"
 #include "document/field_instructions.h"
 #include "document/layout/doc_form.h"
+#include "document/model_dump.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -59,11 +61,16 @@ void Measure(benchmark::State& state, int32_t items, const std::function<void(TS
     for (auto _ : state) {
         TScaleDoc d;
         prepare(d);
+        const std::string original = DumpDocument(d.Doc, kDumpNoTimes);
         auto start = std::chrono::steady_clock::now();
         const int32_t commands = perform(d);
         doSeconds += Seconds(start);
         start = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < commands; ++i) d.Doc.Undo();
+        undoRedoSeconds += Seconds(start);
+        // Undoing every command gives back the document it started from.
+        if (DumpDocument(d.Doc, kDumpNoTimes) != original) state.SkipWithError("undoing all changed the document");
+        start = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < commands; ++i) d.Doc.Redo();
         undoRedoSeconds += Seconds(start);
         if (d.Doc.CanRedo()) state.SkipWithError("a command was not redone");

@@ -1081,7 +1081,15 @@ void FollowTextEdit(TFieldIndex& index, int32_t firstPar, int32_t oldLast, int32
         return lo;
     };
     const int32_t a = firstStartingFrom(firstPar);
-    const int32_t b = std::max(firstStartingFrom(oldLast + 1), a);
+    // The few fields starting in the changed paragraphs, which the loop
+    // below reads anyway, lead from a to b: a second search through the
+    // whole list would cost more.
+    int32_t b = a;
+    for (; b < n; ++b) {
+        TField& f = *FieldAt(fields, b);
+        BringUpToDate(index, f);
+        if (f.Range.Start.Par > oldLast) break;
+    }
     size_t foundMoved = 0;
     auto moveField = [&](TField& f, bool startToo) {
         const auto it = found.find(&f);
@@ -1131,8 +1139,8 @@ void FollowContentInserted(TFieldIndex& index, int32_t firstPar, int32_t newLast
     // The new fields leave the places the step gave them (which may lie
     // among the indexed fields) while the text edit moves the fields the
     // index holds; then they come in one by one where they stand. A field
-    // put back is where the step says (checked), a new one at the end of
-    // the list, where the search from the end finds it at once.
+    // is where the step says (checked), else at the end of the list, where
+    // the search from the end finds it at once.
     std::unordered_map<const TField*, int32_t> given;
     given.reserve(places.size());
     for (const auto& [f, place] : places) given.emplace(f, place);

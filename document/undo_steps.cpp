@@ -258,7 +258,8 @@ void TInsDelOperation::CheckObjects(const uint8_t* data, int32_t size, bool inse
 void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par) {
     if (!RelinkObjects) return;
     // Objects that a deletion took out go back to their old places (in
-    // ascending order, which rebuilds each list exactly); new ones go where
+    // ascending order, which rebuilds each list exactly), but for fields
+    // that the index is to take in where they stand; new ones go where
     // they belong: a section in front of the section it is inserted into,
     // rows and fields at the end.
     struct TPending {
@@ -300,7 +301,7 @@ void TInsDelOperation::LinkObjects(const uint8_t* data, int32_t size, TPar* par)
             case kEscObject: SetShapeRemoved(HandleTo<TShape>(h), false); break;
             case kEscFieldStart: {
                 TField* f = HandleTo<TField>(h);
-                const int32_t slot = slotOf(code, h);
+                const int32_t slot = AppendLinkedFields ? -1 : slotOf(code, h);
                 restored.push_back({&Doc.Fields, slot >= 0 ? slot : INT32_MAX, f});
                 Doc.StateFlags[kStateFieldIndexStale] = 1;
                 SetShapeRemoved(ShapeOfField(*f), false);
@@ -582,15 +583,15 @@ void TInsDelOperation::Undo() {
     // the index takes them in or out where they stand.
     const bool indexCurrent = RelinkObjects && !doc.State(kStateFieldIndexStale);
     std::vector<TField*> wholeFields;
-    // Where the fields put back go in the field list (linking the objects
-    // forgets it).
-    std::vector<std::pair<TField*, int32_t>> linkedPlaces;
-    if (inserting && !followed && indexCurrent && StartPar < doc.Pars.Count) {
-        wholeFields = WholeFieldsIn(Content);
-        if (!wholeFields.empty())
-            for (const TSlot& slot : Slots)
-                if (slot.Kind == kEscFieldStart) linkedPlaces.emplace_back(HandleTo<TField>(slot.Object), slot.Index);
-    }
+    if (inserting && !followed && indexCurrent && StartPar < doc.Pars.Count) wholeFields = WholeFieldsIn(Content);
+    // Fields the index takes in where they stand come in at the end of the
+    // field list, from where each moves once to its place: put back at
+    // their old places first, each would move the list's tail twice more.
+    struct TAppendScope {
+        bool& Flag;
+        ~TAppendScope() { Flag = false; }
+    } appendScope{AppendLinkedFields};
+    AppendLinkedFields = !wholeFields.empty();
     if (!inserting) {
         if (RecordEditPos) {
             TDocPos end;
@@ -665,7 +666,7 @@ void TInsDelOperation::Undo() {
     } else if (!wholeFields.empty()) {
         // Linking the fields marked the index stale; it follows instead.
         doc.StateFlags[kStateFieldIndexStale] = 0;
-        FollowContentInserted(doc.FieldIndex(), StartPar, EndPar, wholeFields, linkedPlaces);
+        FollowContentInserted(doc.FieldIndex(), StartPar, EndPar, wholeFields, {});
     } else {
         doc.FieldIndex().MarkStale();
     }

@@ -146,6 +146,9 @@ private:
     bool CreatedAsDelete = false;
     bool Started = false;
     bool HasSavedFormat = false;
+    // While a run puts back content whose fields the index takes in where
+    // they stand: they come in at the end of the field list.
+    bool AppendLinkedFields = false;
     TParFormat SavedFormat{};  // the paragraph format the last run replaced
     // Where unlinked objects stood in their document lists: kind (24
     // section, 26 row, 28 field), handle, index.

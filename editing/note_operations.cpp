@@ -8,9 +8,11 @@
 #include "editing/note_operations.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/document.h"
@@ -31,10 +33,19 @@ namespace {
 // The built-in style of the note texts of a story (1 footnotes, 2
 // endnotes), made sure to exist; -1 when it cannot be.
 int32_t NoteTextStyle(TDoc& doc, int32_t story) {
-    int32_t at = 0;
-    if (!EnglishStyleNameList().FindW(story == kStoryEndnotes ? u"Endnote Text" : u"Footnote Text", at)) return -1;
-    const int32_t builtIn = int32_t(reinterpret_cast<intptr_t>(EnglishStyleNameList().GetObject(at)));
-    return EnsureBuiltInStyle(doc, builtIn);
+    // The built-in styles' numbers, found once in the fixed list of names.
+    static const std::array<int32_t, 2> builtIns = [] {
+        std::array<int32_t, 2> found{-1, -1};
+        const std::u16string_view names[2] = {u"Footnote Text", u"Endnote Text"};
+        for (size_t k = 0; k < 2; ++k) {
+            int32_t at = 0;
+            if (EnglishStyleNameList().FindW(names[k], at))
+                found[k] = int32_t(reinterpret_cast<intptr_t>(EnglishStyleNameList().GetObject(at)));
+        }
+        return found;
+    }();
+    const int32_t builtIn = builtIns[story == kStoryEndnotes ? 1 : 0];
+    return builtIn < 0 ? -1 : EnsureBuiltInStyle(doc, builtIn);
 }
 
 // The mark's text in a content stream: the custom text, or the automatic

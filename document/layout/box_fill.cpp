@@ -240,6 +240,14 @@ void TBoxFiller::LayOutPar() {
         par.LineCount() == 0 || (dropCap && atParStart)) {
         par.LayoutSpaceBefore = int16_t(std::clamp(before, 0, 0x7FFF));
         par.LayoutSpaceAfter = int16_t(std::clamp(after, 0, 0x7FFF));
+        // The note marks of a paragraph that starts here are numbered
+        // first, so that its lines are filled once, with the numbers'
+        // widths (a new mark has none yet).
+        if (Page && atParStart) {
+            int32_t footnote = Page->NextFootnote;
+            int32_t endnote = Page->NextEndnote;
+            par.NumberNoteMarks(0, footnote, endnote);
+        }
         FormatPar(par, 0);
         if (par.LineCount() > 0 && Page && (par.LineAt(0)->LastFootnoteMark() || par.LineAt(0)->LastEndnoteMark())) {
             int32_t footnote = Page->NextFootnote;
