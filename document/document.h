@@ -791,10 +791,8 @@ public:
                     int32_t flags = 0);
     // Gives the paragraphs of the selection or range the defined attributes.
     void FormatParagraphs(const TCompoundFragment* selection, const TDocRange* range, const TParFormat& format);
-    // Steps the font size (1), character spacing (19) or vertical offset
-    // (20) of the selection (StepCharValue of document/formatting.h), run
-    // by run where the value is mixed.
-    void StepCharAttribute(const TCompoundFragment* selection, int32_t step, int32_t attr);
+    // Stepping character values is an editing operation
+    // (editing/formatting_steps.h).
 
     // ---- locked ranges, paragraph groups (builtin_styles.cpp) ----
     // Applying styles and built-in styles are editing operations

@@ -225,7 +225,7 @@ bool RunFormatFont(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, in
 bool RunStepFontSize(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
     if (data != kCharSize && data != kCharSpacing && data != kCharVerticalOffset)
         throw EEditRefused("Only the size, spacing and offset of characters go by steps");
-    doc.StepCharAttribute(nullptr, int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), int32_t(data));
+    StepCharAttribute(doc, nullptr, int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), int32_t(data));
     return false;
 }
 
