@@ -612,18 +612,7 @@ public:
     // operation; nothing when it is the same or no operation is open.
     void ChangeDefaultLanguage(int32_t language);
     void FinishTypedCharAnimation();
-    // Input-method composition: the composed text shows in the document as
-    // typed text, each new composition string replacing the one before; a
-    // committed result stays (one undo step), and no text takes the shown
-    // composition back (edit_services.cpp).
-    void SetCompositionText(const std::u16string* text, bool commit);
-    // Ends an open composition: the input method drops it and its text goes.
-    void CancelComposition();
-    bool Composing() const { return !CompositionText.empty(); }
-    std::u16string CompositionText;
-    TDocPos CompositionStart{};
-    // The undo index before the composition changed anything.
-    int32_t CompositionBase = -1;
+    // Input-method composition is typing (editing/typing.h).
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
@@ -894,14 +883,9 @@ public:
     void DeactivateHyperlink(TField& field);
 
     // ---- drop-cap upkeep (field_markers.cpp) ----
-    // Making and removing drop caps are editing operations (editing/drop_caps.h).
+    // Making and removing drop caps and keeping them out of the way of
+    // typing are editing operations (editing/drop_caps.h).
     //
-    // Around typing: when pos lies inside the letters of its paragraph's
-    // drop cap, the drop cap is taken out and remembered; RestoreDropCap
-    // puts it back over as many letters (when the paragraph still holds
-    // more than that), then forgets it.
-    void SuspendDropCap(const TDocPos& pos);
-    void RestoreDropCap();
     // Removes the drop caps touching paragraph i that cannot stand: one
     // that spans paragraphs, does not start the paragraph or covers all of
     // it, one outside the main text or in a table, one holding a break or
@@ -909,17 +893,6 @@ public:
     // insertion and deletion asks; a paragraph without field markers costs
     // nothing.
     void ValidateDropCaps(int32_t i);
-    struct TSuspendedDropCap {
-        bool Active = false;
-        int32_t Par = 0;
-        int32_t Letters = 0;
-        uint8_t Kind = 0;  // the record's values
-        uint8_t Lines = 0;
-        int16_t Distance = 0;
-        int32_t Height = 0;
-        TCharFormat Format{};  // at the paragraph's start
-    };
-    TSuspendedDropCap SuspendedDropCap;
     // The list commands are editing operations (editing/list_commands.h).
 
     // ---- row formats and table repair (table_repair.cpp) ----

@@ -773,48 +773,6 @@ TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCap
     return f;
 }
 
-void TDoc::SuspendDropCap(const TDocPos& pos) {
-    SuspendedDropCap.Active = false;
-    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
-    // Every keystroke comes here: a paragraph without a drop cap costs no
-    // field index rebuild.
-    TPar& par = *Par(pos.Par);
-    par.ResolveRuns();
-    if (!(par.Flags & kParHasDropCap)) return;
-    RebuildFieldIndex();
-    TField* field = FieldIndex().DropCapOfPar(pos.Par);
-    if (!field) return;
-    const TDocRange range = FieldRange(*field);
-    if (range.End.Par != pos.Par || pos.Offset >= range.End.Offset) return;
-    const auto* data = dynamic_cast<const TDropCapData*>(field->Object);
-    if (!data) return;
-    TSuspendedDropCap& s = SuspendedDropCap;
-    s.Par = pos.Par;
-    s.Letters = range.End.Offset;
-    s.Kind = data->Kind;
-    s.Lines = data->Lines;
-    s.Distance = data->Distance;
-    s.Height = data->Height;
-    CharFormatInPar(pos.Par, 0, s.Format);
-    RemoveField(field);
-    RebuildFieldIndex();
-    s.Active = true;
-}
-
-void TDoc::RestoreDropCap() {
-    if (!SuspendedDropCap.Active) return;
-    const TSuspendedDropCap s = SuspendedDropCap;
-    SuspendedDropCap.Active = false;
-    if (s.Par < 0 || s.Par >= Pars.Count || !IsDropCapPlace(*this, s.Par)) return;
-    if (Par(s.Par)->Length <= s.Letters + 1) return;
-    RebuildFieldIndex();
-    if (FieldIndex().DropCapOfPar(s.Par)) return;
-    const TDropCapRequest record{s.Kind, s.Lines, s.Distance, s.Height};
-    InsertDropCapField(*this, s.Par, s.Letters, record);
-    const TDocRange range{TDocPos{s.Par, 0, 0, 0}, TDocPos{s.Par, s.Letters, 0, 0}};
-    FormatFont(nullptr, &range, s.Format);
-}
-
 void TDoc::ValidateDropCaps(int32_t i) {
     if (i < 0 || i >= Pars.Count || !HoldsDropCapMarker(*Par(i))) return;
     TList found;

@@ -24,6 +24,7 @@
 #include "editing/editing_state.h"
 #include "editing/table_insert.h"
 #include "editing/table_moves.h"
+#include "editing/typing.h"
 #include "formats/encrypt/encrypt.h"
 #include "foundation/list.h"
 #include "foundation/settings.h"
@@ -410,7 +411,7 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
 
 LRESULT DocKeyDown(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t key, LPARAM keyData) {
     // Preparation.
-    if (IsCaretKey(key)) doc.CancelComposition();
+    if (IsCaretKey(key)) CancelComposition(doc);
     const bool modifier = key >= VK_SHIFT && key <= VK_MENU;
     if (!modifier) keys.SwallowChar = false;
     if (!modifier) ++keys.KeyDownCount;
@@ -513,7 +514,7 @@ void DocChar(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t ch
 
 bool DocImeComposition(TDoc& doc, HWND window, LPARAM lParam) {
     if (lParam == 0) {
-        doc.SetCompositionText(nullptr, false);
+        SetCompositionText(doc, nullptr, false);
         return true;
     }
     const DWORD item = (lParam & GCS_RESULTSTR) ? GCS_RESULTSTR : (lParam & GCS_COMPSTR) ? GCS_COMPSTR : 0;
@@ -528,12 +529,12 @@ bool DocImeComposition(TDoc& doc, HWND window, LPARAM lParam) {
         }
         ImmReleaseContext(window, context);
     }
-    doc.SetCompositionText(&text, item == GCS_RESULTSTR);
+    SetCompositionText(doc, &text, item == GCS_RESULTSTR);
     return true;
 }
 
 void DocImeEndComposition(TDoc& doc) {
-    if (doc.Composing()) doc.SetCompositionText(nullptr, false);
+    if (Composing(doc)) SetCompositionText(doc, nullptr, false);
 }
 
 }  // namespace vlx
