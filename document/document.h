@@ -973,10 +973,9 @@ public:
     uint64_t LastUserActionTick = 0;
 
     // ---- statistics (statistics.cpp) ----
+    // (The "Word count" message is an editing command:
+    // editing/document_statistics.h.)
     void Statistics(bool progress, DocStatistics& stats);
-    // The text of the "Word count" message and its caption.
-    std::u16string StatisticsMessage(std::u16string* caption);
-    void ShowStatistics();
     bool IsDragInProgress() const;
     bool IsNonSelectingDragInProgress() const;
 
