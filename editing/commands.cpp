@@ -24,7 +24,6 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/bookmarks.h"
 #include "editing/drop_caps.h"

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
@@ -19,7 +20,6 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/bookmarks.h"
 #include "editing/editing_state.h"
