@@ -43,6 +43,7 @@
 #include "document/field_index.h"
 #include "document/layout/caret_shapes.h"
 #include "document/layout/document_view_state.h"
+#include "document/layout/font_fallback.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -407,12 +408,9 @@ public:
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
     // ---- services of fields, lists, fonts and words ----
-    // The first font that covers ch (document/layout/font_fallback.cpp): the given
-    // font; with search, the fonts the document's font escapes name and the
-    // favourite fonts; then the preferred fallback faces and every other
-    // font of the system. None when no font covers it.
-    TRegFont* FontForChar(char16_t ch, TRegFont* font, bool search);
-    bool FontCoversChar(TRegFont* font, char16_t ch) const;
+    // The fonts the document's font escapes name, as font fallback
+    // (FontForChar, document/layout/font_fallback.h) collected them.
+    TEscapeFonts EscapeFonts;
     // Whether paragraph i is a heading that can collapse the text below it.
     bool IsCollapsibleHeading(int32_t i) const;
     void RenumberLists();
@@ -1276,13 +1274,6 @@ private:
     // pixels, setting its hidden top; the row of pages at a view y.
     int32_t PageViewHeight(TPage& page, bool lastOfDocument);
     int32_t RowAt(int32_t y) const;
-
-    // The fonts the document's font escapes name, last paragraph first, as
-    // FontForChar collected them, and the edit state they belong to.
-    const std::vector<TRegFont*>& EscapeFonts();
-    std::vector<TRegFont*> EscapeFontList;
-    uint64_t EscapeFontStamp = 0;
-    bool EscapeFontsKnown = false;
 
     mutable TFieldIndex Index{*this};
     std::unique_ptr<uint16_t[]> StateStack;
