@@ -41,9 +41,11 @@
 #include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/field_index.h"
+#include "document/field_update.h"
 #include "document/layout/caret_shapes.h"
 #include "document/layout/document_view_state.h"
 #include "document/layout/font_fallback.h"
+#include "document/layout/hyphenation.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -446,18 +448,8 @@ public:
     const TPar* CutPar = nullptr;
     int32_t CutOffset = 0;
     uint8_t BalancingColumns = 0;  // columns are being balanced: no rule moves text off the page
-    // The line that the manual hyphenation session works on; -1 none.
-    int32_t HyphenSessionPar = -1;
-    int32_t HyphenSessionLine = -1;
-    // What layout found at the end of the session's line: the word that
-    // could be split there (positions in the paragraph; Start -1 none) and
-    // its points, each the position of the letter after which it may break.
-    struct THyphenSessionWord {
-        int32_t Start = -1;
-        int32_t End = -1;
-        std::vector<int32_t> Points;
-    };
-    THyphenSessionWord HyphenSessionWord;
+    // The manual hyphenation session (document/layout/hyphenation.h).
+    THyphenSession HyphenSession;
 
     // ---- the field index (document/field_index.h) ----
     // The document's index over Fields. It caches what the text's markers
@@ -954,18 +946,9 @@ public:
     // text out for each page only to measure it, and the text keeps one
     // state whatever page was laid out last.
     void RestorePageFields(TField* field);
-    // The section whose numbers a field update run uses; none outside runs.
-    TSection* FieldSection = nullptr;
-    // The page number (page index + 1) while a header/footer is laid out
-    // for one page.
-    int32_t FieldPageNumber = 0;
-    // The counts header and footer fields show: the page count (0 none
-    // yet), the words and characters of the main text, each section's page
-    // count (by section index).
-    int32_t CachedPageCount = 0;
-    int32_t CachedWordCount = 0;
-    int32_t CachedCharCount = 0;
-    std::vector<int32_t> CachedSectionPages;
+    // The section and page that field values take and the counts header
+    // and footer fields show (document/field_update.h).
+    TFieldUpdateState FieldUpdate;
     // When the user last acted on the document (on UserActionClock); 0
     // never. The main window sets it.
     uint64_t LastUserActionTick = 0;
