@@ -379,7 +379,6 @@ public:
     void CaretPageParams(TPageParams& params);
     void GetMaxPageSize(TMaxPageSize& size);
     void MergedSectionFormat(TSectionFormat& format);
-    uint8_t ApplyToChoices(TStrings* strings, uint8_t allowed);
 
     // ---- units, zoom and view ----
     void SetZoom(int32_t percent) { SetZoomKeepingView(percent, nullptr); }
@@ -862,15 +861,8 @@ public:
     void FollowIntoOtherPane();
 
     // ---- hyperlinks and the link history ----
-    // The hyperlink operations are editing operations
-    // (editing/hyperlinks.h).
-    //
-    // Removes the hyperlink, its text staying, and gives that text the
-    // underline and font colour of the text around it: the paragraph
-    // style's when the link was its whole paragraph, else the text's after
-    // it when it started its paragraph, else the text's before it
-    // (document_objects.cpp). Text typed over a whole link removes it so.
-    void DeactivateHyperlink(TField& field);
+    // The hyperlink operations, removing one link too, are editing
+    // operations (editing/hyperlinks.h).
 
     // ---- drop-cap upkeep (field_markers.cpp) ----
     // Making and removing drop caps and keeping them out of the way of
@@ -899,11 +891,9 @@ public:
     int32_t NormalizeTable(int32_t i);
     // Where the pointer asks for a new row or column: editing/editing_state.h.
 
-    // ---- typing at a row end (table_repair.cpp) ----
-    // Splitting a table is an editing operation (editing/table_cells.h).
-    // While the caret stands on a row's end paragraph it moves to the start
-    // of the next shown paragraph (called before typing). Reports false.
-    bool StepOffRowEnd();
+    // ---- typing at a row end ----
+    // Splitting a table is an editing operation (editing/table_cells.h), and
+    // so is stepping off a row's end before typing (editing/table_moves.h).
     // Tab moves between cells are editing operations (editing/table_moves.h).
 
     // ---- header and footer editing as the view shows it (header_footer_mode.cpp) ----
@@ -929,10 +919,6 @@ public:
     // ---- field values and field update (field_update.cpp) ----
     // The result of one field as it would be now (document/field_update.h).
     void ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFieldUpdateRun& run);
-    // Paginates to the end, runs the update-fields command over the
-    // selection or range with the automatic kinds and paginates again;
-    // nothing when the document has no fields.
-    void UpdateAutomaticFields(const TCompoundFragment* selection, const TDocRange& range);
     // The idle-time update of header and footer fields that depend on page
     // counts: the counts are cached and the pages built again with them.
     // Unless forced, a document of 1000 pages or more waits until the user

@@ -784,18 +784,6 @@ void TDoc::UpdateFields(const TCompoundFragment* selection, const TDocRange& ran
     post.Selection->Assign(*kept);
 }
 
-void TDoc::UpdateAutomaticFields(const TCompoundFragment* selection, const TDocRange& range) {
-    if (Fields.Count == 0) return;
-    PaginateToEnd();
-    TPooledFragment ranges(AcquireFragment());
-    if (selection && !IsEmptyFragment(selection))
-        ranges->Assign(*selection);
-    else
-        *ranges->GetRange(0) = range;
-    Perform(kCmdUpdateFields, 0, 0, 0, reinterpret_cast<intptr_t>(ranges.get()), 0);
-    PaginateToEnd();
-}
-
 // ---------------------------------------------------- headers and footers
 
 namespace {

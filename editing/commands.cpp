@@ -649,7 +649,7 @@ bool RunStartOvertypeMultiSelection(TDoc& doc, uint8_t /*code*/, intptr_t /*data
 // ---- hyperlinks ----
 bool RunDeactivateHyperlink(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                             intptr_t /*value*/) {
-    if (TField* link = FieldAtSelection(doc, nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
+    if (TField* link = FieldAtSelection(doc, nullptr, kFieldTypeHyperlink)) DeactivateHyperlink(doc, *link);
     return false;
 }
 

@@ -26,7 +26,9 @@
 #include "document/undo_steps.h"
 #include "editing/drop_caps.h"
 #include "editing/editing_state.h"
+#include "editing/hyperlinks.h"
 #include "editing/list_commands.h"
+#include "editing/table_moves.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
 #include "platform/user/ime.h"
@@ -115,7 +117,7 @@ void TypeText(TDoc& doc, std::span<const uint8_t> text, int32_t flags) {
         ReplaceWithText(doc, r.Start, r.End, flags, text);
         return;
     }
-    doc.StepOffRowEnd();
+    StepOffRowEnd(doc);
     const TDocPos caret = CheckedCaret(doc);
     doc.UpdateTypingFormat(caret, false);
     SuspendDropCap(doc, caret);
@@ -229,7 +231,7 @@ TDocPos InsertContentAtCaret(TDoc& doc, const TMemory& content, int32_t parBreak
         ReplaceRangeWithContent(doc, r.Start, r.End, flags, parBreaks, content);
         return doc.Caret;
     }
-    doc.StepOffRowEnd();
+    StepOffRowEnd(doc);
     const TDocPos caret = CheckedCaret(doc);
     return doc.InsertContent(content, caret, flags, uint8_t(doc.StoryOfPar(caret.Par)), parBreaks);
 }
@@ -384,7 +386,7 @@ void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int3
     // A hyperlink that is exactly the replaced text goes first, its text
     // staying: the new text is no link.
     if (!doc.State(kStateHyperlinksLeftAlone))
-        if (TField* link = HyperlinkCovering(doc, start, end)) doc.DeactivateHyperlink(*link);
+        if (TField* link = HyperlinkCovering(doc, start, end)) DeactivateHyperlink(doc, *link);
     doc.UpdateTypingFormat(start, true);
     const int32_t highlight = doc.TypingFormat[kCharHighlight];
     // Text typed into a drop cap's letters: the drop cap is taken out for
