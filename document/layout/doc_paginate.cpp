@@ -273,7 +273,7 @@ void TDoc::ClearPages() {
     ReleaseRetiredPages(-1);
     for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
     Pages.SetCount(0);
-    ArrangedPages = 0;
+    Arrangement.ArrangedPages = 0;
     LinesBefore.clear();
     PaginationComplete = false;
     DraftTextWidthValid = false;
@@ -362,7 +362,7 @@ int64_t TDoc::LinesBeforePage(int32_t page) {
 
 void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     // The pages from fromPage on are built again: not as arranged.
-    ArrangedPages = std::clamp(fromPage, 0, ArrangedPages);
+    Arrangement.ArrangedPages = std::clamp(fromPage, 0, Arrangement.ArrangedPages);
     const TGuardedEdit guarded(*this);
     const TEditedHeaderFooter edited(*this);
     RebuildSectionIndex();
