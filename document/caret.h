@@ -62,7 +62,7 @@ enum TCaretMoveMode : int32_t {
     kMoveKeep = 2,      // move, keeping the selection the caller built
 };
 
-// What the caret keys move by (TDoc::CaretMoveTarget). Lines need layout:
+// What the caret keys move by (CaretMoveTarget, editing/caret_moves.h). Lines need layout:
 // until it exists a line is the run of text between hard breaks, and the
 // lines above and below are the neighbouring paragraphs.
 enum class TCaretUnit : uint8_t {

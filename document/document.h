@@ -658,15 +658,8 @@ public:
     void RepaintFragment(const TCompoundFragment& fragment);
     void RepaintFragment(const TDocRange& range);
     void RepaintSelectionChange(const TDocRange& oldRange);
-    // Where a caret key takes the caret, and the move itself (caret_moves.cpp).
-    TDocPos CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const;
-    void MoveCaret(TCaretUnit unit, bool forward, bool extend);
-    // The goal column of Up and Down: the caret's x on its page (pixels
-    // at 100 % from the page's left edge) when a run of line moves began,
-    // kept while the caret stays where the last line move put it.
-    static constexpr int32_t kNoCaretGoal = INT32_MIN;
-    int32_t CaretGoalX = kNoCaretGoal;
-    TDocPos CaretGoalPos{};
+    // Where a caret key takes the caret, and the move itself, are editing
+    // functions (editing/caret_moves.h).
 
     // ---- questions about the selection (caret_queries.cpp) ----
     bool IsSingleBlockSelection() const;

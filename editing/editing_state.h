@@ -83,6 +83,12 @@ public:
     std::u16string CompositionText;
     TDocPos CompositionStart{};
     int32_t CompositionBase = -1;
+    // The goal column of Up and Down (editing/caret_moves.h): the caret's x
+    // on its page (pixels at 100 % from the page's left edge) when a run of
+    // line moves began, kept while the caret stays where the last line move
+    // put it (CaretGoalPos); kNoCaretGoal none.
+    int32_t CaretGoalX = INT32_MIN;
+    TDocPos CaretGoalPos{};
 };
 
 // The editing state of the document, made on first use; a document without

@@ -21,6 +21,7 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/text_support.h"
+#include "editing/caret_moves.h"
 #include "editing/editing_state.h"
 #include "editing/table_insert.h"
 #include "editing/table_moves.h"
@@ -193,7 +194,7 @@ void PageBrowse(TDoc& doc, bool forward, bool extend) {
     const TPage* page = here.LineCount() > 0 ? PageOfLine(here.LineAt(line)) : nullptr;
     const int32_t from = page ? doc.Pages.IndexOf(const_cast<TPage*>(page)) : -1;
     if (from < 0) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     const int32_t step = doc.ZoomMode == kZoomTwoPages ? 2 : 1;
@@ -203,7 +204,7 @@ void PageBrowse(TDoc& doc, bool forward, bool extend) {
     const TLine* first = to != from ? doc.PageAt(to)->FirstLine(StoryBit(uint8_t(story))) : nullptr;
     const int32_t par = first && first->Par ? first->Par->Index() : -1;
     if (par < 0) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     TDocPos target = MakePos(par, first->First);
@@ -220,7 +221,7 @@ void PageKey(TDoc& doc, bool forward, bool extend) {
     const int32_t maxScroll = std::max(doc.Extent.Y - viewHeight, 0);
     const TStateFlag spotlight(doc, kStateSpotlightHeld);
     if (viewHeight == 0 || (forward ? doc.Scroll.Y >= maxScroll : doc.Scroll.Y <= 0)) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     if (doc.ViewMode == kViewPrintLayout && (doc.ZoomMode == kZoomWholePage || doc.ZoomMode == kZoomTwoPages)) {
@@ -254,14 +255,14 @@ void PageKey(TDoc& doc, bool forward, bool extend) {
         for (int32_t lines = 0; lines < 100000 && !CaretReaches(doc, target, forward); ++lines) {
             const TDocPos before = doc.Caret;
             const int64_t away = distance();
-            doc.MoveCaret(TCaretUnit::Line, forward, extend);
+            MoveCaret(doc, TCaretUnit::Line, forward, extend);
             doc.ComputeCaretPos();
             if (SameDocPos(before, doc.Caret)) break;
             // Past a page's foot the line before may lie nearer the height.
             if (CaretReaches(doc, target, forward) && away < distance()) {
                 doc.MoveCaretTo(before, extend ? kMoveExtend : kMoveCollapse, forward ? VK_NEXT : VK_PRIOR);
                 doc.ComputeCaretPos();
-                doc.CaretGoalPos = doc.Caret;
+                EditingState(doc).CaretGoalPos = doc.Caret;
                 break;
             }
         }
@@ -480,7 +481,7 @@ void DocNavigationKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, LPARAM keyDat
     }
     if (extend && key != VK_HOME && key != VK_END && CellBlockStep(doc, key)) return;
     TStateFlag singleChar(doc, kStateSingleChar);
-    doc.MoveCaret(unit, forward, extend);
+    MoveCaret(doc, unit, forward, extend);
 }
 
 void DocKeyUp(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t key, LPARAM keyData) {

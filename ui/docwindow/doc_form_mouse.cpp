@@ -18,6 +18,8 @@
 #include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
+#include "editing/caret_moves.h"
+#include "editing/editing_state.h"
 #include "editing/header_footer_editing.h"
 #include "editing/hyperlinks.h"
 #include "editing/selection_commands.h"
@@ -200,7 +202,7 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     if ((hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea) && !alt &&
         ClickOnCellBars(hit, keys, triple)) {
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
         if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
         return;
     }
@@ -250,7 +252,7 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
     const int32_t tool = PointerTools.Mode;
     const TDocPos pos = hit.Pos;
     CaretGoalX = kUndefined32;
-    doc.CaretGoalX = TDoc::kNoCaretGoal;
+    EditingState(doc).CaretGoalX = kNoCaretGoal;
     const bool listItems = IsListItemSelection();
     Mouse.ListItemSelection = false;
     // A heading's collapse box collapses or expands it.
@@ -441,7 +443,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         // The row (the cell bar) or the whole table.
         Mouse.ListItemSelection = false;
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     } else if (TPage* page = HeaderFooterAreaOf(hit.Box); page && !doc.HeaderFooterText) {
         // The page's header or footer is edited.
         const bool header = HeaderFooterAreaOf(hit.Box, true) != nullptr;
@@ -508,7 +510,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
             if (doc.HasSelection()) MoveSelectionEnd(range.End);
         }
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     }
     if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
     Mouse.LastDblClickTick = std::max<int64_t>(1, MouseTicks());
