@@ -7,9 +7,11 @@
 //
 // The members themselves:
 //   caret.cpp          placing and moving the caret, making the selection,
-//                      normalising it, fitting it to tables
+//                      normalising it, fitting it to tables, and what the
+//                      selection answers by itself
 //   caret_queries.cpp  read-only questions about the selection and notes
-//   caret_moves.cpp    where the caret keys take the caret
+//   (where the caret keys take the caret is an editing function:
+//   editing/caret_moves.h)
 //   caret_view.cpp     the view services the caret asks for (pagination,
 //                      scrolling, repainting): recorded until layout exists
 

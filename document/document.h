@@ -23,10 +23,9 @@
 // part that is destroyed after the members, so the destructor frees it
 // first. ClearContent frees them in the same order.
 //
-// The members are split over document.cpp (construction, stories, state),
-// document_sections.cpp (section index and apply-to choices),
-// document_view.cpp (units, zoom, view modes, scrolling) and
-// document_names.cpp (untitled names, titles).
+// The members are split over document.cpp (construction, stories, state,
+// untitled names and titles), document_sections.cpp (section index) and
+// document/layout/document_view.cpp (units, zoom, view modes, scrolling).
 
 #include <cstdint>
 #include <functional>
@@ -1267,6 +1266,16 @@ std::unique_ptr<TDoc> CreateHiddenDoc();
 // The document marked by BeginGuardedEdit and the nesting count.
 TDoc* GuardedEditDoc();
 int32_t GuardedEditDepth();
+// The document whose guarded edit an exception ended, once (none afterwards
+// or when no guarded edit failed): the main window closes it as damaged.
+TDoc* TakeDamagedEditDoc();
+
+// The document engine's start-up and shutdown, called once by the
+// program's: the process-wide default format records are made, and what
+// the engine keeps for the process is freed (nothing is left once the
+// documents are gone).
+void InitDocumentEngine();
+void DoneDocumentEngine();
 
 // The modes of FormatShapes (editing/shape_operations.h) and its moves in the
 // drawing order.
