@@ -77,8 +77,8 @@ TDoc::TDoc(bool withWindow) {
     CurParFormat = DefaultParFormat();
     CurCharFormat = DefaultCharFormat();
 
-    StateStack.reset(new uint16_t[kInitialStateStackBytes / 2]);
-    StateStackCapacity = kInitialStateStackBytes;
+    StateStack.Entries.reset(new uint16_t[kInitialStateStackBytes / 2]);
+    StateStack.Capacity = kInitialStateStackBytes;
     LastBackupTime = Now();
 
     MakeEmptyContent();
@@ -262,15 +262,15 @@ void TDoc::SectionsChanged() {
 
 void TDoc::PushState(TDocState n) {
     VLX_ASSERT(n >= 0 && n < kStateFlagCount);
-    if (StateStackTop >= StateStackCapacity) {
-        const int32_t capacity = StateStackCapacity * 2;
+    if (StateStack.Top >= StateStack.Capacity) {
+        const int32_t capacity = StateStack.Capacity * 2;
         auto* grown = new uint16_t[size_t(capacity / 2)];
-        std::memcpy(grown, StateStack.get(), size_t(StateStackTop));
-        StateStack.reset(grown);
-        StateStackCapacity = capacity;
+        std::memcpy(grown, StateStack.Entries.get(), size_t(StateStack.Top));
+        StateStack.Entries.reset(grown);
+        StateStack.Capacity = capacity;
     }
-    StateStack[StateStackTop / 2] = uint16_t(n | (StateFlags[n] << 15));
-    StateStackTop += 2;
+    StateStack.Entries[StateStack.Top / 2] = uint16_t(n | (StateFlags[n] << 15));
+    StateStack.Top += 2;
     StateFlags[n] = 1;
 }
 
@@ -293,10 +293,10 @@ void TDoc::PushStatePair(TDocState a, TDocState b) {
 void TDoc::PopState() {
     // A pop without its push is a fault of the caller; it must not reach
     // below the stack.
-    VLX_ASSERT(StateStackTop > 0);
-    if (StateStackTop <= 0) return;
-    StateStackTop -= 2;
-    const uint16_t e = StateStack[StateStackTop / 2];
+    VLX_ASSERT(StateStack.Top > 0);
+    if (StateStack.Top <= 0) return;
+    StateStack.Top -= 2;
+    const uint16_t e = StateStack.Entries[StateStack.Top / 2];
     StateFlags[TDocState(e & 255)] = uint8_t(e >> 15);
 }
 

@@ -45,6 +45,7 @@
 #include "document/layout/document_view_state.h"
 #include "document/layout/font_fallback.h"
 #include "document/layout/hyphenation.h"
+#include "document/layout/measuring_font.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -303,8 +304,11 @@ public:
         int32_t At;
         int32_t Delta;  // paragraphs put in at At, or (negative) taken out from At
     };
-    std::vector<TParShift> ParShifts;
-    uint32_t ParShiftBase = 0;  // the stamp of the indexes set before ParShifts[0]
+    struct TParShiftLog {
+        std::vector<TParShift> Shifts;
+        uint32_t Base = 0;  // the stamp of the indexes set before Shifts[0]
+    };
+    TParShiftLog ParShiftLog;
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
@@ -346,7 +350,7 @@ public:
     void PushStatePair(TDocState a, TDocState b);
     void PopState();
     void PopStates(int32_t k);
-    int32_t StateDepth() const { return StateStackTop / 2; }
+    int32_t StateDepth() const { return StateStack.Top / 2; }
     bool State(TDocState n) const { return StateFlags[n] != 0; }
     // Marks and unmarks the document as being changed; an unexpected error
     // while marked closes it safely.
@@ -432,20 +436,9 @@ public:
     // and converts its size and kerning threshold from sixteenths to whole
     // units.
     void LoadCharFormat(TCharFormat& format, int32_t offset);
-    TSharedFont* MeasuringFont = nullptr;
-    TSharedFont* MeasuringScriptFont = nullptr;  // none without kMeasureScriptFont
-    int32_t MeasuringAscent = 0;
-    int32_t MeasuringDescent = 0;
-    TKerningPairs* MeasuringKerning = nullptr;  // none unless loaded
-
-    // ---- line layout state (document/layout/line_fill.cpp) ----
-    uint8_t MeasuringLines = 0;  // a line is measured for the screen: no fit tests
-    uint8_t FillingDropCap = 0;  // the drop-cap line is being filled
-    // Box layout fills a paragraph only up to this position when a range
-    // ends inside it: a line of CutPar ends there. None outside such a call.
-    const TPar* CutPar = nullptr;
-    int32_t CutOffset = 0;
-    uint8_t BalancingColumns = 0;  // columns are being balanced: no rule moves text off the page
+    // The measuring font's metrics and the state of line layout
+    // (document/layout/measuring_font.h).
+    TLineLayoutState LineLayout;
     // The manual hyphenation session (document/layout/hyphenation.h).
     THyphenSession HyphenSession;
 
@@ -796,11 +789,14 @@ public:
     // last sorting found still holds.
     void KeepNoteTextOrder(bool held);
     // What the last sorting found, while FieldIndex().Changes equals
-    // NoteOrderChanges: per note story (footnotes, endnotes) 1 when sorting
-    // moves nothing, 2 when besides that two or more note texts stand
-    // packed from the story's start in the order of their marks.
-    uint64_t NoteOrderChanges = UINT64_MAX;
-    uint8_t NoteOrder[2] = {};
+    // Changes: per note story (footnotes, endnotes) 1 when sorting moves
+    // nothing, 2 when besides that two or more note texts stand packed from
+    // the story's start in the order of their marks.
+    struct TNoteOrder {
+        uint64_t Changes = UINT64_MAX;
+        uint8_t Found[2] = {};
+    };
+    TNoteOrder NoteOrder;
     // One recorded step for one marker of the field (which: 0 start, 1
     // end): present 1 takes it out of (par, offset); present 0 puts it in
     // there behind markersBefore of the escapes standing at the position
@@ -1237,9 +1233,7 @@ private:
     int32_t RowAt(int32_t y) const;
 
     mutable TFieldIndex Index{*this};
-    std::unique_ptr<uint16_t[]> StateStack;
-    int32_t StateStackCapacity = 0;  // bytes
-    int32_t StateStackTop = 0;       // bytes in use
+    TStateStack StateStack;
 };
 
 // A state flag pushed for the life of the object and popped on every path.

@@ -408,7 +408,7 @@ bool MoveOneNoteIntoPlace(TDoc& doc, std::vector<TSortedNote>& notes) {
 }
 
 // The new note text's block and its neighbours in a story whose other note
-// texts stood packed in the order of their marks (TDoc::NoteOrder 2): the
+// texts stood packed in the order of their marks (TDoc::NoteOrder, 2): the
 // new one stays where it stands between two in order, or, standing in
 // front of the story's last block whose mark comes before its own, goes
 // behind it, as the full sorting would do. False when the full sorting
@@ -480,12 +480,12 @@ bool PlaceNewNoteText(TDoc& doc, const TField& text, int32_t story) {
 bool TDoc::NoteTextsInOrder(int32_t story) const {
     if (story != kStoryFootnotes && story != kStoryEndnotes) return false;
     const size_t own = story == kStoryFootnotes ? 0 : 1;
-    return NoteOrderChanges == FieldIndex().Changes && !FieldIndex().IsStale() && NoteOrder[own] == 2 &&
-           NoteOrder[1 - own] >= 1;
+    return NoteOrder.Changes == FieldIndex().Changes && !FieldIndex().IsStale() && NoteOrder.Found[own] == 2 &&
+           NoteOrder.Found[1 - own] >= 1;
 }
 
 void TDoc::KeepNoteTextOrder(bool held) {
-    if (held && !FieldIndex().IsStale()) NoteOrderChanges = FieldIndex().Changes;
+    if (held && !FieldIndex().IsStale()) NoteOrder.Changes = FieldIndex().Changes;
 }
 
 void TDoc::SortNoteTexts(const TField* newText) {
@@ -501,7 +501,7 @@ void TDoc::SortNoteTexts(const TField* newText) {
             }
         }
     }
-    NoteOrderChanges = UINT64_MAX;
+    NoteOrder.Changes = UINT64_MAX;
     uint8_t found[2] = {1, 1};
     for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
         if (StoryParCounts[story] <= 0) continue;
@@ -561,8 +561,8 @@ void TDoc::SortNoteTexts(const TField* newText) {
         else
             PackNotesInOrder(*this, first, notes, order);
     }
-    NoteOrder[0] = found[0];
-    NoteOrder[1] = found[1];
+    NoteOrder.Found[0] = found[0];
+    NoteOrder.Found[1] = found[1];
     KeepNoteTextOrder(true);
 }
 
