@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/undo_steps.h"
+#include "editing/formatting_steps.h"
 #include "graphics/format_attributes.h"
 
 namespace {
@@ -75,7 +76,7 @@ BENCHMARK(BM_BoldWholeDocumentAndUndo)->Unit(benchmark::kMillisecond);
 void BM_StepFontSizeWholeDocument(benchmark::State& state) {
     TDoc& doc = Document();
     TPooledFragment all(FragmentFromRange(doc.MainTextRange()));
-    for (auto _ : state) EditAndUndo(doc, [&] { doc.StepCharAttribute(all.get(), 1, kCharSize); });
+    for (auto _ : state) EditAndUndo(doc, [&] { StepCharAttribute(doc, all.get(), 1, kCharSize); });
     state.counters["pages"] = kParagraphs / 12;
 }
 BENCHMARK(BM_StepFontSizeWholeDocument)->Unit(benchmark::kMillisecond);

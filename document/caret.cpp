@@ -581,4 +581,18 @@ void TDoc::RepaintSelectionChange(const TDocRange& oldRange) {
     RepaintFragment(*f);
 }
 
+// ---- what the selection answers by itself ----
+
+bool TDocSelectionState::HasSelection() const { return !IsEmptyFragment(Selection.get()); }
+
+bool TDocSelectionState::HasSingleSelection() const { return Selection->Count() == 1 && HasSelection(); }
+
+TDocPos TDocSelectionState::SelStartPos() const { return HasSelection() ? Selection->GetRange(0)->Start : Caret; }
+
+TDocPos TDocSelectionState::SingleSelStartPos() const {
+    return HasSingleSelection() ? Selection->GetRange(0)->Start : Caret;
+}
+
+bool TDocSelectionState::PosInSelection(const TDocPos& pos) const { return PosInFragment(pos, *Selection); }
+
 }  // namespace vlx

@@ -7,9 +7,11 @@
 //
 // The members themselves:
 //   caret.cpp          placing and moving the caret, making the selection,
-//                      normalising it, fitting it to tables
+//                      normalising it, fitting it to tables, and what the
+//                      selection answers by itself
 //   caret_queries.cpp  read-only questions about the selection and notes
-//   caret_moves.cpp    where the caret keys take the caret
+//   (where the caret keys take the caret is an editing function:
+//   editing/caret_moves.h)
 //   caret_view.cpp     the view services the caret asks for (pagination,
 //                      scrolling, repainting): recorded until layout exists
 
@@ -62,7 +64,7 @@ enum TCaretMoveMode : int32_t {
     kMoveKeep = 2,      // move, keeping the selection the caller built
 };
 
-// What the caret keys move by (TDoc::CaretMoveTarget). Lines need layout:
+// What the caret keys move by (CaretMoveTarget, editing/caret_moves.h). Lines need layout:
 // until it exists a line is the run of text between hard breaks, and the
 // lines above and below are the neighbouring paragraphs.
 enum class TCaretUnit : uint8_t {

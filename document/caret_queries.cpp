@@ -1,7 +1,7 @@
 // Questions about the selection that look at the text: is it one block, an
 // object, whole table cells or rows, in which story, in the notes; and the
 // shapes it holds. Whether there is a selection and where it starts the
-// selection answers by itself (document_selection_state.cpp).
+// selection answers by itself (caret.cpp).
 
 #include <algorithm>
 

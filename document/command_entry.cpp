@@ -238,4 +238,27 @@ void TDoc::Perform(uint8_t code, intptr_t data, int32_t /*extra*/, int32_t flags
         ShowMsg("Cannot shrink page count.", kMsgInformation, kButtonsOK);
 }
 
+// ---- the program's command manager ----
+
+TRunUiCommand& RunUiCommandHook() {
+    static TRunUiCommand hook;
+    return hook;
+}
+
+void RunUiCommand(TDoc& doc, int32_t command) {
+    if (const TRunUiCommand& hook = RunUiCommandHook()) {
+        hook(doc, command);
+        return;
+    }
+    // Without a window, leaving header and footer editing forgets the
+    // edited text, its selection and its selected shapes: the caret goes
+    // back to the main text with its next placement.
+    if (command == kUiCmdLeaveHeaderFooter && doc.HeaderFooterText) {
+        doc.HeaderFooterText = nullptr;
+        doc.Selection->Clear();
+        doc.SelectedShapes.Clear();
+        doc.RestartSpellCheck();
+    }
+}
+
 }  // namespace vlx

@@ -1,8 +1,10 @@
 #pragma once
 // The document command codes of TDoc::Perform, its table of handlers and its
-// error for codes that no handler serves.
+// error for codes that no handler serves; and the model's way to the
+// program's command manager (RunUiCommand).
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/exception.h"
 
@@ -157,5 +159,16 @@ bool CommandAvailable(uint8_t code);
 // its lists their new definitions). Throws ECommandNotAvailable when the
 // code has no handler.
 bool RunCommandInOperation(TDoc& doc, uint8_t code, intptr_t data, int32_t flags, intptr_t arg, intptr_t value);
+
+// The command of the program's command manager that leaves header and
+// footer editing.
+inline constexpr int32_t kUiCmdLeaveHeaderFooter = 7200;
+
+// Runs a command of the program's command manager for the document (leaving
+// header and footer editing, showing special symbols). The main window
+// installs RunUiCommandHook; until then nothing runs.
+using TRunUiCommand = std::function<void(TDoc& doc, int32_t command)>;
+TRunUiCommand& RunUiCommandHook();
+void RunUiCommand(TDoc& doc, int32_t command);
 
 }  // namespace vlx

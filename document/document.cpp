@@ -1,8 +1,8 @@
-// The document object: construction, stories, the state stack and the
-// services of fields, fonts and words that paragraphs ask of it.
+// The document object: construction, stories, the state stack, the
+// services of fields, fonts and words that paragraphs ask of it, the
+// document's names, and the engine's start-up and shutdown.
 
 #include "document/document.h"
-#include "document/guarded_edit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,12 +23,17 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "foundation/char_classes.h"
+#include "foundation/config_manager.h"
 #include "foundation/exception.h"
+#include "foundation/folders.h"
 #include "foundation/format.h"
 #include "foundation/settings.h"
 #include "graphics/font_manager.h"
+#include "graphics/format_records.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
+#include "platform/shell/special_folders.h"
 
 namespace vlx {
 
@@ -72,8 +77,8 @@ TDoc::TDoc(bool withWindow) {
     CurParFormat = DefaultParFormat();
     CurCharFormat = DefaultCharFormat();
 
-    StateStack.reset(new uint16_t[kInitialStateStackBytes / 2]);
-    StateStackCapacity = kInitialStateStackBytes;
+    StateStack.Entries.reset(new uint16_t[kInitialStateStackBytes / 2]);
+    StateStack.Capacity = kInitialStateStackBytes;
     LastBackupTime = Now();
 
     MakeEmptyContent();
@@ -257,15 +262,15 @@ void TDoc::SectionsChanged() {
 
 void TDoc::PushState(TDocState n) {
     VLX_ASSERT(n >= 0 && n < kStateFlagCount);
-    if (StateStackTop >= StateStackCapacity) {
-        const int32_t capacity = StateStackCapacity * 2;
+    if (StateStack.Top >= StateStack.Capacity) {
+        const int32_t capacity = StateStack.Capacity * 2;
         auto* grown = new uint16_t[size_t(capacity / 2)];
-        std::memcpy(grown, StateStack.get(), size_t(StateStackTop));
-        StateStack.reset(grown);
-        StateStackCapacity = capacity;
+        std::memcpy(grown, StateStack.Entries.get(), size_t(StateStack.Top));
+        StateStack.Entries.reset(grown);
+        StateStack.Capacity = capacity;
     }
-    StateStack[StateStackTop / 2] = uint16_t(n | (StateFlags[n] << 15));
-    StateStackTop += 2;
+    StateStack.Entries[StateStack.Top / 2] = uint16_t(n | (StateFlags[n] << 15));
+    StateStack.Top += 2;
     StateFlags[n] = 1;
 }
 
@@ -288,10 +293,10 @@ void TDoc::PushStatePair(TDocState a, TDocState b) {
 void TDoc::PopState() {
     // A pop without its push is a fault of the caller; it must not reach
     // below the stack.
-    VLX_ASSERT(StateStackTop > 0);
-    if (StateStackTop <= 0) return;
-    StateStackTop -= 2;
-    const uint16_t e = StateStack[StateStackTop / 2];
+    VLX_ASSERT(StateStack.Top > 0);
+    if (StateStack.Top <= 0) return;
+    StateStack.Top -= 2;
+    const uint16_t e = StateStack.Entries[StateStack.Top / 2];
     StateFlags[TDocState(e & 255)] = uint8_t(e >> 15);
 }
 
@@ -357,5 +362,90 @@ TStyle* TDoc::StyleAt(int32_t index) const { return Styles.ValidIndex(index) ? S
 void TDoc::RenumberLists() { RenumberDocLists(*this); }
 
 void TDoc::CollectSelectionFields(uint8_t kind) { Index.CollectSelectionFields(kind, Selection.get(), Caret); }
+
+// ---- the engine's start-up and shutdown ----
+
+void InitDocumentEngine() {
+    (void)DefaultCharFormat();
+    (void)UndefinedCharFormat();
+    (void)DefaultParFormat();
+    (void)UndefinedParFormat();
+}
+
+void DoneDocumentEngine() {}
+
+// ---- names: untitled names and titles taken from the text ----
+
+namespace {
+
+constexpr const char16_t* kFormatExtensions[] = {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"};
+
+std::u16string Trim(std::u16string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+// Control characters, and unless whole also the characters that file names
+// cannot hold, become spaces; the result is trimmed.
+std::u16string CleanTitle(std::u16string text, bool keepWhole) {
+    for (char16_t& c : text)
+        if (c < 32 || (!keepWhole && FileNameCharSet().Contains(c))) c = u' ';
+    return Trim(text);
+}
+
+bool FileExists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+std::u16string TDoc::MakeUntitledName() {
+    const std::u16string extension = Format < std::size(kFormatExtensions) ? kFormatExtensions[Format] : u".rtf";
+    const std::u16string folder = AddBackslash(GetSpecialFolder(CSIDL_PERSONAL));
+    for (int32_t attempt = 0;; ++attempt) {
+        int32_t& index = GlobalDynamicOptions.NewDoc_Index;
+        const int32_t number = attempt < 100 ? index : attempt;
+        const std::u16string name = FormatW(u"Doc%.2d%s", {number, extension});
+        index = index + 1 >= 100 ? 1 : index + 1;
+        std::u16string path = folder + name;
+        if (!FileExists(path)) return path;
+    }
+}
+
+std::u16string TDoc::TitleFromText(std::u16string_view defaultName, bool keepWhole) {
+    std::u16string title;
+    const int32_t last = std::min(StoryLastPar(kStoryMain), Pars.Count - 1);
+    for (int32_t i = 0; i <= last && title.empty(); ++i) {
+        TPar* par = Par(i);
+        if (par->Length <= 1) continue;
+        TDocPos pos;
+        MakeParStartPos(i, pos);
+        const TDocRange sentence = SentenceAt(pos);
+        if (sentence.Start.Par != i) continue;
+        const int32_t from = std::clamp(sentence.Start.Offset, 0, par->Length);
+        const int32_t to = sentence.End.Par == i ? std::clamp(sentence.End.Offset, from, par->Length) : par->Length;
+        std::u16string text;
+        {
+            const TPlainText plain(*par);
+            text.assign(plain.Text + from, size_t(to - from));
+        }
+        while (!text.empty() && (text.back() == u'.' || text.back() == u'!' || text.back() == u'?')) text.pop_back();
+        title = std::move(text);
+    }
+    title = CleanTitle(std::move(title), keepWhole);
+    if (title.empty()) return std::u16string(defaultName);
+    if (keepWhole) return title;
+    const size_t slash = defaultName.rfind(u'/');
+    const size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+    const size_t dot = defaultName.rfind(u'.');
+    const std::u16string_view folder = defaultName.substr(0, nameStart);
+    const std::u16string_view extension =
+            dot != std::u16string_view::npos && dot >= nameStart ? defaultName.substr(dot) : std::u16string_view();
+    const int64_t room =
+            std::max<int64_t>(0, std::min<int64_t>(100, 256 - int64_t(folder.size()) - int64_t(extension.size())));
+    if (int64_t(title.size()) > room) title.resize(size_t(room));
+    title = CleanTitle(std::move(title), false);
+    return std::u16string(folder) + title + std::u16string(extension);
+}
 
 }  // namespace vlx

@@ -23,10 +23,9 @@
 // part that is destroyed after the members, so the destructor frees it
 // first. ClearContent frees them in the same order.
 //
-// The members are split over document.cpp (construction, stories, state),
-// document_sections.cpp (section index and apply-to choices),
-// document_view.cpp (units, zoom, view modes, scrolling) and
-// document_names.cpp (untitled names, titles).
+// The members are split over document.cpp (construction, stories, state,
+// untitled names and titles), document_sections.cpp (section index) and
+// document/layout/document_view.cpp (units, zoom, view modes, scrolling).
 
 #include <cstdint>
 #include <functional>
@@ -41,8 +40,12 @@
 #include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/field_index.h"
+#include "document/field_update.h"
 #include "document/layout/caret_shapes.h"
 #include "document/layout/document_view_state.h"
+#include "document/layout/font_fallback.h"
+#include "document/layout/hyphenation.h"
+#include "document/layout/measuring_font.h"
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
@@ -301,8 +304,11 @@ public:
         int32_t At;
         int32_t Delta;  // paragraphs put in at At, or (negative) taken out from At
     };
-    std::vector<TParShift> ParShifts;
-    uint32_t ParShiftBase = 0;  // the stamp of the indexes set before ParShifts[0]
+    struct TParShiftLog {
+        std::vector<TParShift> Shifts;
+        uint32_t Base = 0;  // the stamp of the indexes set before Shifts[0]
+    };
+    TParShiftLog ParShiftLog;
     // What the destructor and ClearContent free, in that order.
     void FreeHistory();
     void FreeModel();
@@ -344,7 +350,7 @@ public:
     void PushStatePair(TDocState a, TDocState b);
     void PopState();
     void PopStates(int32_t k);
-    int32_t StateDepth() const { return StateStackTop / 2; }
+    int32_t StateDepth() const { return StateStack.Top / 2; }
     bool State(TDocState n) const { return StateFlags[n] != 0; }
     // Marks and unmarks the document as being changed; an unexpected error
     // while marked closes it safely.
@@ -376,7 +382,6 @@ public:
     void CaretPageParams(TPageParams& params);
     void GetMaxPageSize(TMaxPageSize& size);
     void MergedSectionFormat(TSectionFormat& format);
-    uint8_t ApplyToChoices(TStrings* strings, uint8_t allowed);
 
     // ---- units, zoom and view ----
     void SetZoom(int32_t percent) { SetZoomKeepingView(percent, nullptr); }
@@ -407,12 +412,9 @@ public:
     std::u16string TitleFromText(std::u16string_view defaultName, bool keepWhole);
 
     // ---- services of fields, lists, fonts and words ----
-    // The first font that covers ch (document/layout/font_fallback.cpp): the given
-    // font; with search, the fonts the document's font escapes name and the
-    // favourite fonts; then the preferred fallback faces and every other
-    // font of the system. None when no font covers it.
-    TRegFont* FontForChar(char16_t ch, TRegFont* font, bool search);
-    bool FontCoversChar(TRegFont* font, char16_t ch) const;
+    // The fonts the document's font escapes name, as font fallback
+    // (FontForChar, document/layout/font_fallback.h) collected them.
+    TEscapeFonts EscapeFonts;
     // Whether paragraph i is a heading that can collapse the text below it.
     bool IsCollapsibleHeading(int32_t i) const;
     void RenumberLists();
@@ -434,32 +436,11 @@ public:
     // and converts its size and kerning threshold from sixteenths to whole
     // units.
     void LoadCharFormat(TCharFormat& format, int32_t offset);
-    TSharedFont* MeasuringFont = nullptr;
-    TSharedFont* MeasuringScriptFont = nullptr;  // none without kMeasureScriptFont
-    int32_t MeasuringAscent = 0;
-    int32_t MeasuringDescent = 0;
-    TKerningPairs* MeasuringKerning = nullptr;  // none unless loaded
-
-    // ---- line layout state (document/layout/line_fill.cpp) ----
-    uint8_t MeasuringLines = 0;  // a line is measured for the screen: no fit tests
-    uint8_t FillingDropCap = 0;  // the drop-cap line is being filled
-    // Box layout fills a paragraph only up to this position when a range
-    // ends inside it: a line of CutPar ends there. None outside such a call.
-    const TPar* CutPar = nullptr;
-    int32_t CutOffset = 0;
-    uint8_t BalancingColumns = 0;  // columns are being balanced: no rule moves text off the page
-    // The line that the manual hyphenation session works on; -1 none.
-    int32_t HyphenSessionPar = -1;
-    int32_t HyphenSessionLine = -1;
-    // What layout found at the end of the session's line: the word that
-    // could be split there (positions in the paragraph; Start -1 none) and
-    // its points, each the position of the letter after which it may break.
-    struct THyphenSessionWord {
-        int32_t Start = -1;
-        int32_t End = -1;
-        std::vector<int32_t> Points;
-    };
-    THyphenSessionWord HyphenSessionWord;
+    // The measuring font's metrics and the state of line layout
+    // (document/layout/measuring_font.h).
+    TLineLayoutState LineLayout;
+    // The manual hyphenation session (document/layout/hyphenation.h).
+    THyphenSession HyphenSession;
 
     // ---- the field index (document/field_index.h) ----
     // The document's index over Fields. It caches what the text's markers
@@ -612,18 +593,7 @@ public:
     // operation; nothing when it is the same or no operation is open.
     void ChangeDefaultLanguage(int32_t language);
     void FinishTypedCharAnimation();
-    // Input-method composition: the composed text shows in the document as
-    // typed text, each new composition string replacing the one before; a
-    // committed result stays (one undo step), and no text takes the shown
-    // composition back (edit_services.cpp).
-    void SetCompositionText(const std::u16string* text, bool commit);
-    // Ends an open composition: the input method drops it and its text goes.
-    void CancelComposition();
-    bool Composing() const { return !CompositionText.empty(); }
-    std::u16string CompositionText;
-    TDocPos CompositionStart{};
-    // The undo index before the composition changed anything.
-    int32_t CompositionBase = -1;
+    // Input-method composition is typing (editing/typing.h).
     // Recomputes the automatically computed fields of a header or footer.
     void UpdateHeaderFooterFields(TField* headerFooter);
     // ==== caret, selection and the text at hand ====
@@ -680,15 +650,8 @@ public:
     void RepaintFragment(const TCompoundFragment& fragment);
     void RepaintFragment(const TDocRange& range);
     void RepaintSelectionChange(const TDocRange& oldRange);
-    // Where a caret key takes the caret, and the move itself (caret_moves.cpp).
-    TDocPos CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const;
-    void MoveCaret(TCaretUnit unit, bool forward, bool extend);
-    // The goal column of Up and Down: the caret's x on its page (pixels
-    // at 100 % from the page's left edge) when a run of line moves began,
-    // kept while the caret stays where the last line move put it.
-    static constexpr int32_t kNoCaretGoal = INT32_MIN;
-    int32_t CaretGoalX = kNoCaretGoal;
-    TDocPos CaretGoalPos{};
+    // Where a caret key takes the caret, and the move itself, are editing
+    // functions (editing/caret_moves.h).
 
     // ---- questions about the selection (caret_queries.cpp) ----
     bool IsSingleBlockSelection() const;
@@ -791,10 +754,8 @@ public:
                     int32_t flags = 0);
     // Gives the paragraphs of the selection or range the defined attributes.
     void FormatParagraphs(const TCompoundFragment* selection, const TDocRange* range, const TParFormat& format);
-    // Steps the font size (1), character spacing (19) or vertical offset
-    // (20) of the selection (StepCharValue of document/formatting.h), run
-    // by run where the value is mixed.
-    void StepCharAttribute(const TCompoundFragment* selection, int32_t step, int32_t attr);
+    // Stepping character values is an editing operation
+    // (editing/formatting_steps.h).
 
     // ---- locked ranges, paragraph groups (builtin_styles.cpp) ----
     // Applying styles and built-in styles are editing operations
@@ -828,11 +789,14 @@ public:
     // last sorting found still holds.
     void KeepNoteTextOrder(bool held);
     // What the last sorting found, while FieldIndex().Changes equals
-    // NoteOrderChanges: per note story (footnotes, endnotes) 1 when sorting
-    // moves nothing, 2 when besides that two or more note texts stand
-    // packed from the story's start in the order of their marks.
-    uint64_t NoteOrderChanges = UINT64_MAX;
-    uint8_t NoteOrder[2] = {};
+    // Changes: per note story (footnotes, endnotes) 1 when sorting moves
+    // nothing, 2 when besides that two or more note texts stand packed from
+    // the story's start in the order of their marks.
+    struct TNoteOrder {
+        uint64_t Changes = UINT64_MAX;
+        uint8_t Found[2] = {};
+    };
+    TNoteOrder NoteOrder;
     // One recorded step for one marker of the field (which: 0 start, 1
     // end): present 1 takes it out of (par, offset); present 0 puts it in
     // there behind markersBefore of the escapes standing at the position
@@ -885,25 +849,13 @@ public:
     void FollowIntoOtherPane();
 
     // ---- hyperlinks and the link history ----
-    // The hyperlink operations are editing operations
-    // (editing/hyperlinks.h).
-    //
-    // Removes the hyperlink, its text staying, and gives that text the
-    // underline and font colour of the text around it: the paragraph
-    // style's when the link was its whole paragraph, else the text's after
-    // it when it started its paragraph, else the text's before it
-    // (document_objects.cpp). Text typed over a whole link removes it so.
-    void DeactivateHyperlink(TField& field);
+    // The hyperlink operations, removing one link too, are editing
+    // operations (editing/hyperlinks.h).
 
     // ---- drop-cap upkeep (field_markers.cpp) ----
-    // Making and removing drop caps are editing operations (editing/drop_caps.h).
+    // Making and removing drop caps and keeping them out of the way of
+    // typing are editing operations (editing/drop_caps.h).
     //
-    // Around typing: when pos lies inside the letters of its paragraph's
-    // drop cap, the drop cap is taken out and remembered; RestoreDropCap
-    // puts it back over as many letters (when the paragraph still holds
-    // more than that), then forgets it.
-    void SuspendDropCap(const TDocPos& pos);
-    void RestoreDropCap();
     // Removes the drop caps touching paragraph i that cannot stand: one
     // that spans paragraphs, does not start the paragraph or covers all of
     // it, one outside the main text or in a table, one holding a break or
@@ -911,17 +863,6 @@ public:
     // insertion and deletion asks; a paragraph without field markers costs
     // nothing.
     void ValidateDropCaps(int32_t i);
-    struct TSuspendedDropCap {
-        bool Active = false;
-        int32_t Par = 0;
-        int32_t Letters = 0;
-        uint8_t Kind = 0;  // the record's values
-        uint8_t Lines = 0;
-        int16_t Distance = 0;
-        int32_t Height = 0;
-        TCharFormat Format{};  // at the paragraph's start
-    };
-    TSuspendedDropCap SuspendedDropCap;
     // The list commands are editing operations (editing/list_commands.h).
 
     // ---- row formats and table repair (table_repair.cpp) ----
@@ -938,11 +879,9 @@ public:
     int32_t NormalizeTable(int32_t i);
     // Where the pointer asks for a new row or column: editing/editing_state.h.
 
-    // ---- typing at a row end (table_repair.cpp) ----
-    // Splitting a table is an editing operation (editing/table_cells.h).
-    // While the caret stands on a row's end paragraph it moves to the start
-    // of the next shown paragraph (called before typing). Reports false.
-    bool StepOffRowEnd();
+    // ---- typing at a row end ----
+    // Splitting a table is an editing operation (editing/table_cells.h), and
+    // so is stepping off a row's end before typing (editing/table_moves.h).
     // Tab moves between cells are editing operations (editing/table_moves.h).
 
     // ---- header and footer editing as the view shows it (header_footer_mode.cpp) ----
@@ -968,10 +907,6 @@ public:
     // ---- field values and field update (field_update.cpp) ----
     // The result of one field as it would be now (document/field_update.h).
     void ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFieldUpdateRun& run);
-    // Paginates to the end, runs the update-fields command over the
-    // selection or range with the automatic kinds and paginates again;
-    // nothing when the document has no fields.
-    void UpdateAutomaticFields(const TCompoundFragment* selection, const TDocRange& range);
     // The idle-time update of header and footer fields that depend on page
     // counts: the counts are cached and the pages built again with them.
     // Unless forced, a document of 1000 pages or more waits until the user
@@ -985,27 +920,17 @@ public:
     // text out for each page only to measure it, and the text keeps one
     // state whatever page was laid out last.
     void RestorePageFields(TField* field);
-    // The section whose numbers a field update run uses; none outside runs.
-    TSection* FieldSection = nullptr;
-    // The page number (page index + 1) while a header/footer is laid out
-    // for one page.
-    int32_t FieldPageNumber = 0;
-    // The counts header and footer fields show: the page count (0 none
-    // yet), the words and characters of the main text, each section's page
-    // count (by section index).
-    int32_t CachedPageCount = 0;
-    int32_t CachedWordCount = 0;
-    int32_t CachedCharCount = 0;
-    std::vector<int32_t> CachedSectionPages;
+    // The section and page that field values take and the counts header
+    // and footer fields show (document/field_update.h).
+    TFieldUpdateState FieldUpdate;
     // When the user last acted on the document (on UserActionClock); 0
     // never. The main window sets it.
     uint64_t LastUserActionTick = 0;
 
     // ---- statistics (statistics.cpp) ----
+    // (The "Word count" message is an editing command:
+    // editing/document_statistics.h.)
     void Statistics(bool progress, DocStatistics& stats);
-    // The text of the "Word count" message and its caption.
-    std::u16string StatisticsMessage(std::u16string* caption);
-    void ShowStatistics();
     bool IsDragInProgress() const;
     bool IsNonSelectingDragInProgress() const;
 
@@ -1307,17 +1232,8 @@ private:
     int32_t PageViewHeight(TPage& page, bool lastOfDocument);
     int32_t RowAt(int32_t y) const;
 
-    // The fonts the document's font escapes name, last paragraph first, as
-    // FontForChar collected them, and the edit state they belong to.
-    const std::vector<TRegFont*>& EscapeFonts();
-    std::vector<TRegFont*> EscapeFontList;
-    uint64_t EscapeFontStamp = 0;
-    bool EscapeFontsKnown = false;
-
     mutable TFieldIndex Index{*this};
-    std::unique_ptr<uint16_t[]> StateStack;
-    int32_t StateStackCapacity = 0;  // bytes
-    int32_t StateStackTop = 0;       // bytes in use
+    TStateStack StateStack;
 };
 
 // A state flag pushed for the life of the object and popped on every path.
@@ -1344,6 +1260,16 @@ std::unique_ptr<TDoc> CreateHiddenDoc();
 // The document marked by BeginGuardedEdit and the nesting count.
 TDoc* GuardedEditDoc();
 int32_t GuardedEditDepth();
+// The document whose guarded edit an exception ended, once (none afterwards
+// or when no guarded edit failed): the main window closes it as damaged.
+TDoc* TakeDamagedEditDoc();
+
+// The document engine's start-up and shutdown, called once by the
+// program's: the process-wide default format records are made, and what
+// the engine keeps for the process is freed (nothing is left once the
+// documents are gone).
+void InitDocumentEngine();
+void DoneDocumentEngine();
 
 // The modes of FormatShapes (editing/shape_operations.h) and its moves in the
 // drawing order.

@@ -158,28 +158,6 @@ void TDoc::ForgetField(TField* field) {
     Index.ForgetField(field);
 }
 
-void TDoc::DeactivateHyperlink(TField& field) {
-    const TDocRange range = FieldRange(field);
-    RemoveField(&field);
-
-    // The text takes the underline and colour of the text it stands in.
-    TCharFormat reference;
-    const int32_t endLength = ParLength(range.End.Par);
-    const TStyle* style = Par(range.Start.Par)->Style();
-    if (range.Start.Offset == 0 && range.End.Offset >= endLength - 1 && style) {
-        ResolveStyleFormats(*style, &reference, nullptr, 0);
-    } else if (range.Start.Offset == 0) {
-        CharFormatInPar(range.End.Par, std::min(range.End.Offset + 1, endLength), reference);
-    } else {
-        CharFormatInPar(range.Start.Par, range.Start.Offset, reference);
-    }
-    TCharFormat format = UndefinedCharFormat();
-    format[kCharUnderline] = reference[kCharUnderline];
-    format[kCharColor] = reference[kCharColor];
-    if (!IsCollapsedRange(range)) FormatFont(nullptr, &range, format, 1);
-    CurrentPostActions().Selection->Clear();
-}
-
 // ---- copying shapes and their order ----
 
 TShape* TDoc::CopyShape(TShape& source) {

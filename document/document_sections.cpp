@@ -194,36 +194,6 @@ void TDoc::MergedSectionFormat(TSectionFormat& format) {
     }
 }
 
-uint8_t TDoc::ApplyToChoices(TStrings* strings, uint8_t allowed) {
-    static constexpr TText kTexts[] = {TText::ApplyWholeDocument, TText::ApplyThisPointForward,
-                                       TText::ApplySelectedText, TText::ApplyThisSection, TText::ApplySelectedSections};
-    uint8_t result = 0xFF;
-    auto consider = [&](uint8_t code) {
-        if (strings) strings->AddObject(Txt(kTexts[code]), reinterpret_cast<void*>(intptr_t(code)));
-        if (result == 0xFF && (allowed >> code & 1)) result = code;
-    };
-    if (HasSelection()) {
-        std::unique_ptr<TList> sections(SectionsInSelection(*Selection));
-        if (sections->Count > 1) allowed &= uint8_t(~(1 << kApplySelectedText));
-        const TDocRange& current = *Selection->CurrentRange();
-        if (StoryOfPar(current.End.Par) == kStoryMain) {
-            // The whole main text: from its start to the end of its last
-            // paragraph.
-            const int32_t last = StoryLastPar(kStoryMain);
-            TDocRange whole;
-            MakeDocRange(0, 0, last, last >= 0 ? Par(last)->Length : 0, whole);
-            if (Selection->Count() > 1 || !SameRange(current, whole)) consider(kApplySelectedText);
-        }
-        if (Sections.Count > 1) consider(sections->Count == 1 ? kApplyThisSection : kApplySelectedSections);
-    } else {
-        if (Sections.Count > 1) consider(kApplyThisSection);
-        if ((Caret.Par != 0 || Caret.Offset != 0) && StoryOfPar(Caret.Par) == kStoryMain)
-            consider(kApplyThisPointForward);
-    }
-    consider(kApplyWholeDocument);
-    return result;
-}
-
 void TDoc::GetMaxPageSize(TMaxPageSize& size) {
     RebuildSectionIndex();
     size = MaxPageSize;

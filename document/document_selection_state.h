@@ -84,7 +84,7 @@ struct TDocSelectionState {
     bool SelectionPanelListsDoc = false;  // the multiple-selection panel lists this document
     bool SelectionPanelShowsDoc() const { return SelectionPanelListsDoc; }
 
-    // ---- questions about the selection alone (document_selection_state.cpp) ----
+    // ---- questions about the selection alone (caret.cpp) ----
     bool HasSelection() const;
     bool HasSingleSelection() const;
     TDocPos SelStartPos() const;

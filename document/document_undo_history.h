@@ -37,7 +37,7 @@ struct TDocUndoHistory {
     // Set by a caller of a command to give its operation another kind; 255 none.
     uint8_t PendingUndoKind = 255;
 
-    // ---- questions about the history (document_undo_history.cpp) ----
+    // ---- questions about the history (operations.cpp) ----
     TOperation* OperationAt(int32_t i) const;
     bool CanUndo() const { return UndoIndex >= 0; }
     bool CanRedo() const { return UndoIndex + 1 < Operations.Count; }

@@ -39,20 +39,20 @@ constexpr size_t kMostParShifts = 256;
 // Logs a shift of the paragraphs from at on by delta; a full log is
 // replaced by renumbering every paragraph once. False when that happened.
 bool LogParShift(TDoc& doc, int32_t at, int32_t delta) {
-    if (doc.ParShifts.size() >= kMostParShifts) {
-        doc.ParShiftBase += uint32_t(doc.ParShifts.size()) + 1;
-        doc.ParShifts.clear();
+    if (doc.ParShiftLog.Shifts.size() >= kMostParShifts) {
+        doc.ParShiftLog.Base += uint32_t(doc.ParShiftLog.Shifts.size()) + 1;
+        doc.ParShiftLog.Shifts.clear();
         doc.RenumberParsFrom(0);
         return false;
     }
-    doc.ParShifts.push_back({at, delta});
+    doc.ParShiftLog.Shifts.push_back({at, delta});
     return true;
 }
 
 }  // namespace
 
 void TDoc::RenumberParsFrom(int32_t i) {
-    const uint32_t now = ParShiftBase + uint32_t(ParShifts.size());
+    const uint32_t now = ParShiftLog.Base + uint32_t(ParShiftLog.Shifts.size());
     for (int32_t k = std::max(i, 0); k < Pars.Count; ++k) {
         const TPar& par = *Par(k);
         par.CachedIndex = k;
@@ -62,17 +62,17 @@ void TDoc::RenumberParsFrom(int32_t i) {
 
 void TDoc::NoteParIndex(const TPar& par, int32_t index) const {
     par.CachedIndex = index;
-    par.IndexStamp = ParShiftBase + uint32_t(ParShifts.size());
+    par.IndexStamp = ParShiftLog.Base + uint32_t(ParShiftLog.Shifts.size());
 }
 
 int32_t TDoc::IndexOfPar(const TPar& par) const {
     int32_t at = par.CachedIndex;
     if (at >= 0 && at < Pars.Count && Pars.Item(at) == &par) return at;
     // The shifts logged after the paragraph's index was set.
-    const uint32_t behind = ParShiftBase + uint32_t(ParShifts.size()) - par.IndexStamp;
-    if (behind > 0 && behind <= ParShifts.size()) {
-        for (size_t k = ParShifts.size() - behind; k < ParShifts.size() && at >= 0; ++k) {
-            const TParShift& s = ParShifts[k];
+    const uint32_t behind = ParShiftLog.Base + uint32_t(ParShiftLog.Shifts.size()) - par.IndexStamp;
+    if (behind > 0 && behind <= ParShiftLog.Shifts.size()) {
+        for (size_t k = ParShiftLog.Shifts.size() - behind; k < ParShiftLog.Shifts.size() && at >= 0; ++k) {
+            const TParShift& s = ParShiftLog.Shifts[k];
             if (at < s.At) continue;
             if (s.Delta >= 0)
                 at += s.Delta;
@@ -113,59 +113,5 @@ void TDoc::ChangeDefaultLanguage(int32_t language) {
 }
 
 void TDoc::FinishTypedCharAnimation() {}
-
-void TDoc::SetCompositionText(const std::u16string* text, bool commit) {
-    TStateFlag composing(*this, kStateComposingText);
-    const bool shown = Composing();
-    const bool given = text && !text->empty();
-    if (given && *text != CompositionText) {
-        if (shown) {
-            // The earlier composition string goes.
-            TStateFlag keepView(*this, kStateKeepView);
-            Undo();
-            DiscardRedo();
-        } else {
-            CompositionBase = UndoIndex;
-            CompositionStart = HasSelection() ? Selection->GetRange(0)->Start : Caret;
-            if (HasSelection()) {
-                PendingUndoKind = kUndoTextInput;
-                PerformCmdData(kCmdDeleteText, reinterpret_cast<intptr_t>(Selection.get()));
-            }
-        }
-        CompositionText = *text;
-        TMemory typed;
-        typed.AppendWideString(*text);
-        PendingUndoKind = kUndoTextInput;
-        PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&typed), 0);
-    }
-    if (given && commit && *text == CompositionText) {
-        // The result stays; with the selection it replaced it undoes as one step.
-        CompositionText.clear();
-        if (UndoIndex > CompositionBase + 1)
-            if (TOperation* op = OperationAt(UndoIndex)) op->Flags |= kOpJoined;
-    }
-    if (!given && shown) {
-        CompositionText.clear();
-        while (UndoIndex > CompositionBase && UndoIndex >= 0) {
-            const int32_t was = UndoIndex;
-            Undo();
-            if (UndoIndex >= was) break;
-        }
-        DiscardRedo();
-    }
-    if (!Composing()) CompositionBase = -1;
-    Repaint();
-}
-
-void TDoc::CancelComposition() {
-    if (!Composing()) return;
-    if (Form && Form->Window) {
-        if (HIMC context = ImmGetContext(Form->Window)) {
-            ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
-            ImmReleaseContext(Form->Window, context);
-        }
-    }
-    SetCompositionText(nullptr, false);
-}
 
 }  // namespace vlx

@@ -408,7 +408,7 @@ bool MoveOneNoteIntoPlace(TDoc& doc, std::vector<TSortedNote>& notes) {
 }
 
 // The new note text's block and its neighbours in a story whose other note
-// texts stood packed in the order of their marks (TDoc::NoteOrder 2): the
+// texts stood packed in the order of their marks (TDoc::NoteOrder, 2): the
 // new one stays where it stands between two in order, or, standing in
 // front of the story's last block whose mark comes before its own, goes
 // behind it, as the full sorting would do. False when the full sorting
@@ -480,12 +480,12 @@ bool PlaceNewNoteText(TDoc& doc, const TField& text, int32_t story) {
 bool TDoc::NoteTextsInOrder(int32_t story) const {
     if (story != kStoryFootnotes && story != kStoryEndnotes) return false;
     const size_t own = story == kStoryFootnotes ? 0 : 1;
-    return NoteOrderChanges == FieldIndex().Changes && !FieldIndex().IsStale() && NoteOrder[own] == 2 &&
-           NoteOrder[1 - own] >= 1;
+    return NoteOrder.Changes == FieldIndex().Changes && !FieldIndex().IsStale() && NoteOrder.Found[own] == 2 &&
+           NoteOrder.Found[1 - own] >= 1;
 }
 
 void TDoc::KeepNoteTextOrder(bool held) {
-    if (held && !FieldIndex().IsStale()) NoteOrderChanges = FieldIndex().Changes;
+    if (held && !FieldIndex().IsStale()) NoteOrder.Changes = FieldIndex().Changes;
 }
 
 void TDoc::SortNoteTexts(const TField* newText) {
@@ -501,7 +501,7 @@ void TDoc::SortNoteTexts(const TField* newText) {
             }
         }
     }
-    NoteOrderChanges = UINT64_MAX;
+    NoteOrder.Changes = UINT64_MAX;
     uint8_t found[2] = {1, 1};
     for (const int32_t story : {kStoryFootnotes, kStoryEndnotes}) {
         if (StoryParCounts[story] <= 0) continue;
@@ -561,8 +561,8 @@ void TDoc::SortNoteTexts(const TField* newText) {
         else
             PackNotesInOrder(*this, first, notes, order);
     }
-    NoteOrder[0] = found[0];
-    NoteOrder[1] = found[1];
+    NoteOrder.Found[0] = found[0];
+    NoteOrder.Found[1] = found[1];
     KeepNoteTextOrder(true);
 }
 
@@ -771,48 +771,6 @@ TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCap
     TSubOperation::Do(std::move(step));
     doc.RebuildFieldIndex();
     return f;
-}
-
-void TDoc::SuspendDropCap(const TDocPos& pos) {
-    SuspendedDropCap.Active = false;
-    if (pos.Par < 0 || pos.Par >= Pars.Count) return;
-    // Every keystroke comes here: a paragraph without a drop cap costs no
-    // field index rebuild.
-    TPar& par = *Par(pos.Par);
-    par.ResolveRuns();
-    if (!(par.Flags & kParHasDropCap)) return;
-    RebuildFieldIndex();
-    TField* field = FieldIndex().DropCapOfPar(pos.Par);
-    if (!field) return;
-    const TDocRange range = FieldRange(*field);
-    if (range.End.Par != pos.Par || pos.Offset >= range.End.Offset) return;
-    const auto* data = dynamic_cast<const TDropCapData*>(field->Object);
-    if (!data) return;
-    TSuspendedDropCap& s = SuspendedDropCap;
-    s.Par = pos.Par;
-    s.Letters = range.End.Offset;
-    s.Kind = data->Kind;
-    s.Lines = data->Lines;
-    s.Distance = data->Distance;
-    s.Height = data->Height;
-    CharFormatInPar(pos.Par, 0, s.Format);
-    RemoveField(field);
-    RebuildFieldIndex();
-    s.Active = true;
-}
-
-void TDoc::RestoreDropCap() {
-    if (!SuspendedDropCap.Active) return;
-    const TSuspendedDropCap s = SuspendedDropCap;
-    SuspendedDropCap.Active = false;
-    if (s.Par < 0 || s.Par >= Pars.Count || !IsDropCapPlace(*this, s.Par)) return;
-    if (Par(s.Par)->Length <= s.Letters + 1) return;
-    RebuildFieldIndex();
-    if (FieldIndex().DropCapOfPar(s.Par)) return;
-    const TDropCapRequest record{s.Kind, s.Lines, s.Distance, s.Height};
-    InsertDropCapField(*this, s.Par, s.Letters, record);
-    const TDocRange range{TDocPos{s.Par, 0, 0, 0}, TDocPos{s.Par, s.Letters, 0, 0}};
-    FormatFont(nullptr, &range, s.Format);
 }
 
 void TDoc::ValidateDropCaps(int32_t i) {

@@ -294,7 +294,7 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
             if (State(kStateHeaderFooterPage)) {
                 const TLine* first = nullptr;
                 const TLine* last = nullptr;
-                for (int32_t pg = std::min(FieldPageNumber - 1, PageCount() - 1); pg >= 0 && !last; --pg) {
+                for (int32_t pg = std::min(FieldUpdate.FieldPageNumber - 1, PageCount() - 1); pg >= 0 && !last; --pg) {
                     first = PageAt(pg)->FirstLine(StoryBit(kStoryMain));
                     last = PageAt(pg)->LastLine(StoryBit(kStoryMain));
                 }
@@ -355,7 +355,8 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
         case kFieldTypeTime: DateValue(*this, field, range, Now(), value); break;
         case kFieldTypeNumPages: {
             int32_t count = PageCount();
-            if ((State(kStateCachedPageCounts) || headerFooter) && CachedPageCount > 0) count = CachedPageCount;
+            if ((State(kStateCachedPageCounts) || headerFooter) && FieldUpdate.CachedPageCount > 0)
+                count = FieldUpdate.CachedPageCount;
             field.FormatNumber(count, 255, value);
             break;
         }
@@ -364,7 +365,7 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
             const bool words = field.Type == kFieldTypeNumWords;
             int32_t count = 0;
             if (headerFooter)
-                count = words ? CachedWordCount : CachedCharCount;
+                count = words ? FieldUpdate.CachedWordCount : FieldUpdate.CachedCharCount;
             else
                 count = words ? RunStatistics(*this, run).Words : RunStatistics(*this, run).CharsWithoutSpaces;
             field.FormatNumber(count, 255, value);
@@ -381,13 +382,14 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
         case kFieldTypePage: {
             int32_t number = 0;
             if (State(kStateHeaderFooterPage)) {
-                number = FieldPageNumber;
+                number = FieldUpdate.FieldPageNumber;
             } else {
                 const int32_t page = PageIndexOfLine(LineOfPos(*this, range.End.Par, range.End.Offset));
                 number = page >= 0 ? page + 1 : PageCount();
             }
-            number = NumberWithRestart(*this, FieldSection, number);
-            field.FormatNumber(number, FieldSection ? FieldSection->PageNumberFormat : 255, value);
+            number = NumberWithRestart(*this, FieldUpdate.FieldSection, number);
+            field.FormatNumber(number, FieldUpdate.FieldSection ? FieldUpdate.FieldSection->PageNumberFormat : 255,
+                               value);
             break;
         }
         case kFieldTypePageRef: {
@@ -425,20 +427,20 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
             break;
         }
         case kFieldTypeSection: {
-            const int32_t s = FieldSection ? Sections.IndexOf(FieldSection) : 0;
+            const int32_t s = FieldUpdate.FieldSection ? Sections.IndexOf(FieldUpdate.FieldSection) : 0;
             field.FormatNumber(std::max(s, 0) + 1, 255, value);
             break;
         }
         case kFieldTypeSectionPages: {
-            const int32_t s = FieldSection ? Sections.IndexOf(FieldSection) : -1;
+            const int32_t s = FieldUpdate.FieldSection ? Sections.IndexOf(FieldUpdate.FieldSection) : -1;
             int32_t count = 0;
-            if ((State(kStateCachedPageCounts) || headerFooter) && s >= 0 && s < int32_t(CachedSectionPages.size()) &&
-                CachedSectionPages[size_t(s)] > 0) {
-                count = CachedSectionPages[size_t(s)];
-            } else if (FieldSection) {
+            if ((State(kStateCachedPageCounts) || headerFooter) && s >= 0 &&
+                s < int32_t(FieldUpdate.CachedSectionPages.size()) && FieldUpdate.CachedSectionPages[size_t(s)] > 0) {
+                count = FieldUpdate.CachedSectionPages[size_t(s)];
+            } else if (FieldUpdate.FieldSection) {
                 int32_t first = -1;
                 int32_t last = -1;
-                SectionPages(*this, *FieldSection, first, last);
+                SectionPages(*this, *FieldUpdate.FieldSection, first, last);
                 if (first >= 0 && last >= first) count = last - first + 1;
             }
             field.FormatNumber(count, 255, value);
@@ -712,20 +714,20 @@ void TDoc::UpdateFields(const TCompoundFragment* selection, const TDocRange& ran
     }
     if (candidates.empty()) return;
 
-    const bool ownSection = FieldSection == nullptr;
+    const bool ownSection = FieldUpdate.FieldSection == nullptr;
     std::vector<TQueuedUpdate> queue;
     {
         struct TSectionBack {
             TDoc& Doc;
             bool Own;
             ~TSectionBack() {
-                if (Own) Doc.FieldSection = nullptr;
+                if (Own) Doc.FieldUpdate.FieldSection = nullptr;
             }
         } sectionBack{*this, ownSection};
         for (TField* f : candidates) {
             const TDocRange r = FieldRange(*f);
             if (StoryOfPar(r.Start.Par) == kStoryHeaderFooter && FieldSpansComplexContent(*this, *f, r)) continue;
-            if (ownSection) FieldSection = SectionOfPar(r.Start.Par);
+            if (ownSection) FieldUpdate.FieldSection = SectionOfPar(r.Start.Par);
             TField_UpdatedValue_Info info;
             ComputeFieldValue(*f, info, run);
             CollectFieldUpdate(*this, info, queue);
@@ -782,18 +784,6 @@ void TDoc::UpdateFields(const TCompoundFragment* selection, const TDocRange& ran
     post.Selection->Assign(*kept);
 }
 
-void TDoc::UpdateAutomaticFields(const TCompoundFragment* selection, const TDocRange& range) {
-    if (Fields.Count == 0) return;
-    PaginateToEnd();
-    TPooledFragment ranges(AcquireFragment());
-    if (selection && !IsEmptyFragment(selection))
-        ranges->Assign(*selection);
-    else
-        *ranges->GetRange(0) = range;
-    Perform(kCmdUpdateFields, 0, 0, 0, reinterpret_cast<intptr_t>(ranges.get()), 0);
-    PaginateToEnd();
-}
-
 // ---------------------------------------------------- headers and footers
 
 namespace {
@@ -823,19 +813,19 @@ void TDoc::UpdatePageFields(TField* field, int32_t pageIndex, TDocRange& range) 
             TDoc& Doc;
             ~TPop() { Doc.PopStates(5); }
         } pop{*this};
-        const int32_t keptNumber = FieldPageNumber;
-        TSection* const keptSection = FieldSection;
+        const int32_t keptNumber = FieldUpdate.FieldPageNumber;
+        TSection* const keptSection = FieldUpdate.FieldSection;
         const TDocPos caret = Caret;
-        FieldPageNumber = pageIndex + 1;
-        FieldSection = pageIndex >= 0 && pageIndex < PageCount() ? PageAt(pageIndex)->Section : nullptr;
+        FieldUpdate.FieldPageNumber = pageIndex + 1;
+        FieldUpdate.FieldSection = pageIndex >= 0 && pageIndex < PageCount() ? PageAt(pageIndex)->Section : nullptr;
         struct TBack {
             TDoc& Doc;
             int32_t Number;
             TSection* Section;
             TDocPos Caret;
             ~TBack() {
-                Doc.FieldPageNumber = Number;
-                Doc.FieldSection = Section;
+                Doc.FieldUpdate.FieldPageNumber = Number;
+                Doc.FieldUpdate.FieldSection = Section;
                 Doc.Caret = Caret;
             }
         } back{*this, keptNumber, keptSection, caret};
@@ -889,16 +879,16 @@ void RefreshHeaderFooterCounts(TDoc& doc) {
             doc.Statistics(false, stats);
         }
         doc.Selection->Assign(*kept);
-        doc.CachedWordCount = stats.Words;
-        doc.CachedCharCount = stats.CharsWithoutSpaces;
+        doc.FieldUpdate.CachedWordCount = stats.Words;
+        doc.FieldUpdate.CachedCharCount = stats.CharsWithoutSpaces;
     }
-    doc.CachedPageCount = doc.PageCount();
-    doc.CachedSectionPages.assign(size_t(doc.Sections.Count), 0);
+    doc.FieldUpdate.CachedPageCount = doc.PageCount();
+    doc.FieldUpdate.CachedSectionPages.assign(size_t(doc.Sections.Count), 0);
     for (int32_t s = 0; s < doc.Sections.Count; ++s) {
         int32_t first = -1;
         int32_t last = -1;
         SectionPages(doc, *doc.Sections.Item(s), first, last);
-        if (first >= 0 && last >= first) doc.CachedSectionPages[size_t(s)] = last - first + 1;
+        if (first >= 0 && last >= first) doc.FieldUpdate.CachedSectionPages[size_t(s)] = last - first + 1;
     }
     {
         TStateFlag cached(doc, kStateCachedPageCounts);
@@ -948,15 +938,15 @@ namespace {
 // no longer those of the document: the page counts changed, the header or
 // footer text was edited, or the text they count words or characters of.
 bool HeaderFooterCountsStale(TDoc& doc, bool statistics) {
-    if (doc.CachedPageCount != doc.PageCount() || doc.State(kStateHeaderFooterFieldsStale)) return true;
+    if (doc.FieldUpdate.CachedPageCount != doc.PageCount() || doc.State(kStateHeaderFooterFieldsStale)) return true;
     if (statistics && doc.State(kStateAutoFieldsStale)) return true;
-    if (doc.CachedSectionPages.size() != size_t(doc.Sections.Count)) return true;
+    if (doc.FieldUpdate.CachedSectionPages.size() != size_t(doc.Sections.Count)) return true;
     for (int32_t s = 0; s < doc.Sections.Count; ++s) {
         int32_t first = -1;
         int32_t last = -1;
         SectionPages(doc, *doc.Sections.Item(s), first, last);
         const int32_t pages = first >= 0 && last >= first ? last - first + 1 : 0;
-        if (doc.CachedSectionPages[size_t(s)] != pages) return true;
+        if (doc.FieldUpdate.CachedSectionPages[size_t(s)] != pages) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/field_index.h"
 #include "document/position.h"
@@ -15,6 +16,7 @@
 namespace vlx {
 
 class TField;
+class TSection;
 
 // One computed update.
 struct TField_UpdatedValue_Info {
@@ -40,6 +42,22 @@ struct TField_UpdatedValue_Info {
 struct TFieldUpdateRun {
     int32_t Story = 0;
     std::optional<DocStatistics> Statistics;
+};
+
+// What field update keeps in the document (TDoc::FieldUpdate).
+struct TFieldUpdateState {
+    // The section whose numbers a field update run uses; none outside runs.
+    TSection* FieldSection = nullptr;
+    // The page number (page index + 1) while a header/footer is laid out
+    // for one page.
+    int32_t FieldPageNumber = 0;
+    // The counts header and footer fields show: the page count (0 none
+    // yet), the words and characters of the main text, each section's page
+    // count (by section index).
+    int32_t CachedPageCount = 0;
+    int32_t CachedWordCount = 0;
+    int32_t CachedCharCount = 0;
+    std::vector<int32_t> CachedSectionPages;
 };
 
 // The clock that `TDoc::LastUserActionTick` is stamped and read with: the

@@ -39,9 +39,9 @@ inline constexpr int32_t kFormatFontClearKeptSelection = 1;  // also clear the s
 // caret stands at one of its ends.
 inline constexpr int32_t kFormatFontLanguageMenu = 2;
 
-// The steps of TDoc::StepCharAttribute for the font size: to the next
-// predefined size down or up; a step beyond kStepToLargerSize scales by
-// (step - kSizeScaleBase) percent.
+// The steps of StepCharAttribute (editing/formatting_steps.h) for the font
+// size: to the next predefined size down or up; a step beyond
+// kStepToLargerSize scales by (step - kSizeScaleBase) percent.
 inline constexpr int32_t kStepToSmallerSize = -2000;
 inline constexpr int32_t kStepToLargerSize = 2000;
 inline constexpr int32_t kSizeScaleBase = 2000;

@@ -13,6 +13,7 @@
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/font_fallback.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/operations.h"
@@ -1159,11 +1160,11 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
                 const char16_t c = u;
                 // A character the font lacks switches to a font that has it;
                 // back to the typing font as soon as that one covers a character.
-                if (currentFont != typingFont && doc.FontCoversChar(typingFont, c)) {
+                if (currentFont != typingFont && FontCoversChar(typingFont, c)) {
                     currentFont = typingFont;
                     AppendCodeEscape(stream, kCharFont, int32_t(typingFont->Handle));
-                } else if (currentFont && !doc.FontCoversChar(currentFont, c)) {
-                    if (TRegFont* other = doc.FontForChar(c, currentFont, true); other && other != currentFont) {
+                } else if (currentFont && !FontCoversChar(currentFont, c)) {
+                    if (TRegFont* other = FontForChar(doc, c, currentFont, true); other && other != currentFont) {
                         currentFont = other;
                         AppendCodeEscape(stream, kCharFont, int32_t(other->Handle));
                     }

@@ -139,7 +139,7 @@ struct TDeviceWidths {
 };
 
 // The spelling state of a paragraph, valid for one generation of the
-// spelling module (paragraph_spelling.cpp): the range already checked and the
+// spelling module (paragraph_words.cpp): the range already checked and the
 // misspelled words.
 struct TParSpelling {
     int32_t Generation = 0;

@@ -11,6 +11,7 @@
 // for kStateListLabelsStale.
 
 #include <cstdint>
+#include <memory>
 
 namespace vlx {
 
@@ -142,6 +143,14 @@ struct TStateFlags {
 
     uint8_t& operator[](TDocState n) { return Bytes[n]; }
     uint8_t operator[](TDocState n) const { return Bytes[n]; }
+};
+
+// The pushed state flags (TDoc::PushState): each entry a flag's number
+// with its former value in the top bit.
+struct TStateStack {
+    std::unique_ptr<uint16_t[]> Entries;
+    int32_t Capacity = 0;  // bytes
+    int32_t Top = 0;       // bytes in use
 };
 
 }  // namespace vlx

@@ -1,4 +1,4 @@
-// Document statistics and the "Word count" message.
+// Document statistics.
 
 #include "document/statistics.h"
 
@@ -136,28 +136,6 @@ private:
     TPair LastSentence{-1, -1};
 };
 
-std::u16string Thousands(int32_t n) { return Utf8ToUtf16(FormatThousands(n)); }
-
-std::u16string DateTimeText(TDateTime t) {
-    const SYSTEMTIME st = DateTimeToSystemTime(t);
-    char16_t date[128] = {};
-    char16_t time[128] = {};
-    GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &st, nullptr, date, 128);
-    GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &st, nullptr, time, 128);
-    return std::u16string(date) + u' ' + time;
-}
-
-std::u16string FormatName(int32_t format, int32_t encoding) {
-    static constexpr TText kNames[] = {TText::FormatNameRtf, TText::FormatNameDoc, TText::FormatNameDocx,
-                                       TText::FormatNameOdt, TText::FormatNameCod, TText::FormatNameWri,
-                                       TText::FormatNameTxt};
-    if (format < 0 || format >= int32_t(std::size(kNames))) return {};
-    std::u16string name = TxtW(kNames[format]);
-    // The encodings have no names of their own yet: the code is shown.
-    if (format == kFormatTxt) name = FormatW(u"%s / %s", {name, IntToStrW(encoding)});
-    return name;
-}
-
 }  // namespace
 
 void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
@@ -210,45 +188,6 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
         const int32_t kind = mark.Linked ? mark.Linked->NoteKind : mark.NoteKind;
         ++(kind ? stats.Endnotes : stats.Footnotes);
     }
-}
-
-std::u16string TDoc::StatisticsMessage(std::u16string* caption) {
-    DocStatistics s;
-    Statistics(true, s);
-    std::u16string text;
-    if (HasSelection()) text += FormatW(TxtW(TText::StatisticsFragments), {Selection->Count()});
-    if (ViewMode == kViewPrintLayout) text += FormatW(TxtW(TText::StatisticsPages), {Thousands(s.Pages)});
-
-    std::u16string size = TxtW(TText::StatisticsUnsaved);
-    if (!FileName.empty()) {
-        const int64_t bytes = GetFileSizeByName(FileName);
-        size = FormatW(TxtW(TText::StatisticsBytes),
-                       {Utf8ToUtf16(FormatThousands(bytes >= 0 ? bytes : StoredFileSize))});
-    }
-    text += FormatW(TxtW(TText::StatisticsBody),
-                    {Thousands(s.Words), Thousands(s.Sentences), Thousands(s.CharsWithoutSpaces),
-                     Thousands(s.CharsWithSpaces), Thousands(s.Paragraphs), Thousands(s.Lines), s.Footnotes, s.Endnotes,
-                     s.Tables, s.Pictures, size, FormatName(Format, TextEncoding)});
-
-    std::u16string block = FormatW(TxtW(TText::StatisticsCreated), {DateTimeText(Props.CreationTime)});
-    if (Props.ModificationTime != 0 && Props.ModificationTime != Props.CreationTime)
-        block += u'\r' + FormatW(TxtW(TText::StatisticsModified), {DateTimeText(Props.ModificationTime)});
-    if (!FileName.empty())
-        block += u'\r' + FormatW(TxtW(TText::StatisticsLastSavedBy),
-                                 {Props.LastSavedBy.empty() ? Props.Author : Props.LastSavedBy});
-    text += u"\r\r" + block;
-
-    if (caption)
-        *caption = TxtW(HasSelection()     ? TText::StatisticsSelectionCaption
-                        : HeaderFooterText ? TText::StatisticsHeaderFooterCaption
-                                           : TText::StatisticsDocumentCaption);
-    return text;
-}
-
-void TDoc::ShowStatistics() {
-    std::u16string caption;
-    const std::u16string text = StatisticsMessage(&caption);
-    ShowMsg(Utf16ToUtf8(text), kMsgInformation, kButtonsOK);
 }
 
 // A drag of the document's window runs (the caret is not scrolled into view

@@ -287,17 +287,4 @@ int32_t TDoc::NormalizeTable(int32_t i) {
     return result;
 }
 
-// ---- typing at a row end ----
-
-bool TDoc::StepOffRowEnd() {
-    while (Caret.Par >= 0 && Caret.Par + 1 < Pars.Count && IsRowEndPar(Caret.Par) &&
-           StoryOfPar(Caret.Par + 1) == StoryOfPar(Caret.Par)) {
-        int32_t next = Caret.Par + 1;
-        while (next + 1 < Pars.Count && IsVMergeContinuation(next)) ++next;
-        Caret = TDocPos{next, 0, 0, 0};
-        SelectionChanged();
-    }
-    return false;
-}
-
 }  // namespace vlx

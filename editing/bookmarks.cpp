@@ -10,6 +10,7 @@
 
 #include "document/active_document.h"
 #include "document/bookmark_names.h"
+#include "document/command_entry.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -17,7 +18,6 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/editing_state.h"
 #include "foundation/char_classes.h"

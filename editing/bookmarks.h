@@ -2,6 +2,7 @@
 // Bookmarks: making, naming and going to them, and the link history that
 // following a link to one fills. Each works inside the open operation.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ class TDoc;
 class TField;
 class TStringList;
 struct TDocRange;
+
+// General "Flags": the bookmark list is shown sorted by name instead of in
+// document order.
+inline constexpr int32_t kGeneralBookmarksByName = 0x20000;
 
 // The names of the visible bookmarks (object: the TField), in document
 // order or, with the general option kGeneralBookmarksByName, sorted.

@@ -24,7 +24,6 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/bookmarks.h"
 #include "editing/drop_caps.h"
@@ -225,7 +224,7 @@ bool RunFormatFont(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t flags, in
 bool RunStepFontSize(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
     if (data != kCharSize && data != kCharSpacing && data != kCharVerticalOffset)
         throw EEditRefused("Only the size, spacing and offset of characters go by steps");
-    doc.StepCharAttribute(nullptr, int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), int32_t(data));
+    StepCharAttribute(doc, nullptr, int32_t(std::clamp<intptr_t>(value, INT32_MIN, INT32_MAX)), int32_t(data));
     return false;
 }
 
@@ -650,7 +649,7 @@ bool RunStartOvertypeMultiSelection(TDoc& doc, uint8_t /*code*/, intptr_t /*data
 // ---- hyperlinks ----
 bool RunDeactivateHyperlink(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                             intptr_t /*value*/) {
-    if (TField* link = FieldAtSelection(doc, nullptr, kFieldTypeHyperlink)) doc.DeactivateHyperlink(*link);
+    if (TField* link = FieldAtSelection(doc, nullptr, kFieldTypeHyperlink)) DeactivateHyperlink(doc, *link);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "document/layout/measuring_font.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/editing_state.h"
 #include "graphics/canvas.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
@@ -318,6 +319,50 @@ void SetDropCaps(TDoc& doc, const TList* fields, const TDropCapRequest* request,
         MakeDropCap(doc, p, *request, fontName);
     }
     doc.StoreSelectionInPostActions();
+}
+
+// ---- around typing ----
+
+void SuspendDropCap(TDoc& doc, const TDocPos& pos) {
+    EditingState(doc).SuspendedDropCap.Active = false;
+    if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return;
+    // Every keystroke comes here: a paragraph without a drop cap costs no
+    // field index rebuild.
+    TPar& par = *doc.Par(pos.Par);
+    par.ResolveRuns();
+    if (!(par.Flags & kParHasDropCap)) return;
+    doc.RebuildFieldIndex();
+    TField* field = doc.FieldIndex().DropCapOfPar(pos.Par);
+    if (!field) return;
+    const TDocRange range = doc.FieldRange(*field);
+    if (range.End.Par != pos.Par || pos.Offset >= range.End.Offset) return;
+    const auto* data = dynamic_cast<const TDropCapData*>(field->Object);
+    if (!data) return;
+    TSuspendedDropCap& s = EditingState(doc).SuspendedDropCap;
+    s.Par = pos.Par;
+    s.Letters = range.End.Offset;
+    s.Kind = data->Kind;
+    s.Lines = data->Lines;
+    s.Distance = data->Distance;
+    s.Height = data->Height;
+    doc.CharFormatInPar(pos.Par, 0, s.Format);
+    doc.RemoveField(field);
+    doc.RebuildFieldIndex();
+    s.Active = true;
+}
+
+void RestoreDropCap(TDoc& doc) {
+    if (!EditingState(doc).SuspendedDropCap.Active) return;
+    const TSuspendedDropCap s = EditingState(doc).SuspendedDropCap;
+    EditingState(doc).SuspendedDropCap.Active = false;
+    if (s.Par < 0 || s.Par >= doc.Pars.Count || !IsDropCapPlace(doc, s.Par)) return;
+    if (doc.Par(s.Par)->Length <= s.Letters + 1) return;
+    doc.RebuildFieldIndex();
+    if (doc.FieldIndex().DropCapOfPar(s.Par)) return;
+    const TDropCapRequest record{s.Kind, s.Lines, s.Distance, s.Height};
+    InsertDropCapField(doc, s.Par, s.Letters, record);
+    const TDocRange range{TDocPos{s.Par, 0, 0, 0}, TDocPos{s.Par, s.Letters, 0, 0}};
+    doc.FormatFont(nullptr, &range, s.Format);
 }
 
 }  // namespace vlx

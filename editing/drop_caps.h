@@ -1,7 +1,6 @@
 #pragma once
-// Making and removing drop caps. Keeping them sound across typing and
-// edits is the model's (TDoc::SuspendDropCap, RestoreDropCap,
-// ValidateDropCaps).
+// Making and removing drop caps, and taking them out of the way of typing.
+// Keeping them sound across edits is the model's (TDoc::ValidateDropCaps).
 
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@ namespace vlx {
 class TDoc;
 class TField;
 class TList;
+struct TDocPos;
 struct TDropCapRequest;
 
 // Each works inside the open operation (TDoc::Perform opens it) and only
@@ -32,5 +32,12 @@ void MakeDropCap(TDoc& doc, int32_t i, const TDropCapRequest& request, const std
 // after them.
 void RemoveDropCap(TDoc& doc, TField* field);
 void RemoveSelectedDropCaps(TDoc& doc);
+
+// Around typing: when pos lies inside the letters of its paragraph's drop
+// cap, the drop cap is taken out and remembered (TEditingState);
+// RestoreDropCap puts it back over as many letters (when the paragraph
+// still holds more than that), then forgets it.
+void SuspendDropCap(TDoc& doc, const TDocPos& pos);
+void RestoreDropCap(TDoc& doc);
 
 }  // namespace vlx

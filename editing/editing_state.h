@@ -1,10 +1,13 @@
 #pragma once
 // What the editing operations keep with a document between operations:
 // the link history, the lists a paste made, where the pointer asks for a
-// new table row or column, the merged cell a Tab move entered and the index
-// entries. The document holds it in its extension slot (TDoc::Extension).
+// new table row or column, the merged cell a Tab move entered, the index
+// entries, a drop cap taken out while typing and the input method's
+// composition. The document holds it in its extension slot
+// (TDoc::Extension).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
@@ -22,6 +25,19 @@ struct TTableInsertState {
     int32_t X = 0;               // a column: the border's position (twips)
     THandle Source = kNoHandle;  // a row: the row to copy
     THandle Before = kNoHandle;  // a row: the row to insert before; none after the table
+};
+
+// A drop cap taken out while typing goes on inside its letters
+// (SuspendDropCap, editing/drop_caps.h): its paragraph, letters and record.
+struct TSuspendedDropCap {
+    bool Active = false;
+    int32_t Par = 0;
+    int32_t Letters = 0;
+    uint8_t Kind = 0;  // the record's values
+    uint8_t Lines = 0;
+    int16_t Distance = 0;
+    int32_t Height = 0;
+    TCharFormat Format{};  // at the paragraph's start
 };
 
 class TEditingState final : public TDocExtension {
@@ -58,6 +74,21 @@ public:
     // rebuild of the field index clears; RebuildIndexEntryList brings it up
     // to date.
     std::vector<TField*> IndexEntryList;
+    // The drop cap typing took out (SuspendDropCap); Active while it waits
+    // to be put back.
+    TSuspendedDropCap SuspendedDropCap;
+    // The input method's composition shown as typed text
+    // (SetCompositionText, editing/typing.h), where it started, and the
+    // undo index before it changed anything (-1 none).
+    std::u16string CompositionText;
+    TDocPos CompositionStart{};
+    int32_t CompositionBase = -1;
+    // The goal column of Up and Down (editing/caret_moves.h): the caret's x
+    // on its page (pixels at 100 % from the page's left edge) when a run of
+    // line moves began, kept while the caret stays where the last line move
+    // put it (CaretGoalPos); kNoCaretGoal none.
+    int32_t CaretGoalX = INT32_MIN;
+    TDocPos CaretGoalPos{};
 };
 
 // The editing state of the document, made on first use; a document without

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
+#include "document/selection.h"
 #include "document/undo_steps.h"
 #include "editing/typing.h"
 #include "foundation/char_classes.h"
@@ -130,6 +132,18 @@ void SetFieldProps(TDoc& doc, const std::vector<TFieldPropsChange>& changes) {
         doc.StateFlags[kStateSelectionFieldsValid] = 0;
         doc.UpdateFields(nullptr, doc.FieldRange(field), TFieldKindSet{it->Kind});
     }
+}
+
+void UpdateAutomaticFields(TDoc& doc, const TCompoundFragment* selection, const TDocRange& range) {
+    if (doc.Fields.Count == 0) return;
+    doc.PaginateToEnd();
+    TPooledFragment ranges(AcquireFragment());
+    if (selection && !IsEmptyFragment(selection))
+        ranges->Assign(*selection);
+    else
+        *ranges->GetRange(0) = range;
+    doc.Perform(kCmdUpdateFields, 0, 0, 0, reinterpret_cast<intptr_t>(ranges.get()), 0);
+    doc.PaginateToEnd();
 }
 
 }  // namespace vlx

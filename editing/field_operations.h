@@ -13,8 +13,10 @@
 
 namespace vlx {
 
+class TCompoundFragment;
 class TDoc;
 class TField;
+struct TDocRange;
 
 // One entry of SetFieldProps: the field (an instruction field of the
 // document), its new kind and the switches of its new instruction (empty
@@ -24,6 +26,11 @@ struct TFieldPropsChange {
     uint8_t Kind = 0;
     std::u16string Switches;
 };
+
+// Paginates to the end, runs the update-fields command over the selection
+// or range with the automatic kinds and paginates again; nothing when the
+// document has no fields.
+void UpdateAutomaticFields(TDoc& doc, const TCompoundFragment* selection, const TDocRange& range);
 
 // A kind that fields are made of: 0..95 with a keyword of its own.
 bool IsInsertableFieldKind(uint8_t kind);

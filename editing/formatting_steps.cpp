@@ -93,6 +93,13 @@ const TAutoList* GalleryMultiLevel(bool bullets) {
     return nullptr;
 }
 
+// Nothing is selected: no range, or only empty ones.
+bool NothingSelected(const TCompoundFragment& f) {
+    for (const TDocRange& r : f.Ranges())
+        if (!IsCollapsedRange(r)) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- indents, spacing and list levels by steps ----
@@ -344,7 +351,7 @@ bool ShrinkPageCount(TDoc& doc) {
         TCharFormat merged;
         doc.MergedCharFormat(main, merged);
         const int32_t before = op ? op->Count : 0;
-        if (merged[kCharSize] != 2) doc.StepCharAttribute(text.get(), -1, kCharSize);
+        if (merged[kCharSize] != 2) StepCharAttribute(doc, text.get(), -1, kCharSize);
         if (merged[kCharSize] == 2 || (op && op->Count == before)) {
             takeBack();
             Repaginate(doc);
@@ -363,6 +370,89 @@ std::unique_ptr<TInsDelFieldOperation> NewInsDelFieldOperation(TDoc& doc, TField
     auto step = std::make_unique<TInsDelFieldOperation>(doc, field.Handle);
     step->State = present ? 1 : 0;
     return step;
+}
+
+// ---- stepping character values ----
+
+void StepCharAttribute(TDoc& doc, const TCompoundFragment* selection, int32_t step, int32_t attr) {
+    if (attr != kCharSize && attr != kCharSpacing && attr != kCharVerticalOffset) return;
+    TPooledFragment ranges = FormattingRanges(doc, selection, nullptr);
+    TCharFormat f = UndefinedCharFormat();
+    if (NothingSelected(*ranges)) {
+        int32_t value = doc.CurCharFormat[attr];
+        if (value == kUndefined32) value = doc.CharAttrAt(doc.Caret, attr);
+        f[attr] = StepCharValue(attr, value, step);
+        doc.FormatFont(ranges.get(), nullptr, f);
+        return;
+    }
+    struct TRun {
+        TDocRange Range;
+        int32_t Value;
+    };
+    std::vector<TRun> runs;
+    for (const TDocRange& r : ranges->Ranges()) {
+        if (IsCollapsedRange(r)) continue;
+        doc.CheckRange(r, false);
+        TCharFormat merged;
+        doc.MergedCharFormat(r, merged);
+        if (merged[attr] != kUndefined32) {
+            runs.push_back({r, StepCharValue(attr, merged[attr], step)});
+            continue;
+        }
+        // Mixed: each run of one value is stepped on its own.
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            const TPar& par = *doc.Par(p);
+            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+            const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
+            const TMemory& t = *par.Text;
+            int32_t value = DefaultCharFormat()[attr];
+            int32_t runStart = from;
+            int32_t runValue = value;
+            int32_t pos = 0;
+            auto flush = [&](int32_t end) {
+                if (end <= runStart) return;
+                const int32_t stepped = StepCharValue(attr, runValue, step);
+                // A run that goes on from the end of the paragraph before
+                // with the same value joins it: one step instead of two.
+                if (runStart == 0 && !runs.empty()) {
+                    TDocRange& last = runs.back().Range;
+                    if (runs.back().Value == stepped && last.End.Par == p - 1 &&
+                        last.End.Offset == doc.ParLength(p - 1)) {
+                        MakeDocPos(p, end, last.End);
+                        return;
+                    }
+                }
+                TDocRange run;
+                MakeDocRange(p, runStart, p, end, run);
+                runs.push_back({run, stepped});
+            };
+            for (int32_t at = 0; at < t.Size && pos < to;) {
+                const int32_t size = ItemSizeAt(t, at);
+                bool position = size == 2;
+                if (!position) {
+                    const uint8_t code = EscapeCode(t.Data + at);
+                    if (code == attr) value = EscapeValue(t.Data + at);
+                    position = IsPositionCode(code);
+                }
+                if (position) {
+                    if (pos == from) {
+                        runValue = value;
+                    } else if (pos > from && value != runValue) {
+                        flush(pos);
+                        runStart = pos;
+                        runValue = value;
+                    }
+                    ++pos;
+                }
+                at += size;
+            }
+            flush(std::min(pos, to));
+        }
+    }
+    for (const TRun& run : runs) {
+        f[attr] = run.Value;
+        doc.FormatFont(nullptr, &run.Range, f);
+    }
 }
 
 }  // namespace vlx

@@ -1,7 +1,7 @@
 #pragma once
-// The stepped and whole-document formatting operations: indents, spacing
-// and list levels by steps, tab settings, the Format Brush and shrinking
-// the document by a page.
+// The stepped and whole-document formatting operations: character values,
+// indents, spacing and list levels by steps, tab settings, the Format Brush
+// and shrinking the document by a page.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,10 @@ class TField;
 class TInsDelFieldOperation;
 struct TDocRange;
 
+// Steps the font size (1), character spacing (19) or vertical offset (20)
+// of the selection (StepCharValue of document/formatting.h), run by run
+// where the value is mixed.
+void StepCharAttribute(TDoc& doc, const TCompoundFragment* selection, int32_t step, int32_t attr);
 // Steps indents, paragraph spacing or list levels (TParagraphStepMode,
 // document/formatting.h); step in twips for the indents.
 void StepParagraphProperty(TDoc& doc, const TCompoundFragment* selection, const TDocRange* range, int32_t step,

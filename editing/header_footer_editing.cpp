@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -20,7 +21,6 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/field_operations.h"
 #include "editing/recorded_operation.h"

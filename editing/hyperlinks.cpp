@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/field_instructions.h"
@@ -19,7 +20,6 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_ranges.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/bookmarks.h"
 #include "editing/editing_state.h"
@@ -230,7 +230,7 @@ void DeactivateSelectedHyperlinks(TDoc& doc) {
     const TDocPos caret = doc.Caret;
     const std::vector<TField*> links = SelectedHyperlinks(doc);
     for (size_t k = links.size(); k-- > 0;)
-        if (IsLiveField(doc, links[k])) doc.DeactivateHyperlink(*links[k]);
+        if (IsLiveField(doc, links[k])) DeactivateHyperlink(doc, *links[k]);
     TPostActions& post = doc.CurrentPostActions();
     post.Selection->Assign(*kept);
     post.Caret = caret;
@@ -533,6 +533,28 @@ void LinkHistoryForward(TDoc& doc) {
     }
     EditingState(doc).LinkHistoryIndex = i;
     doc.RequestUiRefresh();
+}
+
+void DeactivateHyperlink(TDoc& doc, TField& field) {
+    const TDocRange range = doc.FieldRange(field);
+    doc.RemoveField(&field);
+
+    // The text takes the underline and colour of the text it stands in.
+    TCharFormat reference;
+    const int32_t endLength = doc.ParLength(range.End.Par);
+    const TStyle* style = doc.Par(range.Start.Par)->Style();
+    if (range.Start.Offset == 0 && range.End.Offset >= endLength - 1 && style) {
+        ResolveStyleFormats(*style, &reference, nullptr, 0);
+    } else if (range.Start.Offset == 0) {
+        doc.CharFormatInPar(range.End.Par, std::min(range.End.Offset + 1, endLength), reference);
+    } else {
+        doc.CharFormatInPar(range.Start.Par, range.Start.Offset, reference);
+    }
+    TCharFormat format = UndefinedCharFormat();
+    format[kCharUnderline] = reference[kCharUnderline];
+    format[kCharColor] = reference[kCharColor];
+    if (!IsCollapsedRange(range)) doc.FormatFont(nullptr, &range, format, 1);
+    doc.CurrentPostActions().Selection->Clear();
 }
 
 }  // namespace vlx

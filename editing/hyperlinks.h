@@ -1,10 +1,9 @@
 #pragma once
 // The hyperlink operations: making, deactivating and following links,
 // their texts shown as addresses, links to missing bookmarks and the walk
-// through the link history. The model keeps the history itself
-// (TDoc::LinkHistory, PushLinkHistory, ForgetField), removing one link
-// (TDoc::DeactivateHyperlink), links that show their address following
-// edits (TAddressLinks) and the format of new links (HyperlinkCharFormat).
+// through the link history. The model keeps links that show their address
+// following edits (TAddressLinks) and the format of new links
+// (HyperlinkCharFormat).
 //
 // Following a link opens only what cannot start a program by itself: web
 // (http, https) and mail addresses go to the desktop's handler; a local
@@ -55,6 +54,12 @@ bool IsProgramFile(std::u16string_view path);
 // of the first selected range when the caret lies in none of the selected
 // ranges; its range is copied to range when given.
 TField* FieldAtSelection(TDoc& doc, TDocRange* range, uint8_t kind);
+// Removes the hyperlink, its text staying, and gives that text the
+// underline and font colour of the text around it: the paragraph style's
+// when the link was its whole paragraph, else the text's after it when it
+// started its paragraph, else the text's before it. Text typed over a
+// whole link removes it so.
+void DeactivateHyperlink(TDoc& doc, TField& field);
 // Deactivates every hyperlink at the selection, last first; the same text
 // stays selected.
 void DeactivateSelectedHyperlinks(TDoc& doc);

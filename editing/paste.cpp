@@ -29,6 +29,7 @@
 #include "editing/list_commands.h"
 #include "editing/picture_files.h"
 #include "editing/table_insert.h"
+#include "editing/table_moves.h"
 #include "editing/typing.h"
 #include "editing/vezare_bank.h"
 #include "formats/transfer.h"
@@ -1034,7 +1035,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
                 end = ranges.front().End;
             }
             if (data.Options & kPasteAtCaret) doc.Selection->Clear();
-            doc.StepOffRowEnd();
+            StepOffRowEnd(doc);
             if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = doc.Caret;
             const bool inCell = doc.IsTablePar(start.Par);
             // Whole rows over whole rows stay rows.

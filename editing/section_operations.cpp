@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
@@ -18,13 +19,14 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/note_operations.h"
 #include "editing/recorded_operation.h"
 #include "editing/style_commands.h"
 #include "editing/table_cells.h"
+#include "foundation/strings.h"
 #include "foundation/tab_tables.h"
+#include "foundation/ui_texts.h"
 #include "graphics/format_attributes.h"
 #include "graphics/style_sheets.h"
 
@@ -523,6 +525,36 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
     if (post.Selection) post.Selection->Assign(*doc.Selection);
     post.Caret = doc.Caret;
     return op.Finish();
+}
+
+uint8_t ApplyToChoices(TDoc& doc, TStrings* strings, uint8_t allowed) {
+    static constexpr TText kTexts[] = {TText::ApplyWholeDocument, TText::ApplyThisPointForward,
+                                       TText::ApplySelectedText, TText::ApplyThisSection, TText::ApplySelectedSections};
+    uint8_t result = 0xFF;
+    auto consider = [&](uint8_t code) {
+        if (strings) strings->AddObject(Txt(kTexts[code]), reinterpret_cast<void*>(intptr_t(code)));
+        if (result == 0xFF && (allowed >> code & 1)) result = code;
+    };
+    if (doc.HasSelection()) {
+        std::unique_ptr<TList> sections(doc.SectionsInSelection(*doc.Selection));
+        if (sections->Count > 1) allowed &= uint8_t(~(1 << kApplySelectedText));
+        const TDocRange& current = *doc.Selection->CurrentRange();
+        if (doc.StoryOfPar(current.End.Par) == kStoryMain) {
+            // The whole main text: from its start to the end of its last
+            // paragraph.
+            const int32_t last = doc.StoryLastPar(kStoryMain);
+            TDocRange whole;
+            MakeDocRange(0, 0, last, last >= 0 ? doc.Par(last)->Length : 0, whole);
+            if (doc.Selection->Count() > 1 || !SameRange(current, whole)) consider(kApplySelectedText);
+        }
+        if (doc.Sections.Count > 1) consider(sections->Count == 1 ? kApplyThisSection : kApplySelectedSections);
+    } else {
+        if (doc.Sections.Count > 1) consider(kApplyThisSection);
+        if ((doc.Caret.Par != 0 || doc.Caret.Offset != 0) && doc.StoryOfPar(doc.Caret.Par) == kStoryMain)
+            consider(kApplyThisPointForward);
+    }
+    consider(kApplyWholeDocument);
+    return result;
 }
 
 }  // namespace vlx

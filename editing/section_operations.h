@@ -14,8 +14,14 @@ namespace vlx {
 
 class TDoc;
 class TField;
+class TStrings;
 struct TDocRange;
 
+// The "Apply to" choices (TApplyTo) that fit the selection, each added to
+// strings (when given) with its code as the object, in the order offered;
+// returns the first of them that allowed (a bit per code) lets through,
+// 0xFF when none.
+uint8_t ApplyToChoices(TDoc& doc, TStrings* strings, uint8_t allowed);
 // Gives every section that the range (else the selection, else the caret)
 // touches the request's section format block as one recorded step: a
 // request whose column count is kKeepSectionValue keeps each section's own

@@ -181,4 +181,17 @@ int32_t SelectPreviousCell(TDoc& doc, int32_t i) {
     return from;
 }
 
+// ---- typing at a row end ----
+
+bool StepOffRowEnd(TDoc& doc) {
+    while (doc.Caret.Par >= 0 && doc.Caret.Par + 1 < doc.Pars.Count && doc.IsRowEndPar(doc.Caret.Par) &&
+           doc.StoryOfPar(doc.Caret.Par + 1) == doc.StoryOfPar(doc.Caret.Par)) {
+        int32_t next = doc.Caret.Par + 1;
+        while (next + 1 < doc.Pars.Count && doc.IsVMergeContinuation(next)) ++next;
+        doc.Caret = TDocPos{next, 0, 0, 0};
+        doc.SelectionChanged();
+    }
+    return false;
+}
+
 }  // namespace vlx

@@ -1,7 +1,6 @@
 #pragma once
-// Moves of the caret from cell to cell (the Tab keys) and the row added by
-// Tab in a table's last cell. Stepping off a row's end before typing is the
-// model's (TDoc::StepOffRowEnd).
+// Moves of the caret from cell to cell (the Tab keys), the row added by
+// Tab in a table's last cell, and stepping off a row's end before typing.
 
 #include <cstdint>
 
@@ -19,5 +18,8 @@ void NextCellOrNewRow(TDoc& doc, int32_t i);
 // row's first cell) and selects it as NextCellOrNewRow does; nothing
 // moves from the table's first cell. Returns the paragraph moved to.
 int32_t SelectPreviousCell(TDoc& doc, int32_t i);
+// While the caret stands on a row's end paragraph it moves to the start of
+// the next shown paragraph (called before typing). Reports false.
+bool StepOffRowEnd(TDoc& doc);
 
 }  // namespace vlx

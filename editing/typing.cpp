@@ -12,19 +12,26 @@
 #include <utility>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/content_stream.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/insert_delete.h"
+#include "document/layout/doc_form.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
 #include "document/typing.h"
 #include "document/undo_steps.h"
+#include "editing/drop_caps.h"
+#include "editing/editing_state.h"
+#include "editing/hyperlinks.h"
 #include "editing/list_commands.h"
+#include "editing/table_moves.h"
 #include "foundation/unicode.h"
 #include "graphics/format_attributes.h"
+#include "platform/user/ime.h"
 
 namespace vlx {
 
@@ -110,12 +117,12 @@ void TypeText(TDoc& doc, std::span<const uint8_t> text, int32_t flags) {
         ReplaceWithText(doc, r.Start, r.End, flags, text);
         return;
     }
-    doc.StepOffRowEnd();
+    StepOffRowEnd(doc);
     const TDocPos caret = CheckedCaret(doc);
     doc.UpdateTypingFormat(caret, false);
-    doc.SuspendDropCap(caret);
+    SuspendDropCap(doc, caret);
     const TDocPos end = doc.InsertText(text, caret, uint8_t(flags));
-    doc.RestoreDropCap();
+    RestoreDropCap(doc);
     const size_t units = text.size() / 2;
     char16_t first = 0;
     if (units > 0) std::memcpy(&first, text.data(), 2);
@@ -224,7 +231,7 @@ TDocPos InsertContentAtCaret(TDoc& doc, const TMemory& content, int32_t parBreak
         ReplaceRangeWithContent(doc, r.Start, r.End, flags, parBreaks, content);
         return doc.Caret;
     }
-    doc.StepOffRowEnd();
+    StepOffRowEnd(doc);
     const TDocPos caret = CheckedCaret(doc);
     return doc.InsertContent(content, caret, flags, uint8_t(doc.StoryOfPar(caret.Par)), parBreaks);
 }
@@ -295,7 +302,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end
     KeepStoryEndMark(doc, start, end, flags);
     // Content pasted over a drop cap's letters: the drop cap is taken out
     // and put back over as many letters, as for typed text.
-    doc.SuspendDropCap(start);
+    SuspendDropCap(doc, start);
     {
         TStateFlag replacing(doc, kStateReplacing);
         const std::vector<TField*> noteMarks = NoteMarksWhollyIn(doc, start, end);
@@ -306,7 +313,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end
         crossing.PutBack(MarkersAtStartGoTo(doc, start, end), doc.Caret);
         DeleteReplacedNoteTexts(doc, noteMarks, flags);
     }
-    doc.RestoreDropCap();
+    RestoreDropCap(doc);
     ValidateReplacedDropCaps(doc, start);
     if (!(flags & kInsertSelect)) doc.CurrentPostActions().Selection->Clear();
 }
@@ -379,12 +386,12 @@ void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int3
     // A hyperlink that is exactly the replaced text goes first, its text
     // staying: the new text is no link.
     if (!doc.State(kStateHyperlinksLeftAlone))
-        if (TField* link = HyperlinkCovering(doc, start, end)) doc.DeactivateHyperlink(*link);
+        if (TField* link = HyperlinkCovering(doc, start, end)) DeactivateHyperlink(doc, *link);
     doc.UpdateTypingFormat(start, true);
     const int32_t highlight = doc.TypingFormat[kCharHighlight];
     // Text typed into a drop cap's letters: the drop cap is taken out for
     // the edit and put back over as many letters afterwards.
-    doc.SuspendDropCap(start);
+    SuspendDropCap(doc, start);
     {
         TStateFlag replacing(doc, kStateReplacing);
         const std::vector<TField*> noteMarks = NoteMarksWhollyIn(doc, start, end);
@@ -403,7 +410,7 @@ void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int3
         DeleteReplacedNoteTexts(doc, noteMarks, flags);
     }
     if (!kept.empty()) RestoreParFormats(doc, start.Par, kept);
-    doc.RestoreDropCap();
+    RestoreDropCap(doc);
     ValidateReplacedDropCaps(doc, start);
     if (!(flags & kInsertSelect)) doc.CurrentPostActions().Selection->Clear();
 }
@@ -439,5 +446,63 @@ void PrepareCellSelectionForTyping(TDoc& doc) {
     doc.Selection->Clear();
     doc.Caret = TDocPos{r.End.Par, std::min(r.End.Offset, doc.Par(r.End.Par)->Length - 1), 0, 0};
 }
+
+// ---- input-method composition ----
+
+void SetCompositionText(TDoc& doc, const std::u16string* text, bool commit) {
+    TStateFlag composing(doc, kStateComposingText);
+    const bool shown = Composing(doc);
+    const bool given = text && !text->empty();
+    if (given && *text != EditingState(doc).CompositionText) {
+        if (shown) {
+            // The earlier composition string goes.
+            TStateFlag keepView(doc, kStateKeepView);
+            doc.Undo();
+            doc.DiscardRedo();
+        } else {
+            EditingState(doc).CompositionBase = doc.UndoIndex;
+            EditingState(doc).CompositionStart = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
+            if (doc.HasSelection()) {
+                doc.PendingUndoKind = kUndoTextInput;
+                doc.PerformCmdData(kCmdDeleteText, reinterpret_cast<intptr_t>(doc.Selection.get()));
+            }
+        }
+        EditingState(doc).CompositionText = *text;
+        TMemory typed;
+        typed.AppendWideString(*text);
+        doc.PendingUndoKind = kUndoTextInput;
+        doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&typed), 0);
+    }
+    if (given && commit && *text == EditingState(doc).CompositionText) {
+        // The result stays; with the selection it replaced it undoes as one step.
+        EditingState(doc).CompositionText.clear();
+        if (doc.UndoIndex > EditingState(doc).CompositionBase + 1)
+            if (TOperation* op = doc.OperationAt(doc.UndoIndex)) op->Flags |= kOpJoined;
+    }
+    if (!given && shown) {
+        EditingState(doc).CompositionText.clear();
+        while (doc.UndoIndex > EditingState(doc).CompositionBase && doc.UndoIndex >= 0) {
+            const int32_t was = doc.UndoIndex;
+            doc.Undo();
+            if (doc.UndoIndex >= was) break;
+        }
+        doc.DiscardRedo();
+    }
+    if (!Composing(doc)) EditingState(doc).CompositionBase = -1;
+    doc.Repaint();
+}
+
+void CancelComposition(TDoc& doc) {
+    if (!Composing(doc)) return;
+    if (doc.Form && doc.Form->Window) {
+        if (HIMC context = ImmGetContext(doc.Form->Window)) {
+            ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+            ImmReleaseContext(doc.Form->Window, context);
+        }
+    }
+    SetCompositionText(doc, nullptr, false);
+}
+
+bool Composing(const TDoc& doc) { return !EditingState(doc).CompositionText.empty(); }
 
 }  // namespace vlx

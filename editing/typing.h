@@ -1,10 +1,11 @@
 #pragma once
 // Typing at the caret: typed text, overtyping, typing into several
-// selections at once, the language at the caret, and the marking of typed
-// operations for the word grouping of undo.
+// selections at once, the language at the caret, the marking of typed
+// operations for the word grouping of undo, and input-method composition.
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vlx {
 
@@ -43,5 +44,14 @@ void PrepareCellSelectionForTyping(TDoc& doc);
 // newest Id differs from lastIdBefore), a space marks it as a separator
 // and any other character as a word character, so that undo groups words.
 void MarkTypedOperation(TDoc& doc, uint32_t lastIdBefore, char16_t ch, bool deletionKey = false);
+
+// Input-method composition: the composed text shows in the document as
+// typed text, each new composition string replacing the one before; a
+// committed result stays (one undo step), and no text takes the shown
+// composition back. The composition's state is the editing state's.
+void SetCompositionText(TDoc& doc, const std::u16string* text, bool commit);
+// Ends an open composition: the input method drops it and its text goes.
+void CancelComposition(TDoc& doc);
+bool Composing(const TDoc& doc);
 
 }  // namespace vlx

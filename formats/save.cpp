@@ -69,15 +69,15 @@ class TNormalViewScope {
 public:
     explicit TNormalViewScope(TDoc& doc) : Doc(doc), Active(doc.PrintPreview != 0) {
         if (!Active) return;
-        std::swap(Doc.Zoom, Doc.PreviewSavedZoom);
-        std::swap(Doc.ZoomMode, Doc.PreviewSavedZoomMode);
-        std::swap(Doc.ViewMode, Doc.PreviewSavedViewMode);
+        std::swap(Doc.Zoom, Doc.PreviewSaved.Zoom);
+        std::swap(Doc.ZoomMode, Doc.PreviewSaved.ZoomMode);
+        std::swap(Doc.ViewMode, Doc.PreviewSaved.ViewMode);
     }
     ~TNormalViewScope() {
         if (!Active) return;
-        std::swap(Doc.Zoom, Doc.PreviewSavedZoom);
-        std::swap(Doc.ZoomMode, Doc.PreviewSavedZoomMode);
-        std::swap(Doc.ViewMode, Doc.PreviewSavedViewMode);
+        std::swap(Doc.Zoom, Doc.PreviewSaved.Zoom);
+        std::swap(Doc.ZoomMode, Doc.PreviewSaved.ZoomMode);
+        std::swap(Doc.ViewMode, Doc.PreviewSaved.ViewMode);
     }
 
 private:

@@ -28,7 +28,6 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/table_geometry.h"
-#include "document/ui_commands.h"
 #include "document/undo_steps.h"
 #include "editing/editing_state.h"
 #include "editing/field_operations.h"

@@ -57,6 +57,7 @@
 #include "document/model_dump.h"
 #include "document/paragraph.h"
 #include "editing/commands.h"
+#include "editing/field_operations.h"
 #include "formats/default_table.h"
 #include "formats/encrypt/encrypt.h"
 #include "formats/open.h"
@@ -196,7 +197,7 @@ int Text(const char* path) {
     if (!doc) return 1;
     // The fields the program computes show their values for the laid-out
     // document.
-    doc->UpdateAutomaticFields(nullptr, doc->MainTextRange());
+    UpdateAutomaticFields(*doc, nullptr, doc->MainTextRange());
     const std::string text = BodyText(*doc);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -142,9 +142,9 @@ void TDoc::ArrangePages(int32_t fromPage) {
     }
     PagesPerRow = perRow;
     // 3. Book layout: the title page stands alone on the right.
-    EmptySlot = !draft && ZoomMode == kZoomTwoPages && GeneralOn(kFlagsDOnTitlePageAlone) ? 1 : 0;
+    Arrangement.EmptySlot = !draft && ZoomMode == kZoomTwoPages && GeneralOn(kFlagsDOnTitlePageAlone) ? 1 : 0;
     // 4. The last slot to place; open-ended while pages remain to be built.
-    const int64_t lastSlot = PaginationComplete ? int64_t(pageCount) - 1 + EmptySlot : INT64_MAX;
+    const int64_t lastSlot = PaginationComplete ? int64_t(pageCount) - 1 + Arrangement.EmptySlot : INT64_MAX;
 
     // 5. The view's width.
     const int32_t draftPageW = draft ? TwipsToPixelsX(Saturate(int64_t(DraftTextWidth()) + 720)) : 0;
@@ -183,7 +183,7 @@ void TDoc::ArrangePages(int32_t fromPage) {
     // hidden every page is measured again (an empty page's height is not
     // kept in its place).
     std::vector<int64_t> with = {perRow,
-                                 EmptySlot,
+                                 Arrangement.EmptySlot,
                                  draft,
                                  hidden,
                                  pageW,
@@ -200,20 +200,21 @@ void TDoc::ArrangePages(int32_t fromPage) {
                                  TwipsToPixelsY(1 << 20)};
     int64_t firstSlot = 0;
     int32_t resumedTop = 0;
-    if (fromPage > 0 && !hidden && with == ArrangedWith) {
-        const int64_t kept = std::min({int64_t(fromPage), int64_t(ArrangedPages), int64_t(pageCount) - 1,
-                                       ArrangedComplete ? int64_t(ArrangedPageCount) - 1 : INT64_MAX});
-        const int64_t resumeRow = (kept + EmptySlot) / perRow;
+    if (fromPage > 0 && !hidden && with == Arrangement.ArrangedWith) {
+        const int64_t kept =
+                std::min({int64_t(fromPage), int64_t(Arrangement.ArrangedPages), int64_t(pageCount) - 1,
+                          Arrangement.ArrangedComplete ? int64_t(Arrangement.ArrangedPageCount) - 1 : INT64_MAX});
+        const int64_t resumeRow = (kept + Arrangement.EmptySlot) / perRow;
         const int64_t resumeSlot = resumeRow * perRow;
-        if (resumeRow > 0 && resumeRow < int64_t(RowTops.size()) && resumeSlot - EmptySlot >= 1 &&
-            resumeSlot - EmptySlot <= kept) {
+        if (resumeRow > 0 && resumeRow < int64_t(Arrangement.RowTops.size()) &&
+            resumeSlot - Arrangement.EmptySlot >= 1 && resumeSlot - Arrangement.EmptySlot <= kept) {
             firstSlot = resumeSlot;
-            resumedTop = RowTops[size_t(resumeRow)];
+            resumedTop = Arrangement.RowTops[size_t(resumeRow)];
         }
     }
-    ArrangedWith = std::move(with);
-    RowTops.resize(size_t(firstSlot / perRow));
-    EstimatedPages.clear();
+    Arrangement.ArrangedWith = std::move(with);
+    Arrangement.RowTops.resize(size_t(firstSlot / perRow));
+    Arrangement.EstimatedPages.clear();
     // Pages not built yet take the height of the last built page, or of the
     // one before it when the last is empty; with none, the first section's.
     int32_t estimateH = 0;
@@ -222,13 +223,13 @@ void TDoc::ArrangePages(int32_t fromPage) {
     if (pageCount == 0 && FirstSection()) estimateH = FirstSection()->DeviceMetrics.PageHeight;
     // Only an estimate reads the height of the page before the first placed
     // one, and an estimate of at least one pixel.
-    if (firstSlot > 0) lastH = PageAt(int32_t(firstSlot - EmptySlot - 1))->DeviceBounds.Height();
+    if (firstSlot > 0) lastH = PageAt(int32_t(firstSlot - Arrangement.EmptySlot - 1))->DeviceBounds.Height();
 
     int32_t row = firstSlot > 0 ? int32_t(firstSlot / perRow) - 1 : -1;
     int32_t rowHeight = 0;
     int32_t x = rowX;
     for (int64_t slot = firstSlot; slot <= lastSlot; ++slot) {
-        const int64_t index = slot - EmptySlot;
+        const int64_t index = slot - Arrangement.EmptySlot;
         const bool built = index >= 0 && index < pageCount;
         const bool estimated = index >= pageCount;
         if (estimated && index - pageCount >= kMaxEstimatedPages) break;
@@ -259,7 +260,7 @@ void TDoc::ArrangePages(int32_t fromPage) {
             y = top;
             rowHeight = index >= 0 ? h : 0;
             x = rowX;
-            RowTops.push_back(y);
+            Arrangement.RowTops.push_back(y);
         } else {
             if (estimated && !PaginationComplete && int64_t(y) + std::max(rowHeight, h) > previousExtentY) break;
             if (index >= 0) rowHeight = std::max(rowHeight, h);
@@ -272,15 +273,15 @@ void TDoc::ArrangePages(int32_t fromPage) {
                 left = allFit ? (clientW - form.ScrollBarWidth - width) / 2 : x + (pageW - width) / 2;
             page->DeviceBounds = {left, y, Saturate(int64_t(left) + width), Saturate(int64_t(y) + std::max(0, h))};
         } else if (estimated) {
-            EstimatedPages.push_back({x, y, Saturate(int64_t(x) + slotW), Saturate(int64_t(y) + h)});
+            Arrangement.EstimatedPages.push_back({x, y, Saturate(int64_t(x) + slotW), Saturate(int64_t(y) + h)});
         }
         x = Saturate(int64_t(x) + slotW + gap);
     }
-    ArrangedPages = pageCount;
-    ArrangedPageCount = pageCount;
-    ArrangedComplete = PaginationComplete;
+    Arrangement.ArrangedPages = pageCount;
+    Arrangement.ArrangedPageCount = pageCount;
+    Arrangement.ArrangedComplete = PaginationComplete;
     // 11. The extent's height.
-    int64_t extentY = RowTops.empty() ? y : int64_t(RowTops.back()) + rowHeight;
+    int64_t extentY = Arrangement.RowTops.empty() ? y : int64_t(Arrangement.RowTops.back()) + rowHeight;
     extentY += hidden ? kHiddenSpaceFirstGap : gap;
     extentY += SpaceBelow(*this, clientH);
     extentY = std::max<int64_t>(extentY, clientH);
@@ -312,39 +313,39 @@ TRect TDoc::ViewRect() const {
 
 TRect TDoc::PageViewRect(int32_t i) const {
     if (i >= 0 && i < Pages.Count) return PageAt(i)->DeviceBounds;
-    if (EstimatedPages.empty()) return {};
-    const int64_t k = std::clamp<int64_t>(int64_t(i) - Pages.Count, 0, int64_t(EstimatedPages.size()) - 1);
-    return EstimatedPages[size_t(k)];
+    if (Arrangement.EstimatedPages.empty()) return {};
+    const int64_t k = std::clamp<int64_t>(int64_t(i) - Pages.Count, 0, int64_t(Arrangement.EstimatedPages.size()) - 1);
+    return Arrangement.EstimatedPages[size_t(k)];
 }
 
 // The row holding view y: the last row whose top is at or above it (the
 // first row when y is above them all).
 int32_t TDoc::RowAt(int32_t y) const {
-    const auto it = std::upper_bound(RowTops.begin(), RowTops.end(), y);
-    return it == RowTops.begin() ? 0 : int32_t(it - RowTops.begin()) - 1;
+    const auto it = std::upper_bound(Arrangement.RowTops.begin(), Arrangement.RowTops.end(), y);
+    return it == Arrangement.RowTops.begin() ? 0 : int32_t(it - Arrangement.RowTops.begin()) - 1;
 }
 
 int32_t TDoc::PageAtViewPoint(TPoint p) const {
-    if (RowTops.empty()) return 0;
+    if (Arrangement.RowTops.empty()) return 0;
     const int64_t row = RowAt(p.Y);
-    const int64_t first = std::max<int64_t>(0, row * PagesPerRow - EmptySlot);
+    const int64_t first = std::max<int64_t>(0, row * PagesPerRow - Arrangement.EmptySlot);
     int64_t page = first;
-    for (int64_t i = first; i < (row + 1) * PagesPerRow - EmptySlot; ++i)
+    for (int64_t i = first; i < (row + 1) * PagesPerRow - Arrangement.EmptySlot; ++i)
         if (PageViewRect(int32_t(i)).Left <= p.X) page = i;
     return Saturate(page);
 }
 
 int32_t TDoc::FirstVisiblePage() const {
-    if (RowTops.empty()) return 0;
-    return std::max(0, RowAt(Scroll.Y) * PagesPerRow - EmptySlot);
+    if (Arrangement.RowTops.empty()) return 0;
+    return std::max(0, RowAt(Scroll.Y) * PagesPerRow - Arrangement.EmptySlot);
 }
 
 int32_t TDoc::LastVisiblePage() const {
-    if (RowTops.empty()) return 0;
+    if (Arrangement.RowTops.empty()) return 0;
     int32_t row = RowAt(Scroll.Y);
     const int64_t bottom = int64_t(Scroll.Y) + (Form ? Form->ClientHeight : 0);
-    while (row + 1 < int32_t(RowTops.size()) && RowTops[size_t(row) + 1] < bottom) ++row;
-    int64_t last = (int64_t(row) + 1) * PagesPerRow - 1 - EmptySlot;
+    while (row + 1 < int32_t(Arrangement.RowTops.size()) && Arrangement.RowTops[size_t(row) + 1] < bottom) ++row;
+    int64_t last = (int64_t(row) + 1) * PagesPerRow - 1 - Arrangement.EmptySlot;
     // The last row of a complete document may stand half full.
     if (PaginationComplete) last = std::min<int64_t>(last, Pages.Count - 1);
     return std::max(0, Saturate(last));

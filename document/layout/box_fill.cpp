@@ -124,7 +124,7 @@ uint8_t TBoxFiller::Run() {
     // The end-of-row mark and covered cells always take their lines.
     if (const TBox* cell = Box.EnclosingCell())
         InRowEndOrCoveredCell = (cell->Flags & (kBoxRowEnd | kBoxCoveredCell)) != 0;
-    Balancing = Doc.BalancingColumns != 0;
+    Balancing = Doc.LineLayout.BalancingColumns != 0;
     if (Box.IsAtTopOfPage() || (gForceNoteStart && Box.Story == kStoryFootnotes && Box.IsEmpty()))
         Flags |= kFillTopOfPage;
     const int32_t lastPar = std::clamp(Range.End.Par, 0, Doc.Pars.Count - 1);
@@ -230,8 +230,8 @@ void TBoxFiller::LayOutPar() {
 
     // 5. A range that ends inside the paragraph cuts its line there.
     const bool cut = Range.End.Par == p && Range.End.Offset < par.Length - 1;
-    const TValueScope<const TPar*> cutPar(Doc.CutPar, cut ? &par : nullptr);
-    const TValueScope<int32_t> cutOffset(Doc.CutOffset, cut ? Range.End.Offset : 0);
+    const TValueScope<const TPar*> cutPar(Doc.LineLayout.CutPar, cut ? &par : nullptr);
+    const TValueScope<int32_t> cutOffset(Doc.LineLayout.CutOffset, cut ? Range.End.Offset : 0);
 
     // 6. Formatting.
     bool formatted = false;
@@ -583,12 +583,14 @@ void TBoxFiller::RefreshLines(TPar& par, int32_t first, bool formatted) {
     }
     // Lines that still have their width keep their layout; the first that
     // differs is filled again with the rest.
-    const bool cutHere = Doc.CutPar == &par;
+    const bool cutHere = Doc.LineLayout.CutPar == &par;
     for (int32_t i = first; i < n; ++i) {
         TLine& line = *par.LineAt(i);
-        const bool stale = line.Right != LineWidth || (line.Flags & (kLineWrapSegment | kLineFitsPage)) ||
-                           ((line.Flags & kLineCut) && !(cutHere && line.First + line.Count == Doc.CutOffset)) ||
-                           (cutHere && line.First + line.Count > Doc.CutOffset && line.First < Doc.CutOffset);
+        const bool stale =
+                line.Right != LineWidth || (line.Flags & (kLineWrapSegment | kLineFitsPage)) ||
+                ((line.Flags & kLineCut) && !(cutHere && line.First + line.Count == Doc.LineLayout.CutOffset)) ||
+                (cutHere && line.First + line.Count > Doc.LineLayout.CutOffset &&
+                 line.First < Doc.LineLayout.CutOffset);
         if (stale) {
             par.FormatLines(i, LineWidth, nullptr);
             return;

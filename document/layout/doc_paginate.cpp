@@ -273,7 +273,7 @@ void TDoc::ClearPages() {
     ReleaseRetiredPages(-1);
     for (int32_t i = Pages.Count - 1; i >= 0; --i) PageAt(i)->Release();
     Pages.SetCount(0);
-    ArrangedPages = 0;
+    Arrangement.ArrangedPages = 0;
     LinesBefore.clear();
     PaginationComplete = false;
     DraftTextWidthValid = false;
@@ -362,7 +362,7 @@ int64_t TDoc::LinesBeforePage(int32_t page) {
 
 void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     // The pages from fromPage on are built again: not as arranged.
-    ArrangedPages = std::clamp(fromPage, 0, ArrangedPages);
+    Arrangement.ArrangedPages = std::clamp(fromPage, 0, Arrangement.ArrangedPages);
     const TGuardedEdit guarded(*this);
     const TEditedHeaderFooter edited(*this);
     RebuildSectionIndex();
@@ -526,7 +526,7 @@ TRegionResult TPageBuilder::BalanceColumns() {
         int32_t lo = 1;
         if (Page.Shapes.Count == 0) {
             Page.RestoreSnapshot();
-            Doc.BalancingColumns = 1;
+            Doc.LineLayout.BalancingColumns = 1;
             while (b > lo) {
                 const int32_t mid = lo + (b - lo) / 2;
                 if (mid <= 0 || mid == b) break;
@@ -537,7 +537,7 @@ TRegionResult TPageBuilder::BalanceColumns() {
                 else
                     b = mid;
             }
-            Doc.BalancingColumns = 0;
+            Doc.LineLayout.BalancingColumns = 0;
             result = FillRegion(b);
         } else {
             result = BalanceWithShapes(b, regionStart);
@@ -587,7 +587,7 @@ TRegionResult TPageBuilder::BalanceWithShapes(int32_t b, const TDocPos& regionSt
         if (h == 2 || h == 3 || v == 2 || v == 3) Page.Shapes.Delete(k);
     }
     Page.PushSnapshot();
-    Doc.BalancingColumns = 1;
+    Doc.LineLayout.BalancingColumns = 1;
     int32_t lo = 1;
     int32_t retries = 0;
     while (b > lo) {
@@ -606,7 +606,7 @@ TRegionResult TPageBuilder::BalanceWithShapes(int32_t b, const TDocPos& regionSt
         else
             b = mid;
     }
-    Doc.BalancingColumns = 0;
+    Doc.LineLayout.BalancingColumns = 0;
     for (int32_t k = 0; k < savedShapes.Count && k < int32_t(savedRects.size()); ++k) {
         auto* shape = savedShapes.ItemAs<TShape>(k);
         if (!shape->PlacedAgainst) shape->Rect = savedRects[size_t(k)];

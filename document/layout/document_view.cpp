@@ -323,18 +323,18 @@ void TDoc::TogglePrintPreview(bool on) {
     PushState(kStateViewChanging);
     uint8_t mode;
     if (on) {
-        PreviewSavedViewMode = ViewMode;
-        PreviewSavedScroll = Scroll;
-        PreviewSavedZoom = Zoom;
-        PreviewSavedZoomMode = ZoomMode;
+        PreviewSaved.ViewMode = ViewMode;
+        PreviewSaved.Scroll = Scroll;
+        PreviewSaved.Zoom = Zoom;
+        PreviewSaved.ZoomMode = ZoomMode;
         Zoom = ConfigMan().PreviewZoom;
         ZoomMode = static_cast<uint8_t>(ConfigMan().PreviewZoomKind);
         mode = kViewPrintLayout;
     } else {
-        Zoom = PreviewSavedZoom;
-        ZoomMode = PreviewSavedZoomMode;
+        Zoom = PreviewSaved.Zoom;
+        ZoomMode = PreviewSaved.ZoomMode;
         StateFlags[kStatePrintPreviewView] = 0;
-        mode = PreviewSavedViewMode;
+        mode = PreviewSaved.ViewMode;
     }
     PrintPreview = on;
     SetZoom(Zoom);
@@ -343,7 +343,7 @@ void TDoc::TogglePrintPreview(bool on) {
         DiscardLayout();
     }
     PopState();
-    if (!on) Scroll = ClampScroll(PreviewSavedScroll);
+    if (!on) Scroll = ClampScroll(PreviewSaved.Scroll);
     PopState();
     if (Form) Form->ViewChanged();
 }

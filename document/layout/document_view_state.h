@@ -38,6 +38,30 @@ struct TMaxPageSize {
     int32_t HeightPixels = 0;
 };
 
+// Where the pages stand in the view besides the pages per row
+// (TDocViewState::Arrangement, TDoc::ArrangePages).
+struct TPageArrangement {
+    uint8_t EmptySlot = 0;
+    std::vector<int32_t> RowTops;
+    std::vector<TRect> EstimatedPages;
+    // What the last arrangement placed the pages with, and how many leading
+    // pages it placed that are still as it left them (pagination lowers
+    // this to the first page it builds again): an arrangement from a later
+    // page keeps the places of those before it when nothing else changed.
+    std::vector<int64_t> ArrangedWith;
+    int32_t ArrangedPages = 0;
+    int32_t ArrangedPageCount = 0;
+    bool ArrangedComplete = false;
+};
+
+// A view that another one replaced for a while (print preview).
+struct TSavedView {
+    uint8_t ViewMode = 0;
+    TPoint Scroll;
+    int32_t Zoom = 100;
+    uint8_t ZoomMode = 0;
+};
+
 struct TDocViewState {
     int32_t Zoom = 100;
     uint8_t ZoomMode = kZoomPercent;
@@ -57,27 +81,15 @@ struct TDocViewState {
     // of the main window's pointer modes); it comes back when the document
     // is the active one again.
     uint8_t MouseTool = 0;
-    uint8_t PreviewSavedViewMode = 0;
-    TPoint PreviewSavedScroll;
-    int32_t PreviewSavedZoom = 100;
-    uint8_t PreviewSavedZoomMode = 0;
+    // The view print preview replaced, restored when it ends.
+    TSavedView PreviewSaved;
     TPoint Extent;  // the whole view in pixels
     TPoint Scroll;  // scroll position in pixels
     // Where the pages stand in the view (TDoc::ArrangePages): pages side by
     // side, an empty slot before page 0 in book layout, the view y of each
     // row of pages, and the view rectangles of pages not yet built.
     int32_t PagesPerRow = 1;
-    uint8_t EmptySlot = 0;
-    std::vector<int32_t> RowTops;
-    std::vector<TRect> EstimatedPages;
-    // What the last arrangement placed the pages with, and how many leading
-    // pages it placed that are still as it left them (pagination lowers
-    // this to the first page it builds again): an arrangement from a later
-    // page keeps the places of those before it when nothing else changed.
-    std::vector<int64_t> ArrangedWith;
-    int32_t ArrangedPages = 0;
-    int32_t ArrangedPageCount = 0;
-    bool ArrangedComplete = false;
+    TPageArrangement Arrangement;
     // The draft views' text width in twips, while valid.
     int32_t DraftTextWidthCache = 0;
     bool DraftTextWidthValid = false;

@@ -14,6 +14,8 @@
 // the set of fonts changes or a font is registered. The fonts of a
 // document's escapes are collected once per edit state of the document.
 
+#include "document/layout/font_fallback.h"
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -83,19 +85,18 @@ TFallbackCache& FallbackCache() {
     return cache;
 }
 
-}  // namespace
-
-bool TDoc::FontCoversChar(TRegFont* font, char16_t ch) const { return font && font->Covers(ch); }
-
-const std::vector<TRegFont*>& TDoc::EscapeFonts() {
+// The fonts the document's font escapes name, last paragraph first, kept
+// for the document's edit state.
+const std::vector<TRegFont*>& CollectEscapeFonts(TDoc& doc) {
+    TEscapeFonts& cache = doc.EscapeFonts;
     // Every finished edit, undo or redo moves the last operation or the undo
     // index; a document read from a file changes its paragraph count.
-    const uint64_t stamp =
-            uint64_t(LastOperationId()) << 32 ^ uint64_t(uint32_t(UndoIndex)) << 20 ^ uint64_t(uint32_t(Pars.Count));
-    if (EscapeFontsKnown && stamp == EscapeFontStamp) return EscapeFontList;
-    EscapeFontList.clear();
-    for (int32_t i = Pars.Count - 1; i >= 0; --i) {
-        const TMemory& text = *Par(i)->Text;
+    const uint64_t stamp = uint64_t(doc.LastOperationId()) << 32 ^ uint64_t(uint32_t(doc.UndoIndex)) << 20 ^
+                           uint64_t(uint32_t(doc.Pars.Count));
+    if (cache.Known && stamp == cache.Stamp) return cache.List;
+    cache.List.clear();
+    for (int32_t i = doc.Pars.Count - 1; i >= 0; --i) {
+        const TMemory& text = *doc.Par(i)->Text;
         const uint8_t* bytes = text.Data;
         // A damaged paragraph gives what it holds up to the damage.
         for (int32_t at = 0; at <= text.Size - 2;) {
@@ -106,21 +107,25 @@ const std::vector<TRegFont*>& TDoc::EscapeFonts() {
             if (at > text.Size - kEscapeSize) break;
             if (EscapeCode(bytes + at) == kCharFont) {
                 TRegFont* f = RegFontOf(THandle(EscapeValue(bytes + at)));
-                if (f && std::find(EscapeFontList.begin(), EscapeFontList.end(), f) == EscapeFontList.end())
-                    EscapeFontList.push_back(f);
+                if (f && std::find(cache.List.begin(), cache.List.end(), f) == cache.List.end())
+                    cache.List.push_back(f);
             }
             at += kEscapeSize;
         }
     }
-    EscapeFontStamp = stamp;
-    EscapeFontsKnown = true;
-    return EscapeFontList;
+    cache.Stamp = stamp;
+    cache.Known = true;
+    return cache.List;
 }
 
-TRegFont* TDoc::FontForChar(char16_t ch, TRegFont* font, bool search) {
+}  // namespace
+
+bool FontCoversChar(TRegFont* font, char16_t ch) { return font && font->Covers(ch); }
+
+TRegFont* FontForChar(TDoc& doc, char16_t ch, TRegFont* font, bool search) {
     if (FontCoversChar(font, ch)) return font;
     if (search) {
-        for (TRegFont* f : EscapeFonts())
+        for (TRegFont* f : CollectEscapeFonts(doc))
             if (f != font && f->Covers(ch)) return f;
         TFontManager& fonts = FontManager();
         for (const std::u16string& name : GeneralOptions.FavFonts) {

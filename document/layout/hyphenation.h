@@ -28,6 +28,22 @@
 
 namespace vlx {
 
+// The manual hyphenation session: the line it works on and what layout
+// found at the end of that line (TDoc::HyphenSession).
+struct THyphenSessionWord {
+    // The word that could be split there (positions in the paragraph;
+    // Start -1 none) and its points, each the position of the letter after
+    // which it may break.
+    int32_t Start = -1;
+    int32_t End = -1;
+    std::vector<int32_t> Points;
+};
+struct THyphenSession {
+    int32_t Par = -1;  // -1 none
+    int32_t Line = -1;
+    THyphenSessionWord Word;
+};
+
 class TStrings;
 struct TKeptSection;
 

@@ -130,7 +130,7 @@ void TLine::Align(const char16_t* plainText) {
         }
     }
 
-    if (!(Par->Doc && Par->Doc->MeasuringLines) && CarriesListLabel() && Par->Label()->LineCount() > 0) {
+    if (!(Par->Doc && Par->Doc->LineLayout.MeasuringLines) && CarriesListLabel() && Par->Label()->LineCount() > 0) {
         const TLine& label = *Par->Label()->LineAt(0);
         Ascent = std::max(Ascent, label.Ascent);
         TextAscent = std::max(TextAscent, label.TextAscent);

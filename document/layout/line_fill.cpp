@@ -101,7 +101,7 @@ TLineFiller::TLineFiller(TLine& line, const uint8_t* text, int32_t bytes, const 
       Plain(plain),
       Wrap(wrap),
       Dpi(ScreenPixelsPerInch()),
-      Measuring(line.Par->Doc->MeasuringLines != 0),
+      Measuring(line.Par->Doc->LineLayout.MeasuringLines != 0),
       Points(PointScratch()) {
     static const char16_t decimal = [] {
         const std::string s = UserDecimalSeparator();
@@ -119,18 +119,19 @@ void TLineFiller::SelectFont() {
     const uint32_t flags = TDoc::kMeasureLayoutHeight | TDoc::kMeasureKerning | TDoc::kMeasureScriptFont;
     if (f[kCharSmallCaps]) {
         Doc.SelectMeasuringFont(f, flags);
-        FullFont = Doc.MeasuringFont;
+        FullFont = Doc.LineLayout.MeasuringFont;
         Doc.SelectMeasuringFont(f, flags | TDoc::kMeasureSmallCaps);
-        Font = Doc.MeasuringFont;
+        Font = Doc.LineLayout.MeasuringFont;
     } else {
         Doc.SelectMeasuringFont(f, flags);
-        Font = Doc.MeasuringFont;
+        Font = Doc.LineLayout.MeasuringFont;
         FullFont = Font;
     }
-    if (f[kCharVerticalScript] != 0 && Doc.MeasuringScriptFont) Font = FullFont = Doc.MeasuringScriptFont;
-    FontAscent = std::max(Doc.MeasuringAscent, 0);
-    FontDescent = std::max(Doc.MeasuringDescent, 0);
-    Kerning = f[kCharKerning] > 0 && f[kCharSize] >= f[kCharKerning] ? Doc.MeasuringKerning : nullptr;
+    if (f[kCharVerticalScript] != 0 && Doc.LineLayout.MeasuringScriptFont)
+        Font = FullFont = Doc.LineLayout.MeasuringScriptFont;
+    FontAscent = std::max(Doc.LineLayout.MeasuringAscent, 0);
+    FontDescent = std::max(Doc.LineLayout.MeasuringDescent, 0);
+    Kerning = f[kCharKerning] > 0 && f[kCharSize] >= f[kCharKerning] ? Doc.LineLayout.MeasuringKerning : nullptr;
     Spacing = TwipsToUnits(f[kCharSpacing]);
     RaiseBy = TwipsToUnits(int32_t(std::clamp<int64_t>(int64_t(f[kCharVerticalOffset]) * 20, -kMaxUnits, kMaxUnits)));
     FontDirty = false;
@@ -678,8 +679,8 @@ void TLineFiller::Run() {
 
     while (!Ended && L.StreamLength < Bytes) {
         // A range that ends inside the paragraph ends its last line there.
-        if (!Measuring && Doc.CutPar == &Par && L.Count > 0 && L.First < Doc.CutOffset &&
-            L.First + L.Count >= Doc.CutOffset) {
+        if (!Measuring && Doc.LineLayout.CutPar == &Par && L.Count > 0 && L.First < Doc.LineLayout.CutOffset &&
+            L.First + L.Count >= Doc.LineLayout.CutOffset) {
             L.Flags |= kLineCut;
             Finish();
             break;

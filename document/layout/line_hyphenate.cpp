@@ -27,7 +27,7 @@ bool IsApostrophe(char16_t c) { return c == 0x27 || c == 0x60 || c == 0x2018 || 
 }  // namespace
 
 bool TLineFiller::HyphenSessionHere() const {
-    return Doc.HyphenSessionPar >= 0 && Doc.HyphenSessionLine == Line.Index && Doc.HyphenSessionPar == Par.Index();
+    return Doc.HyphenSession.Par >= 0 && Doc.HyphenSession.Line == Line.Index && Doc.HyphenSession.Par == Par.Index();
 }
 
 bool TLineFiller::HyphenPointAfter(int32_t pos) const { return std::binary_search(Points.begin(), Points.end(), pos); }
@@ -141,9 +141,9 @@ bool TLineFiller::TryHyphenate() {
                 PointsUsable = zoneAllows;
                 if (session) {
                     // The manual pass reads the word and its points.
-                    Doc.HyphenSessionWord.Start = start;
-                    Doc.HyphenSessionWord.End = end;
-                    Doc.HyphenSessionWord.Points.assign(Points.begin(), Points.end());
+                    Doc.HyphenSession.Word.Start = start;
+                    Doc.HyphenSession.Word.End = end;
+                    Doc.HyphenSession.Word.Points.assign(Points.begin(), Points.end());
                 }
                 return true;
             }

@@ -109,21 +109,21 @@ public:
           Scratch(scratch),
           Saved(line),
           SavedFormat(LayoutCharFormat()),
-          Measuring(doc.MeasuringLines),
+          Measuring(doc.LineLayout.MeasuringLines),
           Zoomed(doc.ZoomedUnits),
-          DropCap(doc.FillingDropCap) {
-        Doc.MeasuringLines = 1;
+          DropCap(doc.LineLayout.FillingDropCap) {
+        Doc.LineLayout.MeasuringLines = 1;
         Doc.ZoomedUnits = 1;
-        Doc.FillingDropCap = (line.Flags & kLineDropCap) ? 1 : 0;
+        Doc.LineLayout.FillingDropCap = (line.Flags & kLineDropCap) ? 1 : 0;
         Line.Positions.swap(Scratch);
     }
     ~TScreenFill() {
         Line.Positions.swap(Scratch);
         Saved.RestoreTo(Line);
         LayoutCharFormat() = SavedFormat;
-        Doc.MeasuringLines = Measuring;
+        Doc.LineLayout.MeasuringLines = Measuring;
         Doc.ZoomedUnits = Zoomed;
-        Doc.FillingDropCap = DropCap;
+        Doc.LineLayout.FillingDropCap = DropCap;
     }
     TScreenFill(const TScreenFill&) = delete;
     TScreenFill& operator=(const TScreenFill&) = delete;

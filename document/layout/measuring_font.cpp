@@ -139,11 +139,11 @@ void TDoc::SelectMeasuringFont(const TCharFormat& format, uint32_t flags) {
         if (e.Font) fonts.SelectFont(*e.Font, select, ServiceDC());
     }
     const TMeasuringEntry& e = cache.Entries.front();
-    MeasuringFont = e.Font;
-    MeasuringScriptFont = e.ScriptFont;
-    MeasuringKerning = e.Kerning;
-    MeasuringAscent = e.Font ? e.Font->Ascent() : 0;
-    MeasuringDescent = e.Font ? e.Font->Descent : 0;
+    LineLayout.MeasuringFont = e.Font;
+    LineLayout.MeasuringScriptFont = e.ScriptFont;
+    LineLayout.MeasuringKerning = e.Kerning;
+    LineLayout.MeasuringAscent = e.Font ? e.Font->Ascent() : 0;
+    LineLayout.MeasuringDescent = e.Font ? e.Font->Descent : 0;
 }
 
 void TDoc::LoadCharFormat(TCharFormat& format, int32_t offset) {

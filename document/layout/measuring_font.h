@@ -8,6 +8,28 @@
 
 namespace vlx {
 
+class TKerningPairs;
+class TPar;
+class TSharedFont;
+
+// What measuring and filling lines keep in the document (TDoc::LineLayout).
+struct TLineLayoutState {
+    // The font SelectMeasuringFont made current and the metrics that line
+    // filling reads.
+    TSharedFont* MeasuringFont = nullptr;
+    TSharedFont* MeasuringScriptFont = nullptr;  // none without kMeasureScriptFont
+    int32_t MeasuringAscent = 0;
+    int32_t MeasuringDescent = 0;
+    TKerningPairs* MeasuringKerning = nullptr;  // none unless loaded
+    uint8_t MeasuringLines = 0;                 // a line is measured for the screen: no fit tests
+    uint8_t FillingDropCap = 0;                 // the drop-cap line is being filled
+    // Box layout fills a paragraph only up to this position when a range
+    // ends inside it: a line of CutPar ends there. None outside such a call.
+    const TPar* CutPar = nullptr;
+    int32_t CutOffset = 0;
+    uint8_t BalancingColumns = 0;  // columns are being balanced: no rule moves text off the page
+};
+
 // The largest character height the measuring fonts ask for, in pixels of
 // the height's own resolution; far beyond any size a format can hold.
 inline constexpr int32_t kMaxMeasuringHeight = 1 << 22;

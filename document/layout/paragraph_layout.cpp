@@ -167,7 +167,7 @@ void TPar::FormatLines(int32_t fromLine, int32_t width, TWrapContext* wrap) {
             line->Row = 0;
             line->Flags |= kLineDropCap;
             {
-                const TValueScope filling(Doc->FillingDropCap, uint8_t(1));
+                const TValueScope filling(Doc->LineLayout.FillingDropCap, uint8_t(1));
                 fill(line, nullptr);
             }
             bytesLeft += rest;

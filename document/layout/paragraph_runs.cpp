@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/field.h"
+#include "document/layout/font_fallback.h"
 #include "document/layout/shape.h"
 #include "document/layout/table_row.h"
 #include "document/paragraph.h"
@@ -172,7 +173,7 @@ private:
                 while (R <= size - 2 && (unit = ReadUnit(d + R)) > 1) {
                     THandle font = runFont;
                     if (!FontCovers(unit)) {
-                        if (TRegFont* other = Par.Doc ? Par.Doc->FontForChar(unit, Font, false) : nullptr) {
+                        if (TRegFont* other = Par.Doc ? FontForChar(*Par.Doc, unit, Font, false) : nullptr) {
                             font = other->Handle;
                             NeedFallback = NeedFallback || other != Font;
                         }

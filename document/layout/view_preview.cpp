@@ -14,12 +14,12 @@
 
 #include "document/caret.h"
 #include "document/collapsed_headings.h"
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/line.h"
 #include "document/layout/line_paint.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "foundation/settings.h"
 #include "platform/kernel/clock.h"
 #include "platform/locale/chartype.h"

@@ -670,7 +670,7 @@ void TRtfWriter::NoteSettingsWords(bool endnotes, bool sectionWords, const void*
 
 void TRtfWriter::DocumentSettings() {
     if (Doc.Zoom != 100) Value(TRtfWord::Viewscale, Doc.Zoom);
-    const int32_t zoomMode = Doc.TempViewMode ? Doc.PreviewSavedZoomMode : Doc.ZoomMode;
+    const int32_t zoomMode = Doc.TempViewMode ? Doc.PreviewSaved.ZoomMode : Doc.ZoomMode;
     if (zoomMode == kZoomPageWidth)
         Value(TRtfWord::Viewzk, 2);
     else if (zoomMode == kZoomTextWidth)

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/layout/shape.h"
 #include "document/selection.h"
+#include "editing/caret_moves.h"
 #include "tests/document/caret_test_support.h"
 
 namespace vlx {
@@ -172,7 +173,7 @@ TEST_F(CaretTest, CaretKeysMoveByTheModelsUnits) {
     };
     for (const TMoveCase& c : cases) {
         Doc().PlaceCaretAtPos(c.From, kCaretCollapse);
-        Doc().MoveCaret(c.Unit, c.Forward, false);
+        MoveCaret(Doc(), c.Unit, c.Forward, false);
         EXPECT_EQ(Doc().Caret, c.To) << int(c.Unit) << " " << c.Forward << " from " << c.From.Par << ","
                                      << c.From.Offset;
         EXPECT_FALSE(Doc().HasSelection());
@@ -181,21 +182,21 @@ TEST_F(CaretTest, CaretKeysMoveByTheModelsUnits) {
 
 TEST_F(CaretTest, ShiftKeysGrowTheSelectionFromTheAnchor) {
     Doc().PlaceCaretAtPos(P(1, 0), 0);
-    Doc().MoveCaret(TCaretUnit::Char, true, true);
-    Doc().MoveCaret(TCaretUnit::Char, true, true);
+    MoveCaret(Doc(), TCaretUnit::Char, true, true);
+    MoveCaret(Doc(), TCaretUnit::Char, true, true);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 0, 1, 2)});
     EXPECT_EQ(Doc().Anchor, P(1, 0));
     EXPECT_EQ(Doc().Caret, P(1, 2));
     // Shrinking back to nothing puts the caret at the anchor.
-    Doc().MoveCaret(TCaretUnit::Char, false, true);
-    Doc().MoveCaret(TCaretUnit::Char, false, true);
+    MoveCaret(Doc(), TCaretUnit::Char, false, true);
+    MoveCaret(Doc(), TCaretUnit::Char, false, true);
     EXPECT_FALSE(Doc().HasSelection());
     EXPECT_EQ(Doc().Caret, P(1, 0));
     // Growing over a paragraph end, then Left without Shift: the start.
     Doc().PlaceCaretAtPos(P(1, 2), 0);
-    Doc().MoveCaret(TCaretUnit::Paragraph, true, true);
+    MoveCaret(Doc(), TCaretUnit::Paragraph, true, true);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 2, 1, 4)});
-    Doc().MoveCaret(TCaretUnit::Char, false, false);
+    MoveCaret(Doc(), TCaretUnit::Char, false, false);
     EXPECT_EQ(Doc().Caret, P(1, 2));
     EXPECT_FALSE(Doc().HasSelection());
 }

@@ -12,6 +12,7 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "editing/section_operations.h"
 #include "foundation/config_manager.h"
 #include "foundation/folders.h"
 #include "foundation/strings.h"
@@ -331,10 +332,10 @@ TEST_F(SectionIndex, BadBreaksEndNothing) {
 
 TEST_F(SectionIndex, SectionsOfASelectionAndTheChoicesTheyOffer) {
     std::unique_ptr<TStringList> texts(NewStringList());
-    EXPECT_EQ(Doc.ApplyToChoices(texts.get(), 0xFF), kApplyThisSection);
+    EXPECT_EQ(ApplyToChoices(Doc, texts.get(), 0xFF), kApplyThisSection);
     EXPECT_EQ(texts->GetTextStr(), "This section\r\nWhole document");
     Doc.Caret.Par = 3;
-    EXPECT_EQ(Doc.ApplyToChoices(nullptr, 1 << kApplyThisPointForward | 1), kApplyThisPointForward);
+    EXPECT_EQ(ApplyToChoices(Doc, nullptr, 1 << kApplyThisPointForward | 1), kApplyThisPointForward);
 
     Doc.Selection->SetRange(0, 0, 3, 1);
     std::unique_ptr<TList> sections(Doc.SectionsInSelection(*Doc.Selection));
@@ -342,12 +343,12 @@ TEST_F(SectionIndex, SectionsOfASelectionAndTheChoicesTheyOffer) {
     EXPECT_EQ(sections->ItemAs<TSection>(1), S1);
     texts->Clear();
     // Selected text is not offered across sections.
-    EXPECT_EQ(Doc.ApplyToChoices(texts.get(), 1 << kApplySelectedText | 1 << kApplySelectedSections),
+    EXPECT_EQ(ApplyToChoices(Doc, texts.get(), 1 << kApplySelectedText | 1 << kApplySelectedSections),
               kApplySelectedSections);
     EXPECT_EQ(texts->GetTextStr(), "Selected text\r\nSelected sections\r\nWhole document");
 
     Doc.Selection->SetRange(3, 0, 4, 1);
-    EXPECT_EQ(Doc.ApplyToChoices(nullptr, 0xFF), kApplySelectedText);
+    EXPECT_EQ(ApplyToChoices(Doc, nullptr, 0xFF), kApplySelectedText);
     TSectionFormat merged;
     Doc.MergedSectionFormat(merged);
     EXPECT_EQ(merged.ColumnCount, 1);

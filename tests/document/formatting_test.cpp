@@ -230,7 +230,7 @@ TEST(Formatting, WholeDocumentAcrossTablesNotesAndHeadersUndoes) {
     test::InOperation(doc, [&] {
         doc.FormatFont(nullptr, &all, CharWith({{kCharBold, 1}, {kCharSize, 30}}));
         doc.FormatParagraphs(nullptr, &all, ParWith({{kParAlignment, 1}, {kParLeftIndent, 360}}));
-        doc.StepCharAttribute(fragment.get(), 2, kCharSize);
+        StepCharAttribute(doc, fragment.get(), 2, kCharSize);
         StepParagraphProperty(doc, nullptr, &all, kIndentStep, kStepLeftIndent);
     });
     const std::string after = test::Fingerprint(doc, u.List.get());

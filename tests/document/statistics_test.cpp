@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 #include "document/layout/shape.h"
+#include "editing/document_statistics.h"
 #include "foundation/unicode.h"
 #include "tests/document/caret_test_support.h"
 
@@ -132,13 +133,13 @@ TEST(Statistics, TheWordCountMessage) {
     test::TCaretDoc t;
     t.Text(u"Hello world. Bye now.");
     std::u16string caption;
-    std::u16string text = t.Doc.StatisticsMessage(&caption);
+    std::u16string text = StatisticsMessage(t.Doc, &caption);
     EXPECT_EQ(caption, u"Document Statistics");
     EXPECT_NE(text.find(u"Pages: 1\rWords: 4\rSentences: 2\r"), std::u16string::npos) << Utf16ToUtf8(text);
     EXPECT_NE(text.find(u"File size: (unsaved document)\rFormat: Rich Text Format\r\rCreated: "), std::u16string::npos)
             << Utf16ToUtf8(text);
     t.Doc.SelectRange(0, 0, 0, 5, 0);
-    text = t.Doc.StatisticsMessage(&caption);
+    text = StatisticsMessage(t.Doc, &caption);
     EXPECT_EQ(caption, u"Selection Statistics");
     EXPECT_EQ(text.rfind(u"Selected fragments: 1\rPages: 1\rWords: 1\r", 0), 0u) << Utf16ToUtf8(text);
 }

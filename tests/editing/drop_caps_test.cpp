@@ -13,6 +13,8 @@
 #include "document/operations.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/drop_caps.h"
+#include "editing/editing_state.h"
 #include "graphics/canvas.h"
 #include "graphics/font_manager.h"
 #include "graphics/format_attributes.h"
@@ -231,9 +233,9 @@ TEST(DropCaps, TypingInsideTheLettersTakesTheDropCapOutAndPutsItBack) {
     TRtfDoc d(kText);
     d.Make(0, Request(1, 3, 50));
     const int32_t height = d.Data(0)->Height;
-    InOperation(d.Doc, [&] { d.Doc.SuspendDropCap(TDocPos{0, 0, 0, 0}); });
+    InOperation(d.Doc, [&] { SuspendDropCap(d.Doc, TDocPos{0, 0, 0, 0}); });
     EXPECT_EQ(d.Cap(0), nullptr);
-    InOperation(d.Doc, [&] { d.Doc.RestoreDropCap(); });
+    InOperation(d.Doc, [&] { RestoreDropCap(d.Doc); });
     const TDropCapData* data = d.Data(0);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->Lines, 3);
@@ -241,9 +243,9 @@ TEST(DropCaps, TypingInsideTheLettersTakesTheDropCapOutAndPutsItBack) {
     EXPECT_EQ(data->Height, height);
     EXPECT_EQ(d.Letters(0), 1);
     // A position after the letters leaves the drop cap alone.
-    InOperation(d.Doc, [&] { d.Doc.SuspendDropCap(TDocPos{0, 3, 0, 0}); });
+    InOperation(d.Doc, [&] { SuspendDropCap(d.Doc, TDocPos{0, 3, 0, 0}); });
     EXPECT_NE(d.Cap(0), nullptr);
-    EXPECT_FALSE(d.Doc.SuspendedDropCap.Active);
+    EXPECT_FALSE(EditingState(d.Doc).SuspendedDropCap.Active);
 }
 
 TEST(DropCaps, TypedTextKeepsTheNumberOfLettersAndUndoesWhole) {

@@ -24,7 +24,6 @@
 #include "document/model_dump.h"
 #include "document/operations.h"
 #include "document/paragraph.h"
-#include "document/ui_commands.h"
 #include "editing/bookmarks.h"
 #include "editing/field_operations.h"
 #include "foundation/settings.h"

@@ -18,7 +18,6 @@
 #include "document/paragraph.h"
 #include "document/section.h"
 #include "document/selection.h"
-#include "document/ui_commands.h"
 #include "editing/section_operations.h"
 #include "foundation/tab_tables.h"
 #include "graphics/style_sheets.h"

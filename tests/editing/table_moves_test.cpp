@@ -207,11 +207,11 @@ TEST_F(TableCommandTest, TypingOnARowEndStepsOffItPastCoveredCells) {
     MergeColumn(0, 0, 1);
     // From row 0's end: row 1's first cell is covered, so its second.
     D.Caret = TDocPos{RowStart(1) - 1, 0, 0, 0};
-    EXPECT_FALSE(D.StepOffRowEnd());
+    EXPECT_FALSE(StepOffRowEnd(D));
     EXPECT_EQ(D.Caret.Par, CellPar(1, 1));
     // The last row's end goes to the paragraph after the table.
     D.Caret = TDocPos{RowStart(3) - 1, 0, 0, 0};
-    D.StepOffRowEnd();
+    StepOffRowEnd(D);
     EXPECT_EQ(D.Caret.Par, RowStart(3));
     // Typing there inserts into the next paragraph.
     D.Caret = TDocPos{RowStart(2) - 1, 0, 0, 0};

@@ -12,6 +12,7 @@
 #include "document/layout/shape.h"
 #include "document/lists.h"
 #include "document/model_dump.h"
+#include "editing/field_operations.h"
 #include "formats/default_table.h"
 #include "formats/open.h"
 #include "foundation/unicode.h"
@@ -114,7 +115,7 @@ TEST_F(EditScriptCases, AFieldAcrossTableRowsSavesAndUpdates) {
     TDoc reopened(false);
     ASSERT_NE(ReadRtfText(reopened, SavedRtf(doc)), 0);
     EXPECT_EQ(ModelFaults(reopened), "");
-    EXPECT_NO_THROW(reopened.UpdateAutomaticFields(nullptr, reopened.MainTextRange()));
+    EXPECT_NO_THROW(UpdateAutomaticFields(reopened, nullptr, reopened.MainTextRange()));
     EXPECT_EQ(RunScript(reopened, "perform update-fields"), "");
     EXPECT_EQ(ModelFaults(reopened), "");
 }

@@ -18,6 +18,7 @@
 #include "document/operations/background_spelling.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
+#include "editing/typing.h"
 #include "foundation/settings.h"
 #include "platform/user/user_api.h"
 #include "proofing/spelling.h"
@@ -182,7 +183,7 @@ void TDocForm::WMRButtonDown(TMessage& m) {
 
 void TDocForm::RightPress(int32_t x, int32_t y, uint32_t keys) {
     TDoc& doc = *Doc;
-    doc.CancelComposition();
+    CancelComposition(doc);
     // The menu shows the word typed last as checked.
     CheckPendingSpelling(doc, true);
     switch (PointerTools.Mode) {
@@ -329,7 +330,7 @@ void TDocForm::WMRButtonDblClk(TMessage& m) {
 
 void TDocForm::WMMButtonDown(TMessage& m) {
     if (!CanUpdate()) return;
-    Doc->CancelComposition();
+    CancelComposition(*Doc);
     SendCancelMode();
     if (WindowHandle && GetFocus() != WindowHandle) ::SetFocus(WindowHandle);
     HideCaretIfShown();

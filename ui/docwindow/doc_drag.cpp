@@ -6,7 +6,9 @@
 #include "document/document.h"
 #include "document/operations.h"
 #include "document/selection.h"
+#include "editing/caret_moves.h"
 #include "editing/clipboard_manager.h"
+#include "editing/editing_state.h"
 #include "editing/paste.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -496,7 +498,7 @@ bool TextDragStep(TDocForm& form, int32_t x, int32_t y, uint32_t keys) {
         doc.InvertCaret();
         form.StateBits |= dsDropCaretShown;
         form.CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     }
     // Well inside the other pane of a split view, the drag goes on there.
     if (form.Split.On && !doc.HeaderFooterText) {

@@ -667,7 +667,7 @@ void TDocForm::WMMDIActivate(TMessage& m) {
         if (WindowHandle) ::SetFocus(WindowHandle);
         // The view mode of the active document becomes the default of its
         // kind when the options ask for it.
-        const uint8_t mode = doc.PrintPreview ? doc.PreviewSavedViewMode : doc.ViewMode;
+        const uint8_t mode = doc.PrintPreview ? doc.PreviewSaved.ViewMode : doc.ViewMode;
         if (doc.PrintPreview) {
             ConfigMan().PreviewZoom = doc.Zoom;
             ConfigMan().PreviewZoomKind = doc.ZoomMode;

@@ -21,9 +21,11 @@
 #include "document/selection.h"
 #include "document/selection_formats.h"
 #include "document/text_support.h"
+#include "editing/caret_moves.h"
 #include "editing/editing_state.h"
 #include "editing/table_insert.h"
 #include "editing/table_moves.h"
+#include "editing/typing.h"
 #include "formats/encrypt/encrypt.h"
 #include "foundation/list.h"
 #include "foundation/settings.h"
@@ -192,7 +194,7 @@ void PageBrowse(TDoc& doc, bool forward, bool extend) {
     const TPage* page = here.LineCount() > 0 ? PageOfLine(here.LineAt(line)) : nullptr;
     const int32_t from = page ? doc.Pages.IndexOf(const_cast<TPage*>(page)) : -1;
     if (from < 0) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     const int32_t step = doc.ZoomMode == kZoomTwoPages ? 2 : 1;
@@ -202,7 +204,7 @@ void PageBrowse(TDoc& doc, bool forward, bool extend) {
     const TLine* first = to != from ? doc.PageAt(to)->FirstLine(StoryBit(uint8_t(story))) : nullptr;
     const int32_t par = first && first->Par ? first->Par->Index() : -1;
     if (par < 0) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     TDocPos target = MakePos(par, first->First);
@@ -219,7 +221,7 @@ void PageKey(TDoc& doc, bool forward, bool extend) {
     const int32_t maxScroll = std::max(doc.Extent.Y - viewHeight, 0);
     const TStateFlag spotlight(doc, kStateSpotlightHeld);
     if (viewHeight == 0 || (forward ? doc.Scroll.Y >= maxScroll : doc.Scroll.Y <= 0)) {
-        doc.MoveCaret(TCaretUnit::Story, forward, extend);
+        MoveCaret(doc, TCaretUnit::Story, forward, extend);
         return;
     }
     if (doc.ViewMode == kViewPrintLayout && (doc.ZoomMode == kZoomWholePage || doc.ZoomMode == kZoomTwoPages)) {
@@ -253,14 +255,14 @@ void PageKey(TDoc& doc, bool forward, bool extend) {
         for (int32_t lines = 0; lines < 100000 && !CaretReaches(doc, target, forward); ++lines) {
             const TDocPos before = doc.Caret;
             const int64_t away = distance();
-            doc.MoveCaret(TCaretUnit::Line, forward, extend);
+            MoveCaret(doc, TCaretUnit::Line, forward, extend);
             doc.ComputeCaretPos();
             if (SameDocPos(before, doc.Caret)) break;
             // Past a page's foot the line before may lie nearer the height.
             if (CaretReaches(doc, target, forward) && away < distance()) {
                 doc.MoveCaretTo(before, extend ? kMoveExtend : kMoveCollapse, forward ? VK_NEXT : VK_PRIOR);
                 doc.ComputeCaretPos();
-                doc.CaretGoalPos = doc.Caret;
+                EditingState(doc).CaretGoalPos = doc.Caret;
                 break;
             }
         }
@@ -410,7 +412,7 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
 
 LRESULT DocKeyDown(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t key, LPARAM keyData) {
     // Preparation.
-    if (IsCaretKey(key)) doc.CancelComposition();
+    if (IsCaretKey(key)) CancelComposition(doc);
     const bool modifier = key >= VK_SHIFT && key <= VK_MENU;
     if (!modifier) keys.SwallowChar = false;
     if (!modifier) ++keys.KeyDownCount;
@@ -479,7 +481,7 @@ void DocNavigationKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, LPARAM keyDat
     }
     if (extend && key != VK_HOME && key != VK_END && CellBlockStep(doc, key)) return;
     TStateFlag singleChar(doc, kStateSingleChar);
-    doc.MoveCaret(unit, forward, extend);
+    MoveCaret(doc, unit, forward, extend);
 }
 
 void DocKeyUp(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t key, LPARAM keyData) {
@@ -513,7 +515,7 @@ void DocChar(TDoc& doc, TDocFormKeys& keys, THotKeyManager& hotKeys, uint16_t ch
 
 bool DocImeComposition(TDoc& doc, HWND window, LPARAM lParam) {
     if (lParam == 0) {
-        doc.SetCompositionText(nullptr, false);
+        SetCompositionText(doc, nullptr, false);
         return true;
     }
     const DWORD item = (lParam & GCS_RESULTSTR) ? GCS_RESULTSTR : (lParam & GCS_COMPSTR) ? GCS_COMPSTR : 0;
@@ -528,12 +530,12 @@ bool DocImeComposition(TDoc& doc, HWND window, LPARAM lParam) {
         }
         ImmReleaseContext(window, context);
     }
-    doc.SetCompositionText(&text, item == GCS_RESULTSTR);
+    SetCompositionText(doc, &text, item == GCS_RESULTSTR);
     return true;
 }
 
 void DocImeEndComposition(TDoc& doc) {
-    if (doc.Composing()) doc.SetCompositionText(nullptr, false);
+    if (Composing(doc)) SetCompositionText(doc, nullptr, false);
 }
 
 }  // namespace vlx

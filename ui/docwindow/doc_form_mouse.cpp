@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "document/collapsed_headings.h"
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/box.h"
@@ -17,7 +18,8 @@
 #include "document/layout/view_preview.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
-#include "document/ui_commands.h"
+#include "editing/caret_moves.h"
+#include "editing/editing_state.h"
 #include "editing/header_footer_editing.h"
 #include "editing/hyperlinks.h"
 #include "editing/selection_commands.h"
@@ -47,8 +49,8 @@ constexpr int32_t kCmdHighlight = 12500;
 constexpr int32_t kCmdFontColour = 12520;
 // What a double click off the pages runs: in the gap above a page, Hide/Show
 // white space; elsewhere, the page settings.
-constexpr int32_t kCmdHideShowWhiteSpace = 8110;
-constexpr int32_t kCmdPageSettings = 260;
+constexpr int32_t kUiCmdHideShowWhiteSpace = 8110;
+constexpr int32_t kUiCmdPageSettings = 260;
 // Mouse keys of a message: exactly the left button, with Shift, with Ctrl.
 constexpr uint32_t kPlainClick = MK_LBUTTON;
 constexpr uint32_t kShiftClick = MK_LBUTTON | MK_SHIFT;
@@ -200,7 +202,7 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     if ((hit.InCellSelectBar || hit.InColumnSelectBar || hit.InRowSelectArea) && !alt &&
         ClickOnCellBars(hit, keys, triple)) {
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
         if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
         return;
     }
@@ -250,7 +252,7 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
     const int32_t tool = PointerTools.Mode;
     const TDocPos pos = hit.Pos;
     CaretGoalX = kUndefined32;
-    doc.CaretGoalX = TDoc::kNoCaretGoal;
+    EditingState(doc).CaretGoalX = kNoCaretGoal;
     const bool listItems = IsListItemSelection();
     Mouse.ListItemSelection = false;
     // A heading's collapse box collapses or expands it.
@@ -441,7 +443,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         // The row (the cell bar) or the whole table.
         Mouse.ListItemSelection = false;
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     } else if (TPage* page = HeaderFooterAreaOf(hit.Box); page && !doc.HeaderFooterText) {
         // The page's header or footer is edited.
         const bool header = HeaderFooterAreaOf(hit.Box, true) != nullptr;
@@ -457,9 +459,9 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         // Off the pages, for this window's document: between two of them
         // the white space is hidden or shown again.
         if (hit.InPageGap)
-            RunUiCommand(doc, kCmdHideShowWhiteSpace);
+            RunUiCommand(doc, kUiCmdHideShowWhiteSpace);
         else if (!doc.IsReadOnly())
-            RunUiCommand(doc, kCmdPageSettings);
+            RunUiCommand(doc, kUiCmdPageSettings);
     } else if (hit.Pos.Par != kUndefined32 && hit.Pos.Par >= 0 && hit.Pos.Par < doc.Pars.Count) {
         const TDocPos pos = hit.Pos;
         const bool ctrl = keys == kCtrlClick;
@@ -508,7 +510,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
             if (doc.HasSelection()) MoveSelectionEnd(range.End);
         }
         CaretGoalX = kUndefined32;
-        doc.CaretGoalX = TDoc::kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     }
     if (!(StateBits & kCancelModeBits)) SetMouseCapture(false);
     Mouse.LastDblClickTick = std::max<int64_t>(1, MouseTicks());

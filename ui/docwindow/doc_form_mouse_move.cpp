@@ -11,6 +11,8 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection_formats.h"
+#include "editing/caret_moves.h"
+#include "editing/editing_state.h"
 #include "foundation/settings.h"
 #include "graphics/format_records.h"
 #include "platform/user/user_api.h"
@@ -179,7 +181,7 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
                 else if (hit.Cell && Mouse.SelectionUnit >= kUnitCell)
                     ExtendByCells(hit, ctrl);  // the row area beside a table
                 CaretGoalX = kUndefined32;
-                doc.CaretGoalX = TDoc::kNoCaretGoal;
+                EditingState(doc).CaretGoalX = kNoCaretGoal;
             }
             const uint8_t unit = Mouse.SelectionUnit;
             cursor = unit == kUnitChar || unit == kUnitSentence || unit == kUnitWord ? TextCursor(hit) : 0;

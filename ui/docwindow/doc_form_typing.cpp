@@ -9,6 +9,7 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/doc_units.h"
+#include "document/layout/font_fallback.h"
 #include "document/layout/line.h"
 #include "document/operations.h"
 #include "document/operations/background_spelling.h"
@@ -424,7 +425,7 @@ void EnterCharCode(TDoc& doc, TDocFormKeys& keys, std::string_view s) {
         TRegFont* font = nullptr;
         const int32_t handle = doc.CharAttrAt(doc.Caret, kCharFont);
         if (handle > 0) font = RegFontOf(THandle(handle));
-        if (font && !doc.FontForChar(text[0], font, true)) {
+        if (font && !FontForChar(doc, text[0], font, true)) {
             ShowMsg(Format(Txt(TText::NoFontWithCharCode), {std::string(shown)}), kMsgInformation, kButtonsOK);
             return;
         }

@@ -9,7 +9,6 @@
 #include "document/command_entry.h"
 #include "document/document.h"
 #include "document/selection_formats.h"
-#include "document/ui_commands.h"
 #include "editing/header_footer_editing.h"
 #include "editing/section_operations.h"
 #include "foundation/format.h"

@@ -6,7 +6,6 @@
 
 #include "document/backups.h"
 #include "document/document.h"
-#include "document/guarded_edit.h"
 #include "document/layout/view_preview.h"
 #include "document/operations.h"
 #include "document/operations/background_spelling.h"

@@ -10,7 +10,6 @@
 #include "document/field_instructions.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
-#include "document/ui_commands.h"
 #include "editing/bookmarks.h"
 #include "editing/editing_state.h"
 #include "editing/hyperlinks.h"

@@ -11,7 +11,6 @@
 
 #include "document/backups.h"
 #include "document/document.h"
-#include "document/engine_startup.h"
 #include "document/layout/hyphenation.h"
 #include "document/lists.h"
 #include "document/operations/background_work.h"

@@ -539,7 +539,7 @@ void TToolbarManager::ColumnsClick(TObject* sender) {
     TPageParams page{};
     doc->CaretPageParams(page);
     settings.Columns = ColumnPreset(int32_t(item->Tag), page);
-    const uint8_t mode = doc->ApplyToChoices(nullptr, 0xFF);
+    const uint8_t mode = ApplyToChoices(*doc, nullptr, 0xFF);
     FormatSections(*doc, mode == 0xFF ? int32_t(kApplyThisSection) : int32_t(mode), nullptr, settings);
     RequestUiRefresh();
 }

@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/line_paint.h"
 #include "document/selection_formats.h"
-#include "document/ui_commands.h"
 #include "foundation/colour_modes.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"

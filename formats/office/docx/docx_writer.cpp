@@ -129,7 +129,7 @@ void WriteDocxSettings(TDocxWriteState& s) {
     AddDocxRelationship(s.DocumentRoot, OoxmlRelationshipType("settings"), u"settings.xml", false, s);
     TXML* root = s.NewRoot("w:settings", u"word/settings.xml");
     AddDocxNamespaces(*root, TDocxNamespaceSet::Settings);
-    const int32_t zoomMode = doc.TempViewMode ? doc.PreviewSavedZoomMode : doc.ZoomMode;
+    const int32_t zoomMode = doc.TempViewMode ? doc.PreviewSaved.ZoomMode : doc.ZoomMode;
     static constexpr std::string_view kZoomNames[5] = {"none", "bestFit", "textFit", "fullPage", "fullPage"};
     TXML* zoom = root->AddWChild("zoom");
     zoom->AddWVal(kZoomNames[std::clamp(zoomMode, 0, 4)]);

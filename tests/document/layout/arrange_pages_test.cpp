@@ -98,7 +98,7 @@ TEST_F(ArrangePagesTest, WithoutAWindowNothingIsPlaced) {
     AddPages(2, true);
     Doc.Form = nullptr;
     Doc.ArrangePages();
-    EXPECT_TRUE(Doc.RowTops.empty());
+    EXPECT_TRUE(Doc.Arrangement.RowTops.empty());
     EXPECT_EQ(Place(1).Top, 0);
     EXPECT_EQ(Doc.FirstVisiblePage(), 0);
     EXPECT_EQ(Doc.LastVisiblePage(), 0);
@@ -111,10 +111,10 @@ TEST_F(ArrangePagesTest, PagesStackInRowsWithGapsAndTheExtentHoldsThem) {
     for (int32_t i = 0; i < 3; ++i) {
         const int32_t top = kGap + i * (kPageH + kGap);
         EXPECT_EQ(Place(i), (TRect{kGap, top, kGap + kPageW, top + kPageH})) << i;
-        EXPECT_EQ(Doc.RowTops[size_t(i)], top);
+        EXPECT_EQ(Doc.Arrangement.RowTops[size_t(i)], top);
     }
     EXPECT_EQ(Doc.Extent, (TPoint{1000, kGap + 3 * (kPageH + kGap)}));
-    EXPECT_TRUE(Doc.EstimatedPages.empty());
+    EXPECT_TRUE(Doc.Arrangement.EstimatedPages.empty());
     // The scroll bars cover the extent and step by nine tenths of the view.
     EXPECT_EQ(Form.VertScrollRange.Max, Doc.Extent.Y);
     EXPECT_EQ(Form.VertScrollRange.LargeStep, 720);
@@ -180,18 +180,18 @@ TEST_F(ArrangePagesTest, BookLayoutShowsTheTitlePageAloneOnTheRight) {
     Form.ClientHeight = kPageH;
     AddPages(4, true);
     Doc.ArrangePages();
-    EXPECT_EQ(Doc.EmptySlot, 1);
-    ASSERT_EQ(Doc.RowTops.size(), 3u);  // [empty, 0] [1, 2] [3]
+    EXPECT_EQ(Doc.Arrangement.EmptySlot, 1);
+    ASSERT_EQ(Doc.Arrangement.RowTops.size(), 3u);  // [empty, 0] [1, 2] [3]
     EXPECT_EQ(Place(0).Left, kGap + kPageW + kGap);
     EXPECT_EQ(Place(1).Left, kGap);
     EXPECT_EQ(Place(2).Top, Place(1).Top);
     EXPECT_EQ(Place(3).Left, kGap);
     EXPECT_EQ(Doc.FirstVisiblePage(), 0);
     EXPECT_EQ(Doc.LastVisiblePage(), 0);
-    Doc.Scroll.Y = Doc.RowTops[1];
+    Doc.Scroll.Y = Doc.Arrangement.RowTops[1];
     EXPECT_EQ(Doc.FirstVisiblePage(), 1);
     EXPECT_EQ(Doc.LastVisiblePage(), 2);
-    Doc.Scroll.Y = Doc.RowTops[2];
+    Doc.Scroll.Y = Doc.Arrangement.RowTops[2];
     EXPECT_EQ(Doc.FirstVisiblePage(), 3);
     EXPECT_EQ(Doc.LastVisiblePage(), 3);  // the last row holds one page
     EXPECT_EQ(Doc.NearestVisiblePage(), 3);
@@ -203,7 +203,7 @@ TEST_F(ArrangePagesTest, BookLayoutShowsTheTitlePageAloneOnTheRight) {
     // Without the option, pages 0 and 1 share the first row.
     GeneralOptions.FlagsDOn &= ~kFlagsDOnTitlePageAlone;
     Doc.ArrangePages();
-    EXPECT_EQ(Doc.EmptySlot, 0);
+    EXPECT_EQ(Doc.Arrangement.EmptySlot, 0);
     EXPECT_EQ(Place(0).Left, kGap);
     EXPECT_EQ(Place(1).Top, Place(0).Top);
 }
@@ -341,7 +341,7 @@ TEST_F(ArrangePagesTest, PagesNotBuiltAreEstimatedSoThatTheScrollRangeStays) {
     EXPECT_EQ(Doc.Extent.Y, fullExtent);
     // Pages 3 to 7 (which ended just above the gap at the extent's end);
     // page 8 would end below the extent.
-    ASSERT_EQ(Doc.EstimatedPages.size(), 5u);
+    ASSERT_EQ(Doc.Arrangement.EstimatedPages.size(), 5u);
     EXPECT_EQ(Place(6), page6);       // estimated where it stood
     EXPECT_EQ(Place(100), Place(7));  // past the estimates: the last one
     EXPECT_EQ(Place(7).Top, page6.Bottom + kGap);
@@ -350,7 +350,7 @@ TEST_F(ArrangePagesTest, PagesNotBuiltAreEstimatedSoThatTheScrollRangeStays) {
     // Complete with fewer pages, the extent shrinks to them.
     Doc.PaginationComplete = true;
     Doc.ArrangePages();
-    EXPECT_TRUE(Doc.EstimatedPages.empty());
+    EXPECT_TRUE(Doc.Arrangement.EstimatedPages.empty());
     EXPECT_EQ(Doc.Extent.Y, kGap + 3 * (kPageH + kGap));
     EXPECT_EQ(Doc.Scroll.Y, Doc.Extent.Y - Form.ClientHeight);  // clamped into the new extent
 }
@@ -385,7 +385,7 @@ TEST_F(ArrangePagesTest, PlacingFromAPagePlacesAsPlacingAllDoes) {
         Doc.PaginationComplete = true;
         Doc.ArrangePages();
         // Built again from c.From, as pagination does.
-        Doc.ArrangedPages = std::min(Doc.ArrangedPages, c.From);
+        Doc.Arrangement.ArrangedPages = std::min(Doc.Arrangement.ArrangedPages, c.From);
         while (Doc.Pages.Count > c.From) {
             Doc.PageAt(Doc.Pages.Count - 1)->Release();
             Doc.Pages.Delete(Doc.Pages.Count - 1);
@@ -396,13 +396,13 @@ TEST_F(ArrangePagesTest, PlacingFromAPagePlacesAsPlacingAllDoes) {
         Doc.ArrangePages(c.From);
         std::vector<TRect> places;
         for (int32_t i = 0; i < Doc.Pages.Count + 3; ++i) places.push_back(Place(i));
-        const std::vector<int32_t> rows = Doc.RowTops;
-        const std::vector<TRect> estimates = Doc.EstimatedPages;
+        const std::vector<int32_t> rows = Doc.Arrangement.RowTops;
+        const std::vector<TRect> estimates = Doc.Arrangement.EstimatedPages;
         const TPoint extent = Doc.Extent;
         Doc.Extent.Y = extentBefore;
         Doc.ArrangePages();
-        EXPECT_EQ(Doc.RowTops, rows);
-        EXPECT_EQ(Doc.EstimatedPages, estimates);
+        EXPECT_EQ(Doc.Arrangement.RowTops, rows);
+        EXPECT_EQ(Doc.Arrangement.EstimatedPages, estimates);
         EXPECT_EQ(Doc.Extent, extent);
         for (int32_t i = 0; i < Doc.Pages.Count + 3; ++i) EXPECT_EQ(Place(i), places[size_t(i)]) << i;
     }
@@ -414,13 +414,13 @@ TEST_F(ArrangePagesTest, EstimatesTakeTheHeightOfTheLastPageWithContent) {
     AddPage(false);
     Doc.Extent.Y = 100000;
     Doc.ArrangePages();
-    ASSERT_FALSE(Doc.EstimatedPages.empty());
-    EXPECT_EQ(Doc.EstimatedPages[0].Height(), Place(1).Height());
+    ASSERT_FALSE(Doc.Arrangement.EstimatedPages.empty());
+    EXPECT_EQ(Doc.Arrangement.EstimatedPages[0].Height(), Place(1).Height());
     // No page built at all: the first section's page.
     ReleasePages();
     ViewOptions.Flags &= ~kViewHideSpaceBetweenPages;
     Doc.ArrangePages();
-    ASSERT_FALSE(Doc.EstimatedPages.empty());
+    ASSERT_FALSE(Doc.Arrangement.EstimatedPages.empty());
     EXPECT_EQ(Place(0), (TRect{kGap, kGap, kGap + kPageW, kGap + kPageH}));
 }
 
@@ -429,7 +429,7 @@ TEST_F(ArrangePagesTest, OddSizesEndWithASaneView) {
     // a bound, the extent stays.
     Doc.Extent.Y = INT32_MAX;
     Doc.ArrangePages();
-    EXPECT_LE(Doc.EstimatedPages.size(), 1u << 16);
+    EXPECT_LE(Doc.Arrangement.EstimatedPages.size(), 1u << 16);
     EXPECT_EQ(Doc.Extent.Y, INT32_MAX);
     Doc.ScrollTo({0, INT32_MAX});
     EXPECT_GE(Doc.LastVisiblePage(), Doc.FirstVisiblePage());
@@ -475,8 +475,8 @@ TEST_F(ArrangePagesTest, TheCaretPlacementSettingKeepsRoomAboveAndBelow) {
         Doc.ViewMode = c.viewMode;
         Doc.Extent = {};
         Doc.ArrangePages();
-        EXPECT_EQ(Doc.RowTops[0], c.above + kGap) << c.prefCurPos << " " << int(c.viewMode);
-        const int32_t bottom = Doc.RowTops[0] + std::max(0, Place(0).Height());
+        EXPECT_EQ(Doc.Arrangement.RowTops[0], c.above + kGap) << c.prefCurPos << " " << int(c.viewMode);
+        const int32_t bottom = Doc.Arrangement.RowTops[0] + std::max(0, Place(0).Height());
         EXPECT_EQ(Doc.Extent.Y, std::max(800, bottom + kGap + c.below)) << c.prefCurPos;
     }
 }
@@ -669,7 +669,7 @@ TEST_F(ArrangeBuiltPagesTest, RepaginationFromAPageKeepsTheRestWhereItStood) {
     Doc.ScrollTo({0, before[30].Top});
     EXPECT_EQ(Doc.FirstVisiblePage(), 30);  // an estimated page, to be built on demand
     Doc.PaginateToEnd();
-    EXPECT_TRUE(Doc.EstimatedPages.empty());
+    EXPECT_TRUE(Doc.Arrangement.EstimatedPages.empty());
     for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(Doc.PageViewRect(i), before[size_t(i)]) << i;
     EXPECT_EQ(Doc.Scroll.Y, before[30].Top);
 }
@@ -682,7 +682,7 @@ TEST_F(ArrangeBuiltPagesTest, TwoPagesSideBySideAtTheFittedZoom) {
     Doc.SetZoomMode(kZoomTwoPages);
     EXPECT_EQ(Doc.Zoom, 100);
     EXPECT_EQ(Doc.PagesPerRow, 2);
-    EXPECT_EQ(Doc.RowTops.size(), 21u);  // the title page alone, then 19 pairs, then page 39
+    EXPECT_EQ(Doc.Arrangement.RowTops.size(), 21u);  // the title page alone, then 19 pairs, then page 39
     for (int32_t i = 1; i < 39; i += 2) {
         EXPECT_EQ(Doc.PageViewRect(i).Top, Doc.PageViewRect(i + 1).Top) << i;
         EXPECT_LT(Doc.PageViewRect(i).Right, Doc.PageViewRect(i + 1).Left) << i;

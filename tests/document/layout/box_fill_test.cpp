@@ -348,7 +348,7 @@ TEST_F(BoxFillTest, ARangeEndingInsideAParagraphEndsItsLineThereAndTheRestFollow
     MakeDocRange(0, 9, 0, par.Length, range);
     ASSERT_EQ(box.LayOut(range), kLayoutAll);
     EXPECT_EQ(box.LineAt(1)->First, 9);
-    EXPECT_EQ(Doc.CutPar, nullptr);
+    EXPECT_EQ(Doc.LineLayout.CutPar, nullptr);
 
     // Laid out whole again, the paragraph breaks where its text does.
     Page->Release();

@@ -9,6 +9,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/typing.h"
+#include "editing/caret_moves.h"
 #include "editing/selection_commands.h"
 #include "foundation/memory.h"
 #include "foundation/settings.h"
@@ -253,7 +254,7 @@ TEST_F(CaretViewTest, TheStartOfTheTextShowsTheTopOfItsPageAtEachZoom) {
             Doc.SetZoom(zoom);
             Doc.PlaceCaretAt(150, 0, 0, kLineEarlier);
             ASSERT_GT(Doc.Scroll.Y, 0);
-            Doc.MoveCaret(TCaretUnit::Story, false, false);
+            MoveCaret(Doc, TCaretUnit::Story, false, false);
             EXPECT_EQ(Doc.Caret.Par, 0);
             EXPECT_EQ(Doc.Scroll.Y, 0);
         }

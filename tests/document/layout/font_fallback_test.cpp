@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "document/layout/font_fallback.h"
 #include "document/paragraph.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
@@ -38,17 +39,17 @@ protected:
 };
 
 TEST_F(FontFallbackTest, TheGivenFontComesFirstThenAnInstalledFontThatCoversTheCharacter) {
-    EXPECT_EQ(Doc.FontForChar(u'A', Liberation, false), Liberation);
-    EXPECT_EQ(Doc.FontForChar(u'A', Liberation, true), Liberation);
+    EXPECT_EQ(FontForChar(Doc, u'A', Liberation, false), Liberation);
+    EXPECT_EQ(FontForChar(Doc, u'A', Liberation, true), Liberation);
     for (const bool search : {false, true}) {
         SCOPED_TRACE(search);
-        TRegFont* f = Doc.FontForChar(kArmenian, Liberation, search);
+        TRegFont* f = FontForChar(Doc, kArmenian, Liberation, search);
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->Covers(kArmenian));
         // Asked again, the same answer.
-        EXPECT_EQ(Doc.FontForChar(kArmenian, Liberation, search), f);
-        EXPECT_EQ(Doc.FontForChar(kPrivateUse, Liberation, search), nullptr);
-        EXPECT_EQ(Doc.FontForChar(kArmenian, nullptr, search), f);
+        EXPECT_EQ(FontForChar(Doc, kArmenian, Liberation, search), f);
+        EXPECT_EQ(FontForChar(Doc, kPrivateUse, Liberation, search), nullptr);
+        EXPECT_EQ(FontForChar(Doc, kArmenian, nullptr, search), f);
     }
 }
 
@@ -57,27 +58,27 @@ TEST_F(FontFallbackTest, SearchingTriesTheDocumentsFontsThenTheFavourites) {
     ASSERT_NE(mono, nullptr);
     // Without the search the registered fonts go in name order, where DejaVu
     // Sans, which covers the character, comes before both.
-    TRegFont* system = Doc.FontForChar(kArmenian, Liberation, false);
+    TRegFont* system = FontForChar(Doc, kArmenian, Liberation, false);
     ASSERT_NE(system, DejaVuSerif);
     ASSERT_NE(system, mono);
 
     GeneralOptions.FavFonts = {u"Liberation Serif", u"DejaVu Sans Mono"};
-    EXPECT_EQ(Doc.FontForChar(kArmenian, Liberation, true), mono);
+    EXPECT_EQ(FontForChar(Doc, kArmenian, Liberation, true), mono);
 
     // A font that the document names comes before the favourites.
     TPar& par = *Doc.Par(0);
     par.AppendCode(kCharFont, int32_t(DejaVuSerif->Handle));
     par.AppendText(u"y");
     Doc.AddPar(kStoryMain)->AppendCode(kCharFont, int32_t(Liberation->Handle));
-    EXPECT_EQ(Doc.FontForChar(kArmenian, Liberation, true), DejaVuSerif);
-    EXPECT_EQ(Doc.FontForChar(kArmenian, Liberation, false), system);
+    EXPECT_EQ(FontForChar(Doc, kArmenian, Liberation, true), DejaVuSerif);
+    EXPECT_EQ(FontForChar(Doc, kArmenian, Liberation, false), system);
 }
 
 TEST_F(FontFallbackTest, AnswersFollowAChangeOfTheInstalledFonts) {
-    TRegFont* before = Doc.FontForChar(kArmenian, Liberation, false);
+    TRegFont* before = FontForChar(Doc, kArmenian, Liberation, false);
     FontManager().FontsChanged();
     EXPECT_FALSE(before->CoverageKnown);
-    EXPECT_EQ(Doc.FontForChar(kArmenian, Liberation, false), before);
+    EXPECT_EQ(FontForChar(Doc, kArmenian, Liberation, false), before);
     EXPECT_TRUE(before->CoverageKnown);
 }
 

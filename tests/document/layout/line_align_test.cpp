@@ -202,9 +202,9 @@ TEST_F(LineAlignTest, ALineCarryingAListLabelIsAtLeastAsTallAsTheLabel) {
     EXPECT_EQ(line.TextAscent, 16 * 30);
     // While measuring the line keeps its own heights.
     line.Ascent = line.TextAscent = 16 * 12;
-    Doc.MeasuringLines = 1;
+    Doc.LineLayout.MeasuringLines = 1;
     line.Align(nullptr);
-    Doc.MeasuringLines = 0;
+    Doc.LineLayout.MeasuringLines = 0;
     EXPECT_EQ(line.Ascent, 16 * 12);
 }
 

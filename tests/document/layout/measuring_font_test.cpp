@@ -63,48 +63,50 @@ TEST(MeasuringFontTest, TheFlagsChooseHeightSmallCapsScriptAndKerning) {
     const int32_t full = MeasuringFontHeight(f[kCharSize], dpi, true);
 
     doc.SelectMeasuringFont(f, TDoc::kMeasureLayoutHeight);
-    ASSERT_NE(doc.MeasuringFont, nullptr);
-    EXPECT_EQ(doc.MeasuringFont->Height(), full);
-    EXPECT_EQ(doc.MeasuringAscent, doc.MeasuringFont->Ascent());
-    EXPECT_EQ(doc.MeasuringDescent, doc.MeasuringFont->Descent);
-    EXPECT_GT(doc.MeasuringAscent, 0);
-    EXPECT_GT(doc.MeasuringDescent, 0);
-    EXPECT_EQ(doc.MeasuringScriptFont, nullptr);
-    EXPECT_EQ(doc.MeasuringKerning, nullptr);
-    EXPECT_EQ(FontManager().CurrentFont(), doc.MeasuringFont);
-    const int32_t fullWidth = doc.MeasuringFont->CharWidth(u'x');
+    ASSERT_NE(doc.LineLayout.MeasuringFont, nullptr);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont->Height(), full);
+    EXPECT_EQ(doc.LineLayout.MeasuringAscent, doc.LineLayout.MeasuringFont->Ascent());
+    EXPECT_EQ(doc.LineLayout.MeasuringDescent, doc.LineLayout.MeasuringFont->Descent);
+    EXPECT_GT(doc.LineLayout.MeasuringAscent, 0);
+    EXPECT_GT(doc.LineLayout.MeasuringDescent, 0);
+    EXPECT_EQ(doc.LineLayout.MeasuringScriptFont, nullptr);
+    EXPECT_EQ(doc.LineLayout.MeasuringKerning, nullptr);
+    EXPECT_EQ(FontManager().CurrentFont(), doc.LineLayout.MeasuringFont);
+    const int32_t fullWidth = doc.LineLayout.MeasuringFont->CharWidth(u'x');
 
     doc.SelectMeasuringFont(f, 0);
-    EXPECT_EQ(doc.MeasuringFont->Height(), MeasuringFontHeight(f[kCharSize], dpi, false));
+    EXPECT_EQ(doc.LineLayout.MeasuringFont->Height(), MeasuringFontHeight(f[kCharSize], dpi, false));
 
     // Small capitals are measured at 80 % only when the flag asks for it.
     f[kCharSmallCaps] = 1;
     doc.SelectMeasuringFont(f, TDoc::kMeasureLayoutHeight);
-    EXPECT_EQ(doc.MeasuringFont->Height(), full);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont->Height(), full);
     doc.SelectMeasuringFont(f, TDoc::kMeasureLayoutHeight | TDoc::kMeasureSmallCaps);
-    EXPECT_EQ(doc.MeasuringFont->Height(), MeasuringFontHeight(MulDiv(f[kCharSize], 80, 100), dpi, true));
-    EXPECT_NEAR(doc.MeasuringFont->CharWidth(u'x'), fullWidth * 8 / 10, 1);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont->Height(), MeasuringFontHeight(MulDiv(f[kCharSize], 80, 100), dpi, true));
+    EXPECT_NEAR(doc.LineLayout.MeasuringFont->CharWidth(u'x'), fullWidth * 8 / 10, 1);
 
     // The script font: only with the flag and a superscript or subscript.
     const uint32_t scriptFlags = TDoc::kMeasureLayoutHeight | TDoc::kMeasureScriptFont;
     f[kCharSmallCaps] = 0;
     doc.SelectMeasuringFont(f, scriptFlags);
-    EXPECT_EQ(doc.MeasuringScriptFont, nullptr);
+    EXPECT_EQ(doc.LineLayout.MeasuringScriptFont, nullptr);
     for (const int32_t script : {1, 2}) {
         f[kCharVerticalScript] = script;
         doc.SelectMeasuringFont(f, TDoc::kMeasureLayoutHeight);
-        EXPECT_EQ(doc.MeasuringScriptFont, nullptr);
+        EXPECT_EQ(doc.LineLayout.MeasuringScriptFont, nullptr);
         doc.SelectMeasuringFont(f, scriptFlags);
-        ASSERT_NE(doc.MeasuringScriptFont, nullptr);
-        EXPECT_EQ(doc.MeasuringScriptFont->Height(), MeasuringFontHeight(MulDiv(f[kCharSize], 65, 100), dpi, true));
-        EXPECT_EQ(doc.MeasuringFont->Height(), full);
+        ASSERT_NE(doc.LineLayout.MeasuringScriptFont, nullptr);
+        EXPECT_EQ(doc.LineLayout.MeasuringScriptFont->Height(),
+                  MeasuringFontHeight(MulDiv(f[kCharSize], 65, 100), dpi, true));
+        EXPECT_EQ(doc.LineLayout.MeasuringFont->Height(), full);
         // The main font stays the font manager's current one.
-        EXPECT_EQ(FontManager().CurrentFont(), doc.MeasuringFont);
+        EXPECT_EQ(FontManager().CurrentFont(), doc.LineLayout.MeasuringFont);
     }
     f[kCharSmallCaps] = 1;
     doc.SelectMeasuringFont(f, scriptFlags | TDoc::kMeasureSmallCaps);
-    ASSERT_NE(doc.MeasuringScriptFont, nullptr);
-    EXPECT_EQ(doc.MeasuringScriptFont->Height(), MeasuringFontHeight(MulDiv(f[kCharSize], 52, 100), dpi, true));
+    ASSERT_NE(doc.LineLayout.MeasuringScriptFont, nullptr);
+    EXPECT_EQ(doc.LineLayout.MeasuringScriptFont->Height(),
+              MeasuringFontHeight(MulDiv(f[kCharSize], 52, 100), dpi, true));
 }
 
 TEST(MeasuringFontTest, KerningPairsAreLoadedFromTheThresholdOn) {
@@ -123,9 +125,9 @@ TEST(MeasuringFontTest, KerningPairsAreLoadedFromTheThresholdOn) {
         SCOPED_TRACE(testing::Message() << c.Flags << " threshold " << c.Threshold);
         f[kCharKerning] = c.Threshold;
         doc.SelectMeasuringFont(f, c.Flags | TDoc::kMeasureLayoutHeight);
-        EXPECT_EQ(doc.MeasuringKerning != nullptr, c.Loaded);
-        if (doc.MeasuringKerning) {
-            EXPECT_EQ(doc.MeasuringKerning->Format[kCharSize], doc.MeasuringFont->Height());
+        EXPECT_EQ(doc.LineLayout.MeasuringKerning != nullptr, c.Loaded);
+        if (doc.LineLayout.MeasuringKerning) {
+            EXPECT_EQ(doc.LineLayout.MeasuringKerning->Format[kCharSize], doc.LineLayout.MeasuringFont->Height());
         }
     }
 }
@@ -135,29 +137,29 @@ TEST(MeasuringFontTest, RepeatedAndAlternatingSelectionsGiveTheSameLiveFonts) {
     TCharFormat plain = LayoutFormat(24), bold = plain;
     bold[kCharBold] = 1;
     doc.SelectMeasuringFont(plain, TDoc::kMeasureLayoutHeight);
-    TSharedFont* plainFont = doc.MeasuringFont;
+    TSharedFont* plainFont = doc.LineLayout.MeasuringFont;
     doc.SelectMeasuringFont(bold, TDoc::kMeasureLayoutHeight);
-    TSharedFont* boldFont = doc.MeasuringFont;
+    TSharedFont* boldFont = doc.LineLayout.MeasuringFont;
     EXPECT_NE(plainFont, boldFont);
     // Painting selects a font of its own in between.
     FontManager().SelectFont(plain, -12);
     doc.SelectMeasuringFont(plain, TDoc::kMeasureLayoutHeight);
-    EXPECT_EQ(doc.MeasuringFont, plainFont);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont, plainFont);
     EXPECT_EQ(FontManager().CurrentFont(), plainFont);
     // Attributes that no measuring font depends on share the entry.
     TCharFormat coloured = plain;
     coloured[kCharColor] = 0xFF;
     coloured[kCharUnderline] = 1;
     doc.SelectMeasuringFont(coloured, TDoc::kMeasureLayoutHeight);
-    EXPECT_EQ(doc.MeasuringFont, plainFont);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont, plainFont);
 
     // After the fonts changed, the measuring font is one the manager holds.
     FontManager().FontsChanged();
     doc.SelectMeasuringFont(bold, TDoc::kMeasureLayoutHeight);
     bool held = false;
-    for (const auto& shared : FontManager().SharedFonts()) held = held || shared.get() == doc.MeasuringFont;
+    for (const auto& shared : FontManager().SharedFonts()) held = held || shared.get() == doc.LineLayout.MeasuringFont;
     EXPECT_TRUE(held);
-    EXPECT_EQ(doc.MeasuringFont->Format[kCharBold], 1);
+    EXPECT_EQ(doc.LineLayout.MeasuringFont->Format[kCharBold], 1);
 }
 
 TEST(MeasuringFontTest, LoadingAStoredFormatConvertsSizeAndThresholdToWholeUnits) {
@@ -215,11 +217,11 @@ TEST(MeasuringFontTest, TheExtremeSizesGiveUsableFonts) {
     for (const int32_t halfPoints : {0, 1, kLargestSize}) {
         SCOPED_TRACE(halfPoints);
         doc.SelectMeasuringFont(LayoutFormat(halfPoints), TDoc::kMeasureLayoutHeight | TDoc::kMeasureScriptFont);
-        ASSERT_NE(doc.MeasuringFont, nullptr);
-        EXPECT_LE(doc.MeasuringFont->Height(), -3);
-        EXPECT_GT(doc.MeasuringAscent + doc.MeasuringDescent, 0);
-        EXPECT_GT(doc.MeasuringFont->Metrics.tmHeight, 0);
-        EXPECT_GT(doc.MeasuringFont->CharWidth(u'M'), 0);
+        ASSERT_NE(doc.LineLayout.MeasuringFont, nullptr);
+        EXPECT_LE(doc.LineLayout.MeasuringFont->Height(), -3);
+        EXPECT_GT(doc.LineLayout.MeasuringAscent + doc.LineLayout.MeasuringDescent, 0);
+        EXPECT_GT(doc.LineLayout.MeasuringFont->Metrics.tmHeight, 0);
+        EXPECT_GT(doc.LineLayout.MeasuringFont->CharWidth(u'M'), 0);
     }
 }
 

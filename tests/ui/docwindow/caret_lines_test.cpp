@@ -13,6 +13,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/caret_moves.h"
 #include "platform/user/user_defs.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 #include "ui/docwindow/doc_form_keys.h"
@@ -52,21 +53,21 @@ TEST_F(TCaretLines, TheGoalColumnSurvivesAShortLineAndLeftResetsIt) {
     // Well right of "ab".
     doc.PlaceCaretAtPos(TDocPos{0, last.First + 12, 0, 0}, kCaretCollapse);
     const int32_t goal = CaretX();
-    doc.MoveCaret(TCaretUnit::Line, true, false);
+    MoveCaret(doc, TCaretUnit::Line, true, false);
     EXPECT_EQ(doc.Caret.Par, 1);
     EXPECT_EQ(doc.Caret.Offset, 2);  // the end of the short line
-    doc.MoveCaret(TCaretUnit::Line, true, false);
+    MoveCaret(doc, TCaretUnit::Line, true, false);
     EXPECT_EQ(doc.Caret.Par, 2);
     EXPECT_EQ(doc.Caret.Line, 0);
     EXPECT_LT(std::abs(CaretX() - goal), 12);
-    doc.MoveCaret(TCaretUnit::Line, false, false);
-    doc.MoveCaret(TCaretUnit::Line, false, false);
+    MoveCaret(doc, TCaretUnit::Line, false, false);
+    MoveCaret(doc, TCaretUnit::Line, false, false);
     EXPECT_EQ(doc.Caret.Par, 0);
     EXPECT_EQ(doc.Caret.Offset, last.First + 12);
     // Left takes a new goal from where it leaves the caret.
-    doc.MoveCaret(TCaretUnit::Line, true, false);
-    doc.MoveCaret(TCaretUnit::Char, false, false);
-    doc.MoveCaret(TCaretUnit::Line, true, false);
+    MoveCaret(doc, TCaretUnit::Line, true, false);
+    MoveCaret(doc, TCaretUnit::Char, false, false);
+    MoveCaret(doc, TCaretUnit::Line, true, false);
     EXPECT_EQ(doc.Caret.Par, 2);
     EXPECT_LT(CaretX(), goal / 2);
 }
@@ -75,17 +76,17 @@ TEST_F(TCaretLines, UpAndDownWalkTheWrappedLinesOfAParagraph) {
     TPar& p = *doc.Par(0);
     doc.PlaceCaretAtPos(TDocPos{0, 3, 0, 0}, kCaretCollapse);
     for (int32_t line = 1; line < p.LineCount(); ++line) {
-        doc.MoveCaret(TCaretUnit::Line, true, false);
+        MoveCaret(doc, TCaretUnit::Line, true, false);
         EXPECT_EQ(doc.Caret.Par, 0);
         EXPECT_EQ(&LineOfCaret(), p.LineAt(line)) << line;
     }
     // Up from the first line of a paragraph: the last line of the one before.
     doc.PlaceCaretAtPos(TDocPos{2, 1, 0, 0}, kCaretCollapse);
-    doc.MoveCaret(TCaretUnit::Line, false, false);
+    MoveCaret(doc, TCaretUnit::Line, false, false);
     EXPECT_TRUE(SameDocPos(doc.Caret, TDocPos{1, 1, 0, 0})) << doc.Caret.Par << "," << doc.Caret.Offset;
     // Up from the story's first line stays.
     doc.PlaceCaretAtPos(TDocPos{0, 2, 0, 0}, kCaretCollapse);
-    doc.MoveCaret(TCaretUnit::Line, false, false);
+    MoveCaret(doc, TCaretUnit::Line, false, false);
     EXPECT_EQ(doc.Caret.Offset, 2);
 }
 
@@ -98,14 +99,14 @@ TEST_F(TCaretLines, EndAndHomeStayOnTheirWrappedLine) {
         doc.PlaceCaretAtPosNextLine(TDocPos{0, line.First, 0, 0}, kCaretCollapse);
         ASSERT_EQ(doc.Caret.Line, k);
         const int32_t top = doc.CaretPoint.Y;
-        doc.MoveCaret(TCaretUnit::LineEdge, true, false);
+        MoveCaret(doc, TCaretUnit::LineEdge, true, false);
         const bool last = k == p.LineCount() - 1;
         EXPECT_EQ(doc.Caret.Offset, line.First + line.Count - (last ? 1 : 0)) << k;
         EXPECT_EQ(doc.Caret.Line, k);
         EXPECT_EQ(&LineOfCaret(), &line) << k;
         EXPECT_EQ(doc.CaretPoint.Y, top) << k;
         EXPECT_GT(doc.CaretPoint.X, line.DeviceX(0)) << k;
-        doc.MoveCaret(TCaretUnit::LineEdge, false, false);
+        MoveCaret(doc, TCaretUnit::LineEdge, false, false);
         EXPECT_EQ(doc.Caret.Offset, line.First) << k;
         EXPECT_EQ(doc.CaretPoint.Y, top) << k;
     }
@@ -130,7 +131,7 @@ struct TLaidOut : ::testing::Test {
     void TearDown() override { doc.Form = nullptr; }
     void Key(uint16_t key) { DocNavigationKey(doc, keys, key, 0); }
     // Up or Down, plain or extending.
-    void Vertical(bool down, bool extend) { doc.MoveCaret(TCaretUnit::Line, down, extend); }
+    void Vertical(bool down, bool extend) { MoveCaret(doc, TCaretUnit::Line, down, extend); }
     std::u16string Text(int32_t par) {
         TPar& p = *doc.Par(par);
         const TPlainText plain(p);

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/layout/doc_form.h"
 #include "document/selection.h"
+#include "editing/typing.h"
 #include "tests/formats/rtf/rtf_read_util.h"
 
 namespace vlx {
@@ -27,7 +28,7 @@ struct TComposition : ::testing::Test {
         TDocRange range{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
         return doc.TextBetween(range, 0);
     }
-    void Compose(std::u16string s, bool commit = false) { doc.SetCompositionText(&s, commit); }
+    void Compose(std::u16string s, bool commit = false) { SetCompositionText(doc, &s, commit); }
 };
 
 TEST_F(TComposition, StringsReplaceEachOtherAndTheResultUndoesInOneStep) {
@@ -35,9 +36,9 @@ TEST_F(TComposition, StringsReplaceEachOtherAndTheResultUndoesInOneStep) {
     EXPECT_EQ(Text(), u"one ktwo");
     Compose(u"\u304B");
     EXPECT_EQ(Text(), u"one \u304Btwo");
-    EXPECT_TRUE(doc.Composing());
+    EXPECT_TRUE(Composing(doc));
     Compose(u"\u304B\u306A", true);
-    EXPECT_FALSE(doc.Composing());
+    EXPECT_FALSE(Composing(doc));
     EXPECT_EQ(Text(), u"one \u304B\u306Atwo");
     EXPECT_EQ(doc.Caret.Offset, 6);
     doc.Undo();
@@ -50,8 +51,8 @@ TEST_F(TComposition, ACancelLeavesTheTextAsItWasEvenOverASelection) {
     EXPECT_EQ(Text(), u"x two");
     Compose(u"xy");
     EXPECT_EQ(Text(), u"xy two");
-    doc.CancelComposition();
-    EXPECT_FALSE(doc.Composing());
+    CancelComposition(doc);
+    EXPECT_FALSE(Composing(doc));
     EXPECT_EQ(Text(), u"one two");
     // Over a selection, the result and the deletion undo together.
     doc.SelectRange(0, 0, 0, 3, 0);
@@ -63,8 +64,8 @@ TEST_F(TComposition, ACancelLeavesTheTextAsItWasEvenOverASelection) {
 }
 
 TEST_F(TComposition, NoCompositionOpenAndHugeStringsAreHarmless) {
-    doc.SetCompositionText(nullptr, false);
-    doc.CancelComposition();
+    SetCompositionText(doc, nullptr, false);
+    CancelComposition(doc);
     Compose(u"", true);
     EXPECT_EQ(Text(), u"one two");
     EXPECT_EQ(doc.Operations.Count, 0);
@@ -72,7 +73,7 @@ TEST_F(TComposition, NoCompositionOpenAndHugeStringsAreHarmless) {
     Compose(big);
     Compose(big.substr(0, 9000));
     EXPECT_EQ(doc.ParLength(0), 8 + 9000);
-    doc.CancelComposition();
+    CancelComposition(doc);
     EXPECT_EQ(Text(), u"one two");
 }
 

@@ -15,6 +15,7 @@
 #include "document/layout/shape.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "editing/typing.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"
 #include "platform/kernel/clock.h"
@@ -339,7 +340,7 @@ TEST_F(TImeFixture, CompositionShowsReplacesCommitsAndCancels) {
     EXPECT_EQ(Text(), u"a\u306B\u307Bb");
     platform::headless::CommitComposition(u"\u65E5\u672C");
     EXPECT_EQ(Text(), u"a\u65E5\u672Cb");
-    EXPECT_FALSE(doc.Composing());
+    EXPECT_FALSE(Composing(doc));
     doc.Undo();
     EXPECT_EQ(Text(), u"ab");
     platform::headless::Compose(u"xyz", 3);
@@ -348,7 +349,7 @@ TEST_F(TImeFixture, CompositionShowsReplacesCommitsAndCancels) {
     EXPECT_EQ(Text(), u"ab");
     // The document cancels an open composition through the input method.
     platform::headless::Compose(u"q", 1);
-    doc.CancelComposition();
+    CancelComposition(doc);
     EXPECT_EQ(Text(), u"ab");
     HIMC context = ImmGetContext(Window);
     EXPECT_EQ(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);

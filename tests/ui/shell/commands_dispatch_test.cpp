@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/field.h"
 #include "document/layout/doc_form.h"
 #include "document/paragraph.h"
-#include "document/ui_commands.h"
 #include "editing/bookmarks.h"
 #include "editing/section_operations.h"
 #include "editing/typing.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/selection_formats.h"
-#include "document/ui_commands.h"
 #include "foundation/config_manager.h"
 #include "foundation/settings.h"
 #include "foundation/value_scope.h"

@@ -14,6 +14,7 @@
 
 #include "document/command_entry.h"
 #include "document/document.h"
+#include "document/field_update.h"
 #include "document/layout/box.h"
 #include "document/operations.h"
 #include "foundation/command_line.h"
@@ -212,10 +213,10 @@ TEST_F(MainWindowTimersTest, PageCountsInFootersFollowThePagesAfterFiveSecondsOf
     hl::AdvanceTime(1000);
     EXPECT_TRUE(doc->PaginationComplete);
     EXPECT_EQ(doc->PageCount(), 41);
-    EXPECT_EQ(doc->CachedPageCount, 0);
+    EXPECT_EQ(doc->FieldUpdate.CachedPageCount, 0);
     const int32_t repaints = doc->ViewRequests.WholeRepaints;
     hl::AdvanceTime(4200);
-    EXPECT_EQ(doc->CachedPageCount, 41);
+    EXPECT_EQ(doc->FieldUpdate.CachedPageCount, 41);
     EXPECT_GT(doc->ViewRequests.WholeRepaints, repaints);
     EXPECT_EQ(FooterOfPage(*doc, 0), "Page 1 of 41\r\n");
     // Nothing changed since: no more rebuilds while the rest goes on.
@@ -237,9 +238,9 @@ TEST_F(MainWindowTimersTest, PageCountsOfALongDocumentWaitForThirtySecondsOfRest
     hl::AdvanceTime(20000);
     ASSERT_TRUE(doc->PaginationComplete);
     ASSERT_EQ(doc->PageCount(), 1000);
-    EXPECT_EQ(doc->CachedPageCount, 0);
+    EXPECT_EQ(doc->FieldUpdate.CachedPageCount, 0);
     hl::AdvanceTime(10500);
-    EXPECT_EQ(doc->CachedPageCount, 1000);
+    EXPECT_EQ(doc->FieldUpdate.CachedPageCount, 1000);
     EXPECT_EQ(FooterOfPage(*doc, 0), "1000\r\n");
 }
 

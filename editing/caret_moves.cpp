@@ -8,6 +8,8 @@
 // yet has a line for each run of text between hard breaks (line, column and
 // page breaks).
 
+#include "editing/caret_moves.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "document/paragraph.h"
 #include "document/selection.h"
 #include "document/text_support.h"
+#include "editing/editing_state.h"
 #include "foundation/char_classes.h"
 
 namespace vlx {
@@ -289,100 +292,102 @@ bool VisualLineTarget(TDoc& doc, bool forward, int32_t goal, TDocPos& target) {
 
 }  // namespace
 
-TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const {
-    CheckPos(Caret);
-    const TDocPos caret = MakePos(Caret.Par, Caret.Offset);
-    const TDocRange nav = NavigationRange();
-    const int32_t length = Par(caret.Par)->Length;
+TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool extend) {
+    doc.CheckPos(doc.Caret);
+    const TDocPos caret = MakePos(doc.Caret.Par, doc.Caret.Offset);
+    const TDocRange nav = doc.NavigationRange();
+    const int32_t length = doc.Par(caret.Par)->Length;
     const bool firstPar = caret.Par <= nav.Start.Par;
     const bool lastPar = caret.Par >= nav.End.Par;
 
     switch (unit) {
         case TCaretUnit::Char: {
-            if (!extend && HasSelection())
-                return forward ? Selection->GetRange(Selection->Count() - 1)->End : Selection->GetRange(0)->Start;
+            if (!extend && doc.HasSelection())
+                return forward ? doc.Selection->GetRange(doc.Selection->Count() - 1)->End
+                               : doc.Selection->GetRange(0)->Start;
             if (!forward) {
                 if (caret.Offset > 0) return MakePos(caret.Par, caret.Offset - 1);
                 if (firstPar) return caret;
-                const int32_t p = PrevShownPar(*this, caret.Par, nav.Start.Par);
-                return MakePos(p, std::max(Par(p)->Length - 1, 0));
+                const int32_t p = PrevShownPar(doc, caret.Par, nav.Start.Par);
+                return MakePos(p, std::max(doc.Par(p)->Length - 1, 0));
             }
             if (caret.Offset + (extend ? 0 : 1) < length) return MakePos(caret.Par, caret.Offset + 1);
             if (lastPar) return caret;
-            return MakePos(NextShownPar(*this, caret.Par, nav.End.Par), extend ? 1 : 0);
+            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), extend ? 1 : 0);
         }
         case TCaretUnit::Word: {
-            if (!forward) return PrevWordStart(caret);
-            TDocPos next = NextWordStart(caret);
+            if (!forward) return doc.PrevWordStart(caret);
+            TDocPos next = doc.NextWordStart(caret);
             if (extend && next.Offset == 0 && next.Par == caret.Par + 1 && caret.Offset >= length) next.Offset = 1;
             return next;
         }
         case TCaretUnit::Sentence: {
-            const TDocRange s = SentenceAt(caret);
+            const TDocRange s = doc.SentenceAt(caret);
             if (!forward) {
                 if (PosBefore(s.Start, caret)) return s.Start;
                 // The sentence before: the one around the nearest word
                 // before the caret.
                 TDocPos p = caret;
                 for (;;) {
-                    const TDocPos prev = PrevWordStart(p);
+                    const TDocPos prev = doc.PrevWordStart(p);
                     if (!PosBefore(prev, p)) break;
                     p = prev;
-                    if (WordAt(p).Length > 0) break;
+                    if (doc.WordAt(p).Length > 0) break;
                 }
                 if (SameDocPos(p, caret)) return caret;
-                const TDocRange before = SentenceAt(p);
+                const TDocRange before = doc.SentenceAt(p);
                 return PosBefore(before.Start, caret) ? before.Start : p;
             }
             // The start of the next sentence: after the white space that
             // follows this one, else the next paragraph.
-            const TParText t(*Par(caret.Par));
+            const TParText t(*doc.Par(caret.Par));
             int32_t i = s.End.Par == caret.Par ? s.End.Offset : length - 1;
             while (i < length - 1 && WhiteSet().Contains(t.At(i))) ++i;
             if (i > caret.Offset && i < length - 1) return MakePos(caret.Par, i);
             if (lastPar) return MakePos(caret.Par, std::max(length - 1, 0));
-            return MakePos(NextShownPar(*this, caret.Par, nav.End.Par), 0);
+            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), 0);
         }
         case TCaretUnit::Paragraph: {
             if (!forward) {
                 if (firstPar && caret.Offset == 0) return caret;
                 TDocPos target = caret.Offset > 0 ? MakePos(caret.Par, 0)
-                                                  : MakePos(PrevShownPar(*this, caret.Par, nav.Start.Par), 0);
-                if (extend && HasSelection() && PosAfter(target, Anchor) && target.Par > nav.Start.Par) {
-                    const int32_t p = PrevShownPar(*this, target.Par, nav.Start.Par);
-                    target = MakePos(p, Par(p)->Length);
+                                                  : MakePos(PrevShownPar(doc, caret.Par, nav.Start.Par), 0);
+                if (extend && doc.HasSelection() && PosAfter(target, doc.Anchor) && target.Par > nav.Start.Par) {
+                    const int32_t p = PrevShownPar(doc, target.Par, nav.Start.Par);
+                    target = MakePos(p, doc.Par(p)->Length);
                 }
                 return target;
             }
             if (lastPar) return MakePos(caret.Par, extend ? length : std::max(length - 1, 0));
-            return MakePos(NextShownPar(*this, caret.Par, nav.End.Par), 0);
+            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), 0);
         }
         case TCaretUnit::Line: {
-            TPar& here = *Par(caret.Par);
+            TPar& here = *doc.Par(caret.Par);
             if (LaidOut(here)) {
-                const int32_t line = CaretLineIndex(here, Caret);
+                const int32_t line = CaretLineIndex(here, doc.Caret);
                 TLine& from = *here.LineAt(line);
-                const int32_t goal = CaretGoalX != kNoCaretGoal && SameDocPos(CaretGoalPos, Caret)
-                                             ? CaretGoalX
-                                             : from.CharX(caret.Offset - from.First) + LineLeft(*this, from);
+                const int32_t goal = EditingState(doc).CaretGoalX != kNoCaretGoal &&
+                                                     SameDocPos(EditingState(doc).CaretGoalPos, doc.Caret)
+                                             ? EditingState(doc).CaretGoalX
+                                             : from.CharX(caret.Offset - from.First) + LineLeft(doc, from);
                 int32_t par = caret.Par;
                 int32_t target = line + (forward ? 1 : -1);
                 if (target < 0 || target >= here.LineCount()) {
                     if (forward ? lastPar : firstPar) {
                         if (!extend) return caret;
-                        return forward ? MakePos(nav.End.Par, Par(nav.End.Par)->Length) : nav.Start;
+                        return forward ? MakePos(nav.End.Par, doc.Par(nav.End.Par)->Length) : nav.Start;
                     }
-                    par = forward ? NextShownPar(*this, caret.Par, nav.End.Par)
-                                  : PrevShownPar(*this, caret.Par, nav.Start.Par);
-                    TPar& next = *Par(par);
+                    par = forward ? NextShownPar(doc, caret.Par, nav.End.Par)
+                                  : PrevShownPar(doc, caret.Par, nav.Start.Par);
+                    TPar& next = *doc.Par(par);
                     if (!LaidOut(next)) return MakePos(par, forward ? 0 : std::max(next.Length - 1, 0));
                     target = forward ? 0 : next.LineCount() - 1;
                 }
-                TPar& p = *Par(par);
+                TPar& p = *doc.Par(par);
                 // Extending, the goal keeps its place in the caret's box
                 // (text order passes from column to column).
                 TLine& to = *p.LineAt(target);
-                const int32_t left = LineLeft(*this, extend ? from : to);
+                const int32_t left = LineLeft(doc, extend ? from : to);
                 TDocPos pos = MakePos(par, NearestOffset(to, goal - left, extend, target == p.LineCount() - 1));
                 pos.Line = target;
                 return pos;
@@ -397,18 +402,17 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
                     if (!extend) return caret;
                     return forward ? nav.End : nav.Start;
                 }
-                par = forward ? NextShownPar(*this, caret.Par, nav.End.Par)
-                              : PrevShownPar(*this, caret.Par, nav.Start.Par);
-                starts = HardLineStarts(*Par(par));
+                par = forward ? NextShownPar(doc, caret.Par, nav.End.Par) : PrevShownPar(doc, caret.Par, nav.Start.Par);
+                starts = HardLineStarts(*doc.Par(par));
                 target = forward ? 0 : int32_t(starts.size()) - 1;
             }
-            const int32_t end = HardLineEnd(starts, target, Par(par)->Length);
+            const int32_t end = HardLineEnd(starts, target, doc.Par(par)->Length);
             return MakePos(par, std::min(starts[size_t(target)] + column, end));
         }
         case TCaretUnit::LineEdge: {
-            TPar& here = *Par(caret.Par);
+            TPar& here = *doc.Par(caret.Par);
             if (LaidOut(here)) {
-                const int32_t index = CaretLineIndex(here, Caret);
+                const int32_t index = CaretLineIndex(here, doc.Caret);
                 const TLine& line = *here.LineAt(index);
                 TDocPos pos = MakePos(caret.Par, line.First);
                 if (forward) {
@@ -425,12 +429,12 @@ TDocPos TDoc::CaretMoveTarget(TCaretUnit unit, bool forward, bool extend) const 
         }
         case TCaretUnit::Story:
             if (!forward) return nav.Start;
-            return extend ? nav.End : MakePos(nav.End.Par, std::max(Par(nav.End.Par)->Length - 1, 0));
+            return extend ? nav.End : MakePos(nav.End.Par, std::max(doc.Par(nav.End.Par)->Length - 1, 0));
     }
     return caret;
 }
 
-void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
+void MoveCaret(TDoc& doc, TCaretUnit unit, bool forward, bool extend) {
     int32_t key = 0;
     switch (unit) {
         case TCaretUnit::Char:
@@ -443,33 +447,36 @@ void TDoc::MoveCaret(TCaretUnit unit, bool forward, bool extend) {
     }
     // The goal column is taken by the first of a run of line moves.
     if (unit == TCaretUnit::Line) {
-        TPar& here = *Par(std::clamp(Caret.Par, 0, Pars.Count - 1));
-        if ((CaretGoalX == kNoCaretGoal || !SameDocPos(CaretGoalPos, Caret)) && LaidOut(here) &&
-            here.Length > Caret.Offset) {
-            CaretGoalX = LineX(here, Caret) + LineLeft(*this, *here.LineAt(CaretLineIndex(here, Caret)));
+        TPar& here = *doc.Par(std::clamp(doc.Caret.Par, 0, doc.Pars.Count - 1));
+        if ((EditingState(doc).CaretGoalX == kNoCaretGoal || !SameDocPos(EditingState(doc).CaretGoalPos, doc.Caret)) &&
+            LaidOut(here) && here.Length > doc.Caret.Offset) {
+            EditingState(doc).CaretGoalX =
+                    LineX(here, doc.Caret) + LineLeft(doc, *here.LineAt(CaretLineIndex(here, doc.Caret)));
         }
     } else {
-        CaretGoalX = kNoCaretGoal;
+        EditingState(doc).CaretGoalX = kNoCaretGoal;
     }
     // Plain Up and Down move visually, except in headers and footers, whose
     // lines go in text order.
     TDocPos target;
-    if (!(unit == TCaretUnit::Line && !extend && CaretStory() != kStoryHeaderFooter && CaretGoalX != kNoCaretGoal &&
-          VisualLineTarget(*this, forward, CaretGoalX, target)))
-        target = CaretMoveTarget(unit, forward, extend);
+    if (!(unit == TCaretUnit::Line && !extend && doc.CaretStory() != kStoryHeaderFooter &&
+          EditingState(doc).CaretGoalX != kNoCaretGoal &&
+          VisualLineTarget(doc, forward, EditingState(doc).CaretGoalX, target)))
+        target = CaretMoveTarget(doc, unit, forward, extend);
     // The laid-out line moves say on which line the target shows; otherwise
     // at a line wrap the caret shows on the later line, except at the end of
     // a selection that grows forward.
-    const bool lineHint = (unit == TCaretUnit::Line || unit == TCaretUnit::LineEdge) && LaidOut(*Par(target.Par)) &&
-                          !(target.Par == Caret.Par && target.Offset == Caret.Offset);
-    if (!lineHint) target.Line = extend && HasSelection() && PosAfter(target, Anchor) ? kLineEarlier : kLineLater;
-    MoveCaretTo(target, extend ? kMoveExtend : kMoveCollapse, key);
-    if (unit == TCaretUnit::Line) CaretGoalPos = Caret;
+    const bool lineHint = (unit == TCaretUnit::Line || unit == TCaretUnit::LineEdge) && LaidOut(*doc.Par(target.Par)) &&
+                          !(target.Par == doc.Caret.Par && target.Offset == doc.Caret.Offset);
+    if (!lineHint)
+        target.Line = extend && doc.HasSelection() && PosAfter(target, doc.Anchor) ? kLineEarlier : kLineLater;
+    doc.MoveCaretTo(target, extend ? kMoveExtend : kMoveCollapse, key);
+    if (unit == TCaretUnit::Line) EditingState(doc).CaretGoalPos = doc.Caret;
     // The start of the main text shows the top of its page, not only its
     // first line.
-    if (unit == TCaretUnit::Story && !forward && Form && CaretStory() == kStoryMain && Scroll.Y != 0 &&
-        !State(kStateCaretScrollOff))
-        ScrollTo({Scroll.X, 0});
+    if (unit == TCaretUnit::Story && !forward && doc.Form && doc.CaretStory() == kStoryMain && doc.Scroll.Y != 0 &&
+        !doc.State(kStateCaretScrollOff))
+        doc.ScrollTo({doc.Scroll.X, 0});
 }
 
 }  // namespace vlx
