@@ -381,7 +381,9 @@ TEST(FormatStyleList, CorpusDocumentsRestyledAndUndone) {
          {"rtfpipe__rtf2xml_bullet_list.rtf", "tika__testRTFHyperlinkAndStyles.rtf", "pandoc__footnote.rtf",
           "jsword__doc_apachepoi_table-merges.doc.rtf", "rtfpipe__rtf2xml_nested_lists_indents_word.rtf"}) {
         SCOPED_TRACE(name);
-        TStyleDoc d(ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name), true);
+        const auto bytes = ReadFileBytes(std::string(VLX_CORPUS) + "/rtf/" + name);
+        ASSERT_FALSE(bytes.empty()) << "the corpus file is missing";
+        TStyleDoc d(bytes, true);
         TDoc& doc = d.Doc;
         doc.Form = &d.Window;
         const int32_t last = doc.StoryParCounts[kStoryMain] - 1;
