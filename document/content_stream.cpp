@@ -20,6 +20,18 @@ int32_t CheckedItemSize(const uint8_t* data, int32_t size, int32_t at) {
     return kEscapeSize;
 }
 
+// The items that end a paragraph's text: its paragraph mark, a section
+// break, a table cell's mark or a row's end.
+bool EndsParagraph(const uint8_t* escape) {
+    switch (EscapeCode(escape)) {
+        case kEscSpecialChar: return (EscapeValue(escape) & 0xFF) == kCharParEnd;
+        case kEscSectionBreak:
+        case kEscCellEnd:
+        case kEscRowEnd: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 int32_t CountTextPositions(const uint8_t* data, int32_t size, bool forStream) {
@@ -43,12 +55,19 @@ void SplitContentStream(const TMemory& stream, std::vector<TStreamSegment>& segm
     const uint8_t* data = stream.Data;
     const int32_t size = stream.Size;
     TStreamSegment current;
+    // The segment's last position so far ends a paragraph: only escapes
+    // without a position may follow it, up to the break.
+    bool ended = false;
     for (int32_t at = 0; at < size;) {
         const int32_t n = CheckedItemSize(data, size, at);
         if (n == 2) {
             const uint16_t u = ReadUnit(data + at);
             if (u == kStreamParFormat) throw EContentStream();
             if (u == kStreamParBreak) {
+                // A paragraph without its end would have no mark to stand
+                // on (an empty one no position at all).
+                if (!ended) throw EContentStream();
+                ended = false;
                 current.End = at;
                 at += 2;
                 if (at <= size - 2 && ReadUnit(data + at) == kStreamParFormat) {
@@ -62,12 +81,18 @@ void SplitContentStream(const TMemory& stream, std::vector<TStreamSegment>& segm
                 current.Begin = at;
                 continue;
             }
+            if (ended) throw EContentStream();
             ++current.Positions;
         } else if (IsPositionCode(EscapeCode(data + at))) {
+            if (ended) throw EContentStream();
+            ended = EndsParagraph(data + at);
             ++current.Positions;
         }
         at += n;
     }
+    // What follows the last break joins the paragraph it goes into, which
+    // keeps its own end.
+    if (ended) throw EContentStream();
     current.End = size;
     segments.push_back(current);
 }

@@ -11,9 +11,14 @@
 // text need (where a position begins in bytes, the character format in
 // force at a byte offset).
 //
+// Every paragraph a break ends ends with its paragraph-end item (the
+// paragraph mark, a section break, a cell mark or a row end), behind which
+// only escapes without a position stand; no such item stands anywhere else.
+//
 // Every reader checks the stream item by item: a cut-off escape, an escape
-// code above 29, a stray code unit 0, 1 or 30, or a format record cut off
-// raises EContentStream before anything is changed.
+// code above 29, a stray code unit 0, 1 or 30, a format record cut off, or
+// a paragraph-end item missing or out of place raises EContentStream before
+// anything is changed.
 
 #include <cstdint>
 #include <vector>

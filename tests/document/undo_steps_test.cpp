@@ -307,11 +307,10 @@ private:
         int32_t par, story;
         if (!RandomPar(par, story)) return nullptr;
         const char16_t last = D.Par(par)->LastChar();
-        if (last != kCharParEnd && last != kPlainCellEnd && last != kCharColumnBreak && last != kCharLineBreak &&
-            last != kCharPageBreak)
-            return nullptr;
-        static const uint8_t kKinds[] = {kCharParEnd, 4, kCharColumnBreak, kCharLineBreak, kCharPageBreak};
-        return std::make_unique<TFastReplaceOperation2>(D, par, D.Par(par)->Length - 1, kKinds[Rand(0, 4)]);
+        if (last != kCharParEnd && last != kPlainCellEnd) return nullptr;
+        // An end mark stays an end mark: a paragraph mark or a cell's.
+        static const uint8_t kKinds[] = {kCharParEnd, 4};
+        return std::make_unique<TFastReplaceOperation2>(D, par, D.Par(par)->Length - 1, kKinds[Rand(0, 1)]);
     }
 
     // The paragraph and position of a marker, false when it is not in the
@@ -807,6 +806,10 @@ TEST(InsDel, BadContentChangesNothing) {
             {"too few breaks", {'a', 0}, 2},
             {"unknown section", {0, 0, 24, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
             {"unknown field", {0, 0, 28, 0x78, 0x56, 0x34, 0x12, 1, 0}, 0},
+            {"a break without a paragraph mark", {'a', 0, 29, 0}, 1},
+            {"an empty paragraph", {29, 0, 29, 0}, 2},
+            {"text behind the paragraph mark", {0, 0, 23, 2, 0, 0, 0, 1, 0, 'a', 0, 29, 0}, 1},
+            {"a paragraph mark without its break", {'a', 0, 0, 0, 23, 2, 0, 0, 0, 1, 0}, 0},
     };
     for (const TCase& c : cases) {
         TUndoDoc f;

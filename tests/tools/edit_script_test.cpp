@@ -109,6 +109,8 @@ TEST(EditScript, ALineThatFailsStopsTheRunAndSaysWhy) {
              "line 4: there is nothing to redo"},
             {"perform text-to-table separator=ab",
              "line 1: separator= takes paragraphs, tabs, commas or one character"},
+            // a paragraph break of the content stream itself, without its mark
+            {"select 0:1\nperform insert-text text=\"a\x1d\"", "line 2: insert-text: The content to insert is damaged"},
     };
     for (const TCase& c : cases) {
         TScriptDoc d;

@@ -10,7 +10,9 @@
 #include <dirent.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ namespace {
 // How long a connection may take to deliver one frame before it is
 // dropped (the receiver runs on the interface thread).
 constexpr int kFrameTimeoutMs = 1000;
+// How long one connection may keep the receiver, whatever it sends.
+constexpr int kConnectionTimeoutMs = 3000;
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
@@ -37,16 +41,34 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Reads exactly n bytes, waiting at most timeoutMs for each piece.
-bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
+using TClock = std::chrono::steady_clock;
+
+// The milliseconds left until the deadline, 0 when it has passed.
+int MsLeft(TClock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    return left > 0 ? int(std::min<long long>(left, 60000)) : 0;
+}
+
+// Waits until fd is ready for events or the deadline passes.
+bool WaitFor(int fd, short events, TClock::time_point deadline) {
+    while (true) {
+        pollfd pfd{fd, events, 0};
+        const int ready = poll(&pfd, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
+    }
+}
+
+// Reads exactly n bytes from a non-blocking socket before the deadline.
+bool ReadAll(int fd, void* data, size_t n, TClock::time_point deadline) {
     auto* p = static_cast<uint8_t*>(data);
     while (n > 0) {
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t got = recv(fd, p, n, 0);
+        const ssize_t got = recv(fd, p, n, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLIN, deadline)) return false;
+            continue;
+        }
         if (got <= 0) return false;
         p += got;
         n -= size_t(got);
@@ -54,16 +76,42 @@ bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
     return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
+// Writes all n bytes to a non-blocking socket before the deadline.
+bool WriteAll(int fd, const void* data, size_t n, TClock::time_point deadline) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        const ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
+        const ssize_t put = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLOUT, deadline)) return false;
+            continue;
+        }
         if (put <= 0) return false;
         p += put;
         n -= size_t(put);
     }
     return true;
+}
+
+// The channel's socket file: a socket of this user, never a link.
+bool IsOwnSocket(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
+}
+
+enum class TConnection { Made, Nobody, Busy };
+
+// Connects without waiting: a socket left by an instance that is gone
+// refuses at once, and one whose listener takes no more connections (a
+// process that is stopped or hangs) is busy rather than waited for.
+TConnection ConnectNow(const sockaddr_un& address, int& fd) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return TConnection::Nobody;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return TConnection::Made;
+    const bool busy = errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    fd = -1;
+    return busy ? TConnection::Busy : TConnection::Nobody;
 }
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -99,12 +147,13 @@ bool TInstanceChannel::Listen(const std::string& path) {
             return false;
         }
         // Someone listens there, or a socket was left behind by an
-        // instance that is gone: only the second is replaced.
-        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool alive = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        // instance that is gone: only the second is replaced, and only
+        // when it is a socket of this user's (never what a link points to).
+        int probe = -1;
+        const bool own = IsOwnSocket(path);
+        const TConnection found = own ? ConnectNow(address, probe) : TConnection::Nobody;
         if (probe >= 0) ::close(probe);
-        struct stat st {};
-        if (alive || lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) {
+        if (!own || found != TConnection::Nobody) {
             ::close(fd);
             return false;
         }
@@ -137,7 +186,7 @@ int32_t TInstanceChannel::Poll() {
     int32_t answered = 0;
     if (Socket_ < 0) return 0;
     for (int i = 0; i < 8; ++i) {
-        const int connection = accept4(Socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = accept4(Socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) break;
         // Only this user's processes are heard.
         ucred peer{};
@@ -150,13 +199,17 @@ int32_t TInstanceChannel::Poll() {
 }
 
 void TInstanceChannel::Serve(int connection, int32_t& answered) {
+    // However the sender paces its bytes, a connection holds the
+    // interface thread for a bounded time.
+    const TClock::time_point end = TClock::now() + std::chrono::milliseconds(kConnectionTimeoutMs);
     for (int32_t n = 0; n < kMaxRequestsPerConnection; ++n) {
+        const TClock::time_point frameEnd = std::min(end, TClock::now() + std::chrono::milliseconds(kFrameTimeoutMs));
         uint8_t head[5];
-        if (!ReadAll(connection, head, sizeof(head), kFrameTimeoutMs)) return;
+        if (!ReadAll(connection, head, sizeof(head), frameEnd)) return;
         const uint32_t length = GetU32(head + 1);
         if (length > kMaxRequestText) return;
         std::string text(length, '\0');
-        if (length && !ReadAll(connection, text.data(), length, kFrameTimeoutMs)) return;
+        if (length && !ReadAll(connection, text.data(), length, frameEnd)) return;
         TChannelRequest request;
         request.Code = head[0];
         request.Text = Utf8ToUtf16(text);
@@ -169,7 +222,8 @@ void TInstanceChannel::Serve(int connection, int32_t& answered) {
         uint8_t reply[4];
         PutU32(reply, uint32_t(answer));
         ++answered;
-        if (!WriteAll(connection, reply, sizeof(reply))) return;
+        if (!WriteAll(connection, reply, sizeof(reply), TClock::now() + std::chrono::milliseconds(kFrameTimeoutMs)))
+            return;
     }
 }
 
@@ -194,14 +248,13 @@ bool SendInstanceRequests(const std::string& path, const std::vector<TChannelReq
                           std::vector<int32_t>& answers, int32_t timeoutMs) {
     answers.clear();
     sockaddr_un address{};
-    if (!FillAddress(path, address)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (!FillAddress(path, address) || !IsOwnSocket(path)) return false;
+    int fd = -1;
+    if (ConnectNow(address, fd) != TConnection::Made) return false;
     struct TClose {
         int Fd;
         ~TClose() { ::close(Fd); }
     } close{fd};
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
     for (const TChannelRequest& request : requests) {
         const std::string text = Utf16ToUtf8(request.Text);
         if (text.size() > kMaxRequestText) return false;
@@ -209,9 +262,11 @@ bool SendInstanceRequests(const std::string& path, const std::vector<TChannelReq
         frame[0] = char(request.Code);
         PutU32(reinterpret_cast<uint8_t*>(frame.data() + 1), uint32_t(text.size()));
         frame += text;
-        if (!WriteAll(fd, frame.data(), frame.size())) return false;
+        // The request goes and its answer comes within the time given.
+        const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        if (!WriteAll(fd, frame.data(), frame.size(), deadline)) return false;
         uint8_t reply[4];
-        if (!ReadAll(fd, reply, sizeof(reply), timeoutMs)) return false;
+        if (!ReadAll(fd, reply, sizeof(reply), deadline)) return false;
         const int32_t answer = int32_t(GetU32(reply));
         if (answer == kRequestRefused) return false;
         answers.push_back(answer);
@@ -295,6 +350,13 @@ public:
     THandOverLock(const std::string& path, const std::function<void(int32_t)>& pause) {
         fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return;
+        // Only a file of this user's serialises the starts.
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+            close(fd);
+            fd = -1;
+            return;
+        }
         for (int32_t i = 0; i < kHandOverLockWaits; ++i) {
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
             pause(100);

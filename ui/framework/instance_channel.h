@@ -34,7 +34,7 @@ struct TChannelRequest {
 
 // The receiving end. Poll accepts waiting connections without blocking and
 // answers their requests through the handler; a connection that stalls is
-// dropped after a second.
+// dropped after a second, and none holds the receiver for more than three.
 class TInstanceChannel {
 public:
     using THandler = std::function<int32_t(const TChannelRequest&)>;
@@ -43,9 +43,10 @@ public:
     TInstanceChannel(const TInstanceChannel&) = delete;
     TInstanceChannel& operator=(const TInstanceChannel&) = delete;
 
-    // Listens at the channel's path (a socket left by an instance that is
-    // gone is replaced); false when another instance listens there or the
-    // folder is not safe.
+    // Listens at the channel's path (a socket of this user's left by an
+    // instance that is gone is replaced at once); false when another
+    // instance listens there, even one that takes no connections, or when
+    // something else stands at the path.
     bool Listen(const std::string& path);
     void Close();
     bool Listening() const { return Socket_ >= 0; }
@@ -65,8 +66,10 @@ std::string InstanceChannelPath(const std::string& name);
 
 // Sends the requests in order to the instance listening at path and
 // collects the answers; false when no instance listens, one refuses a
-// request (the requests after it are not sent) or does not answer within
-// timeoutMs.
+// request (the requests after it are not sent) or does not take or answer
+// a request within timeoutMs. Nothing waits on a listener that takes no
+// connections, and only a socket of this user's is asked (never through
+// a link).
 bool SendInstanceRequests(const std::string& path, const std::vector<TChannelRequest>& requests,
                           std::vector<int32_t>& answers, int32_t timeoutMs = 5000);
 

@@ -827,6 +827,31 @@ TEST_F(GtkDisplayProgram, ASecondStartHandsItsFileOverAndEnds) {
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
 }
 
+// A program killed with SIGKILL leaves its channel's socket behind: the
+// next start takes the channel over without waiting for the dead one and
+// becomes the running program, to which a further start hands its file.
+TEST_F(GtkDisplayProgram, AfterAKillTheNextStartTakesTheChannelOver) {
+    fs::create_directories(folder / "run");
+    fs::permissions(folder / "run", fs::perms::owner_all);
+    std::ofstream(folder / "b.rtf") << "{\\rtf1 Second file\\par}";
+    pid = StartShared(folder, {}, folder / "run.log");
+    ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(), 128 + SIGKILL);
+    bool leftOver = false;
+    for (const auto& e : fs::directory_iterator(folder / "run" / "vellumix")) leftOver = leftOver || e.is_socket();
+    ASSERT_TRUE(leftOver) << "the killed program left no socket";
+
+    pid = StartShared(folder, {}, folder / "again.log");
+    EXPECT_TRUE(LogHas(folder / "again.log", "first idle", 90)) << ReadAll(folder / "again.log");
+    const pid_t second = StartShared(folder, {(folder / "b.rtf").string()}, folder / "second.log");
+    EXPECT_EQ(WaitFor(second, 30), 0) << ReadAll(folder / "second.log");
+    EXPECT_EQ(ReadAll(folder / "second.log").find("first idle"), std::string::npos);
+    EXPECT_TRUE(LogHas(folder / "again.log", "vellumix handed over: " + (folder / "b.rtf").string() + "|opened 1", 20));
+    CloseBox(MainWindow());
+    EXPECT_EQ(Wait(), 0) << ReadAll(folder / "again.log");
+}
+
 // A copy offers rich text beside plain text to other programs.
 TEST_F(GtkDisplayProgram, XclipReadsRichTextAndPlainTextOfACopy) {
     if (Shell("command -v xclip").empty()) GTEST_SKIP() << "no xclip";
@@ -1267,11 +1292,19 @@ TEST_F(GtkDisplayProgram, AfterKillKillTheNextStartRestoresTheTypedText) {
     Shell("sleep 1; xdotool windowfocus --sync " + question + " 2>/dev/null; sleep 0.3; xdotool key Return");
     ASSERT_TRUE(WaitUntilIdle()) << ReadAll(folder / "run.log");
     id = MainWindow();
-    Shell("xdotool windowfocus --sync " + id +
-          " 2>/dev/null; sleep 0.3; xdotool key ctrl+s; sleep 1; xdotool key alt+F4");
+    Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key ctrl+s");
+    // The restored document is saved before the program is asked to end
+    // (a loaded machine saves slowly; Alt+F4 on an unsaved document asks).
+    std::string saved;
+    for (int i = 0; i < 600 && !saved.starts_with("Kept by the timer 7"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ReadAll(rtf) != original) saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    }
+    EXPECT_TRUE(saved.starts_with("Kept by the timer 7"))
+            << "Ctrl+S saved nothing within 30 seconds: " << saved << "\nthe run log:\n"
+            << ReadAll(folder / "run.log");
+    Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
-    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
-    EXPECT_TRUE(saved.starts_with("Kept by the timer 7")) << saved;
     // The saved document's Safe Copy is gone.
     EXPECT_TRUE(safeCopies().empty());
 }

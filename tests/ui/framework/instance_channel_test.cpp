@@ -1,10 +1,14 @@
 // The per-user channel between instances: requests of any length arrive
 // whole and in order, a refusal stops the sender, a live listener is never
-// replaced but a socket left behind is, and a hostile frame is dropped.
+// replaced but a socket left behind is, a listener that takes no
+// connections is never waited on, and a hostile frame is dropped.
 
 #include "ui/framework/instance_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -170,6 +174,113 @@ TEST_F(InstanceChannelTest, AHostileFrameIsDroppedWithoutAnAnswer) {
         sender.join();
         EXPECT_EQ(heard, 0) << c.Name;
     }
+}
+
+// An instance killed with SIGKILL leaves its socket, its mark and the
+// hand-over lock file behind. The next start counts no other instance,
+// waits for no lock, gets no answer without any wait of its own beyond the
+// pauses between its attempts, and takes the channel over.
+TEST_F(InstanceChannelTest, TheChannelOfAKilledInstanceIsTakenOverAtOnce) {
+    const std::string path = SocketPath();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        TInstanceChannel channel;
+        TInstanceMark mark;
+        const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        const bool held = channel.Listen(path) && mark.Place(path) && lock >= 0 && flock(lock, LOCK_EX) == 0;
+        (void)!write(ready[1], held ? "1" : "0", 1);
+        while (true) pause();
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, '1');
+    EXPECT_EQ(CountOtherInstances(path), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
+
+    EXPECT_EQ(CountOtherInstances(path), 0);
+    // Even a start that believes another instance runs asks only its
+    // attempts, each refused at once, and never waits for the lock.
+    std::atomic<int32_t> pauses{0};
+    THandOverRequest request;
+    request.OtherInstance = true;
+    request.ChannelPath = path;
+    request.Pause = [&pauses](int32_t) { ++pauses; };
+    EXPECT_FALSE(HandOverToRunningInstance(request));
+    EXPECT_EQ(pauses, kHandOverAttempts - 1);
+    std::vector<int32_t> answers;
+    EXPECT_FALSE(SendInstanceRequests(path, {{kRequestReady, u""}}, answers, 60000));
+
+    TInstanceChannel channel;
+    ASSERT_TRUE(channel.Listen(path));
+    channel.Handler = [](const TChannelRequest&) { return 7; };
+    ASSERT_TRUE(Send(channel, {{kRequestReady, u""}}, answers));
+    EXPECT_EQ(answers, std::vector<int32_t>{7});
+}
+
+// A listener that takes no more connections (its process is stopped or
+// hangs with its queue full): the sender, a hand-over and a start that
+// would listen there all give up at once instead of waiting for it, and the
+// listener is kept.
+TEST_F(InstanceChannelTest, AListenerThatTakesNoConnectionsIsNeverWaitedOn) {
+    const std::string path = SocketPath();
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 64u) << "the listener's queue never filled";
+
+    std::vector<int32_t> answers;
+    EXPECT_FALSE(SendInstanceRequests(path, {{kRequestReady, u""}}, answers, 60000));
+    std::atomic<int32_t> pauses{0};
+    THandOverRequest request;
+    request.OtherInstance = true;
+    request.ChannelPath = path;
+    request.Pause = [&pauses](int32_t) { ++pauses; };
+    EXPECT_FALSE(HandOverToRunningInstance(request));
+    EXPECT_EQ(pauses, kHandOverAttempts - 1);
+    TInstanceChannel channel;
+    EXPECT_FALSE(channel.Listen(path));
+    struct stat st {};
+    EXPECT_TRUE(lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+    for (int fd : queued) close(fd);
+    close(listener);
+}
+
+// The channel's path is a link to a listening socket elsewhere: it is
+// neither asked nor replaced, and the link stays.
+TEST_F(InstanceChannelTest, ALinkAtTheChannelsPathIsNeitherAskedNorReplaced) {
+    TInstanceChannel elsewhere;
+    ASSERT_TRUE(elsewhere.Listen(Native("elsewhere")));
+    int32_t heard = 0;
+    elsewhere.Handler = [&heard](const TChannelRequest&) { return ++heard; };
+    ASSERT_EQ(symlink(Native("elsewhere").c_str(), SocketPath().c_str()), 0);
+    std::vector<int32_t> answers;
+    EXPECT_FALSE(SendInstanceRequests(SocketPath(), {{kRequestReady, u""}}, answers, 100));
+    TInstanceChannel channel;
+    EXPECT_FALSE(channel.Listen(SocketPath()));
+    elsewhere.Poll();
+    EXPECT_EQ(heard, 0);
+    struct stat st {};
+    EXPECT_TRUE(lstat(SocketPath().c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 // A second start with two files: the running window is asked whether it is
