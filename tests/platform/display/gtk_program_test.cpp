@@ -1295,16 +1295,17 @@ TEST_F(GtkDisplayProgram, AfterKillKillTheNextStartRestoresTheTypedText) {
     Shell("xdotool windowfocus --sync " + id + " 2>/dev/null; sleep 0.3; xdotool key ctrl+s");
     // The restored document is saved before the program is asked to end
     // (a loaded machine saves slowly; Alt+F4 on an unsaved document asks).
-    std::string saved;
-    for (int i = 0; i < 600 && !saved.starts_with("Kept by the timer 7"); ++i) {
+    // The program holds its file open, so only the bytes can be watched here.
+    bool changed = false;
+    for (int i = 0; i < 600 && !changed; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (ReadAll(rtf) != original) saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+        changed = ReadAll(rtf) != original;
     }
-    EXPECT_TRUE(saved.starts_with("Kept by the timer 7"))
-            << "Ctrl+S saved nothing within 30 seconds: " << saved << "\nthe run log:\n"
-            << ReadAll(folder / "run.log");
+    EXPECT_TRUE(changed) << "Ctrl+S saved nothing within 30 seconds; the run log:\n" << ReadAll(folder / "run.log");
     Shell("xdotool key alt+F4");
     EXPECT_EQ(Wait(), 0) << ReadAll(folder / "run.log");
+    const std::string saved = Shell(std::string(VLX_TOOL) + " text '" + rtf.string() + "' 2>/dev/null");
+    EXPECT_TRUE(saved.starts_with("Kept by the timer 7")) << saved;
     // The saved document's Safe Copy is gone.
     EXPECT_TRUE(safeCopies().empty());
 }
