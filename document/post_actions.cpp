@@ -460,6 +460,14 @@ void TDoc::ApplyPostActions() {
     }
     if (Pars.Count > 0) PlaceCaret(Caret, scrollToCaret ? kCaretOnlyIfChanged : kCaretNoDisplay);
     if (!scrollToCaret) PopStates(2);
+    // The edit moved the caret (typing, a new line) or the text around it
+    // (a format): the blinking caret goes where the caret now is, even when
+    // the caret position itself did not change or the view stays put.
+    if (Pars.Count > 0 && Form && Form->HasFocus) {
+        ComputeCaretPos();
+        SetSystemCaretPos();
+        Form->ShowSystemCaret(true);
+    }
 
     StateFlags[kStateFindHighlight] = 0;
     StateFlags[kStateCaretPinned] = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/caret.h"
+#include "document/command_entry.h"
 #include "document/document.h"
 #include "document/layout/box.h"
 #include "document/layout/line.h"
@@ -143,6 +144,33 @@ TEST_F(DocWindowKeys, EscEndsADragThenTheMouseToolThenPrintPreview) {
     EXPECT_EQ(ran, (std::vector<int32_t>{700, 290}));
     Esc(form);
     EXPECT_EQ(ran.size(), 2u);
+}
+
+// The blinking caret follows each typed character and a typed new
+// paragraph, as the caret keys make it do.
+TEST_F(DocWindowKeys, TheSystemCaretFollowsTyping) {
+    TDoc& doc = OpenFocused(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 one\par two\par})");
+    doc.PlaceCaretAtPos(TDocPos{0, 3, 0, 0}, kCaretCollapse);
+    Run();
+    POINT before{};
+    ASSERT_TRUE(GetCaretPos(&before));
+    for (const int vk : {'A', 'B'}) {
+        Press(vk);
+        POINT at{};
+        GetCaretPos(&at);
+        EXPECT_GT(at.x, before.x) << char(vk);
+        EXPECT_EQ(at.y, before.y) << char(vk);
+        before = at;
+    }
+    TMemory paragraph;
+    paragraph.AppendWideString(u"\r");
+    doc.PerformCmdValue(kCmdTypeText, reinterpret_cast<intptr_t>(&paragraph), 0);
+    Run();
+    ASSERT_EQ(doc.Caret.Par, 1);
+    POINT below{};
+    GetCaretPos(&below);
+    EXPECT_GT(below.y, before.y);
+    EXPECT_LT(below.x, before.x);
 }
 
 }  // namespace
