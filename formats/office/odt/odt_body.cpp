@@ -630,9 +630,15 @@ void ReadParagraph(TOdtReadState& s, const TXML& element) {
     int32_t level = heading ? 0 : 9;
     if (const char16_t* l = element.FindAttr("text:outline-level")) level = std::clamp(OdtInt(l, 10) - 1, 0, 9);
     std::u16string styleName = AttrText(element, "text:style-name");
-    if (styleName.empty() && heading && level < 9) styleName = u"Heading " + std::u16string(1, char16_t(u'1' + level));
+    const bool levelStyle = styleName.empty() && heading && level < 9;
+    if (levelStyle) styleName = u"Heading " + std::u16string(1, char16_t(u'1' + level));
+    int32_t common = FindOdtStyle(s, s.ParStyles, false, styleName);
+    // Files name the heading styles with the space encoded, "Heading_20_1";
+    // a heading without a style takes that one too.
+    if (common < 0 && levelStyle)
+        common = FindOdtStyle(s, s.ParStyles, false, u"Heading_20_" + std::u16string(1, char16_t(u'1' + level)));
     const TStyle* own = nullptr;
-    if (const int32_t c = FindOdtStyle(s, s.ParStyles, false, styleName); c >= 0) {
+    if (const int32_t c = common; c >= 0) {
         format = s.ParStyles.Pars[size_t(c)];
         s.ParChars = s.ParStyles.Chars[size_t(c)];
         own = s.ParStyles.List.Style(c);

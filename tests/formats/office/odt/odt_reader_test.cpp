@@ -215,6 +215,25 @@ TEST(OdtReader, ListsContinueAndRestartWithTheirLabels) {
     EXPECT_EQ(Texts(*o.Doc), (TTexts{"1. a", "2. b", "2.a) c", "gap", "3. d", "1. e", "4. f", "g"}));
 }
 
+// A heading without a style takes the heading style of its level, named
+// plainly or with the space encoded as files write it.
+TEST(OdtReader, AHeadingWithoutAStyleTakesTheHeadingStyleOfItsLevel) {
+    TOdtOpened o = OpenBody(
+            "<text:h text:outline-level=\"1\">A</text:h><text:h text:outline-level=\"2\">B</text:h>"
+            "<text:h text:outline-level=\"3\">C</text:h><text:p>D</text:p>",
+            {},
+            "<style:style style:name=\"Heading 1\" style:family=\"paragraph\"/>"
+            "<style:style style:name=\"Heading_20_2\" style:display-name=\"Heading 2\" "
+            "style:family=\"paragraph\"><style:text-properties fo:font-weight=\"bold\"/></style:style>");
+    ASSERT_NE(o.Result, 0);
+    TDoc& doc = *o.Doc;
+    EXPECT_EQ(doc.Par(0)->Format.Style, doc.Styles.IndexOfName(u"Heading 1"));
+    EXPECT_EQ(doc.Par(1)->Format.Style, doc.Styles.IndexOfName(u"Heading_20_2"));
+    EXPECT_EQ(FirstChars(*doc.Par(1))[kCharBold], 1);
+    EXPECT_EQ(doc.Par(1)->Format.OutlineLevel, 1);
+    EXPECT_EQ(doc.Par(2)->Format.Style, doc.Par(3)->Format.Style) << "no style for the level: the first style";
+}
+
 TEST(OdtReader, OutlineNumberingLabelsHeadings) {
     TOdtOpened o = OpenBody(
             "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">A</text:h>"
