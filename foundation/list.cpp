@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/exception.h"
+#include "foundation/small_blocks.h"
 
 namespace vlx {
 
@@ -239,7 +240,21 @@ TList* TList::AcquireCopy() const {
     return l;
 }
 
-TList* NewList() { return new TList; }
+namespace {
+
+// The lists that NewList and the pool hand out: every paragraph that is laid
+// out takes one for its lines, so they are blocks without a heap header
+// (foundation/small_blocks.h). Deleted through TList, the virtual destructor
+// gives the block back here.
+class TBlockList final : public TList {
+public:
+    static void* operator new(size_t n) { return AllocateSmallBlock(n); }
+    static void operator delete(void* p, size_t n) { FreeSmallBlock(p, n); }
+};
+
+}  // namespace
+
+TList* NewList() { return new TBlockList; }
 
 TList* NewListOfCount(int32_t n) {
     auto* l = new TList;

@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace vlx {
 
@@ -42,8 +44,23 @@ struct TSizeClass {
     size_t NextSlabBytes = kFirstSlabBytes;
 };
 
+// The lists are held for a few instructions at a time, almost always by the
+// thread that lays out: a flag taken with one atomic exchange costs less than
+// a mutex, and a thread that finds it held lets the holder run.
+class TBlockLock {
+public:
+    void lock() {
+        while (Held.exchange(true, std::memory_order_acquire))
+            while (Held.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { Held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> Held{false};
+};
+
 struct TBlockLists {
-    std::mutex Lock;
+    TBlockLock Lock;
     TSizeClass Classes[kClassCount];
 };
 
@@ -92,7 +109,7 @@ void* AllocateSmallBlock(size_t n) {
     TBlockLists& lists = Lists();
     const size_t k = ClassOf(n);
     TSizeClass& c = lists.Classes[k];
-    const std::lock_guard<std::mutex> hold(lists.Lock);
+    const std::lock_guard<TBlockLock> hold(lists.Lock);
     if (TFreeBlock* block = c.Free) {
         c.Free = block->Next;
         return block;
@@ -118,7 +135,7 @@ void FreeSmallBlock(void* p, size_t n) {
     }
     TBlockLists& lists = Lists();
     TSizeClass& c = lists.Classes[ClassOf(n)];
-    const std::lock_guard<std::mutex> hold(lists.Lock);
+    const std::lock_guard<TBlockLock> hold(lists.Lock);
     auto* block = static_cast<TFreeBlock*>(p);
     block->Next = c.Free;
     c.Free = block;

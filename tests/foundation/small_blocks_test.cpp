@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vlx {
@@ -39,6 +40,40 @@ TEST(SmallBlocksTest, BlocksOfMixedSizesNeverOverlapAndKeepTheirBytes) {
             ASSERT_TRUE(held[i].P + held[i].N <= held[j].P || held[j].P + held[j].N <= held[i].P);
     }
     for (const TBlock& b : held) FreeSmallBlock(b.P, b.N);
+}
+
+// The lists are shared: threads taking and giving back blocks of the same
+// sizes at once never get a block another thread holds, which each thread
+// sees by its own byte surviving in every block it holds.
+TEST(SmallBlocksTest, ThreadsTakingBlocksAtOnceNeverShareOne) {
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> damaged(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &damaged] {
+            const uint8_t mark = uint8_t(0x40 + t);
+            std::vector<uint8_t*> held;
+            for (int round = 0; round < 20000; ++round) {
+                const size_t n = round % 3 == 0 ? 112 : 240;
+                auto* p = static_cast<uint8_t*>(AllocateSmallBlock(n));
+                std::memset(p, mark, n);
+                held.push_back(p);
+                if (held.size() > 64) {
+                    uint8_t* gone = held.front();
+                    held.erase(held.begin());
+                    const size_t size = (round - 64) % 3 == 0 ? 112 : 240;
+                    for (size_t k = 0; k < size; ++k) damaged[size_t(t)] += gone[k] != mark;
+                    FreeSmallBlock(gone, size);
+                }
+            }
+            for (size_t i = 0; i < held.size(); ++i) {
+                const int round = 20000 - int(held.size()) + int(i);
+                FreeSmallBlock(held[i], round % 3 == 0 ? 112 : 240);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(damaged[size_t(t)], 0) << t;
 }
 
 }  // namespace
