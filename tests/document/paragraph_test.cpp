@@ -147,7 +147,7 @@ TEST_F(ParagraphTest, SkippingCharactersStopsAtTheNextEscapeAsAWalkDoes) {
     // between escapes, so that escapes stand at even and odd offsets and
     // anywhere within a group of units.
     const std::u16string chars = u"a\x0100b\x0201c\xFFFE\x2000d\x0300";
-    std::vector<TItem> items;
+    std::vector<test::TItem> items;
     for (int32_t n = 0; n <= 9; ++n) {
         items.push_back(Txt(chars.substr(0, size_t(n))));
         items.push_back(Esc(kCharBold, n));
