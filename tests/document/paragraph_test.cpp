@@ -146,7 +146,7 @@ TEST_F(ParagraphTest, SkippingCharactersStopsAtTheNextEscapeAsAWalkDoes) {
     // Runs of characters of every length up to 9 (some with a zero byte)
     // between escapes, so that escapes stand at even and odd offsets and
     // anywhere within a group of units.
-    const std::u16string chars = u"a\x0100b\x0201c\xFFFE\x2000d\x0300";
+    const std::u16string chars = u"a\u0100b\u0201c\uFFFE\u2000d\u0300";
     std::vector<test::TItem> items;
     for (int32_t n = 0; n <= 9; ++n) {
         items.push_back(Txt(chars.substr(0, size_t(n))));
