@@ -1,5 +1,8 @@
 #include "document/field.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "document/field_index.h"
 #include "document/field_instructions.h"
 #include "document/section.h"
@@ -123,6 +126,24 @@ bool TField::SetNoteNumber(const TSection* section, int32_t n) {
     const bool endnote = Linked && Linked->NoteKind == 1;
     int32_t style = endnote ? 2 : 0;
     if (section) style = endnote ? section->EndnoteSettings.NumberFormat : section->FootnoteSettings.NumberFormat;
+    if (style == 0) {
+        // Arabic numbers (nearly every note) are compared without making a
+        // string: pagination numbers every mark of a page it builds.
+        char16_t digits[12];
+        char16_t* first = std::end(digits);
+        int64_t v = n;
+        const bool negative = v < 0;
+        if (negative) v = -v;
+        do {
+            *--first = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        if (negative) *--first = u'-';
+        const std::u16string_view text(first, size_t(std::end(digits) - first));
+        if (text == MarkText) return false;
+        MarkText = text;
+        return true;
+    }
     std::u16string text;
     FormatNumberInStyle(n, style, text);
     if (text == MarkText) return false;

@@ -16,7 +16,9 @@
 // at the end, a stray code unit 0 or 1, or a handle whose object is gone
 // raises EDamagedParagraph.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -408,6 +410,28 @@ inline int32_t ItemSizeAt(const TMemory& text, int32_t at) {
     // stands on its own.
     if (u == 1 || at > text.Size - kEscapeSize || ReadUnit(text.Data + at + 7) != 1) ThrowDamagedParagraph();
     return kEscapeSize;
+}
+// The first byte offset from at (stepping by code units) below end where
+// something other than a plain code unit stands: an escape, a stray unit,
+// or too few bytes left for a unit. The walks that look only at escapes
+// step over the characters with it and read that item with ItemSizeAt.
+inline int32_t SkipCharacters(const TMemory& text, int32_t at, int32_t end) {
+    end = std::min(end, text.Size - 1);
+    if (at < 0) return at;
+    // Four units at a time while none of them is 0 or 1: with bit 0 of each
+    // unit cleared, a unit of 0 or 1 is a zero lane.
+    constexpr uint64_t kLanesOne = 0x0001000100010001ull;
+    constexpr uint64_t kLanesTop = 0x8000800080008000ull;
+    constexpr uint64_t kAboveOne = 0xFFFEFFFEFFFEFFFEull;
+    while (at < end - 6) {
+        uint64_t units;
+        std::memcpy(&units, text.Data + at, 8);
+        const uint64_t x = units & kAboveOne;
+        if ((x - kLanesOne) & ~x & kLanesTop) break;
+        at += 8;
+    }
+    while (at < end && ReadUnit(text.Data + at) > 1) at += 2;
+    return at;
 }
 // The size of the item that ends at byte offset end, checked likewise.
 int32_t ItemSizeBefore(const TMemory& text, int32_t end);

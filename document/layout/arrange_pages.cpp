@@ -200,7 +200,8 @@ void TDoc::ArrangePages(int32_t fromPage) {
                                  TwipsToPixelsY(1 << 20)};
     int64_t firstSlot = 0;
     int32_t resumedTop = 0;
-    if (fromPage > 0 && !hidden && with == Arrangement.ArrangedWith) {
+    const bool sameGeometry = with == Arrangement.ArrangedWith;
+    if (fromPage > 0 && !hidden && sameGeometry) {
         const int64_t kept =
                 std::min({int64_t(fromPage), int64_t(Arrangement.ArrangedPages), int64_t(pageCount) - 1,
                           Arrangement.ArrangedComplete ? int64_t(Arrangement.ArrangedPageCount) - 1 : INT64_MAX});
@@ -213,8 +214,19 @@ void TDoc::ArrangePages(int32_t fromPage) {
         }
     }
     Arrangement.ArrangedWith = std::move(with);
-    Arrangement.RowTops.resize(size_t(firstSlot / perRow));
+    // The last arrangement's estimates: a row of them that this one meets
+    // at the same place, with the same height and the same extent to stay
+    // above, starts rows that are all as they were, so placing stops there
+    // and keeps them. Its rows stay in RowTops past the rows placed so far.
+    std::vector<TRect> lastEstimates = std::move(Arrangement.EstimatedPages);
     Arrangement.EstimatedPages.clear();
+    const int64_t lastEstimatesFrom = Arrangement.ArrangedPageCount;
+    const bool mayKeepEstimates = sameGeometry && !PaginationComplete && Arrangement.EstimatesBounded &&
+                                  Arrangement.EstimateBound == previousExtentY && !lastEstimates.empty();
+    const int32_t lastEstimateHeight = Arrangement.EstimateHeight;
+    size_t rowsPlaced = size_t(firstSlot / perRow);
+    int32_t estimatesHeight = 0;
+    bool bounded = false;
     // Pages not built yet take the height of the last built page, or of the
     // one before it when the last is empty; with none, the first section's.
     int32_t estimateH = 0;
@@ -246,6 +258,7 @@ void TDoc::ArrangePages(int32_t fromPage) {
             if (index == pageCount - 1) estimateH = index > 0 && page->IsEmpty() ? previousH : lastH;
         } else if (estimated) {
             h = std::max(1, estimateH);
+            estimatesHeight = h;
         }
         // 8. Rows.
         const int32_t slotRow = int32_t(slot / perRow);
@@ -255,14 +268,41 @@ void TDoc::ArrangePages(int32_t fromPage) {
                                                                    : Saturate(int64_t(y) + rowHeight + rowGap);
             // 9. While pages remain to be built, estimates reach no lower
             // than the extent the view had.
-            if (estimated && !PaginationComplete && int64_t(top) + h > previousExtentY) break;
+            if (estimated && !PaginationComplete && int64_t(top) + h > previousExtentY) {
+                bounded = true;
+                break;
+            }
+            if (estimated && mayKeepEstimates && h == lastEstimateHeight) {
+                const int64_t k = index - lastEstimatesFrom;
+                const int64_t estimatesEnd = lastEstimatesFrom + int64_t(lastEstimates.size());
+                if (k >= 0 && k < int64_t(lastEstimates.size()) && lastEstimates[size_t(k)].Top == top &&
+                    size_t(slotRow) == rowsPlaced && rowsPlaced < Arrangement.RowTops.size() &&
+                    Arrangement.RowTops[rowsPlaced] == top && estimatesEnd - pageCount <= kMaxEstimatedPages) {
+                    lastEstimates.erase(lastEstimates.begin(), lastEstimates.begin() + k);
+                    lastEstimates.insert(lastEstimates.begin(), Arrangement.EstimatedPages.begin(),
+                                         Arrangement.EstimatedPages.end());
+                    Arrangement.EstimatedPages = std::move(lastEstimates);
+                    rowsPlaced = Arrangement.RowTops.size();
+                    y = Arrangement.RowTops.back();
+                    rowHeight = h;
+                    bounded = true;
+                    break;
+                }
+            }
             row = slotRow;
             y = top;
             rowHeight = index >= 0 ? h : 0;
             x = rowX;
-            Arrangement.RowTops.push_back(y);
+            if (rowsPlaced < Arrangement.RowTops.size())
+                Arrangement.RowTops[rowsPlaced] = y;
+            else
+                Arrangement.RowTops.push_back(y);
+            ++rowsPlaced;
         } else {
-            if (estimated && !PaginationComplete && int64_t(y) + std::max(rowHeight, h) > previousExtentY) break;
+            if (estimated && !PaginationComplete && int64_t(y) + std::max(rowHeight, h) > previousExtentY) {
+                bounded = true;
+                break;
+            }
             if (index >= 0) rowHeight = std::max(rowHeight, h);
         }
         // 10. The page's place.
@@ -277,9 +317,13 @@ void TDoc::ArrangePages(int32_t fromPage) {
         }
         x = Saturate(int64_t(x) + slotW + gap);
     }
+    Arrangement.RowTops.resize(rowsPlaced);
     Arrangement.ArrangedPages = pageCount;
     Arrangement.ArrangedPageCount = pageCount;
     Arrangement.ArrangedComplete = PaginationComplete;
+    Arrangement.EstimateHeight = estimatesHeight;
+    Arrangement.EstimateBound = previousExtentY;
+    Arrangement.EstimatesBounded = bounded && !Arrangement.EstimatedPages.empty();
     // 11. The extent's height.
     int64_t extentY = Arrangement.RowTops.empty() ? y : int64_t(Arrangement.RowTops.back()) + rowHeight;
     extentY += hidden ? kHiddenSpaceFirstGap : gap;

@@ -877,6 +877,8 @@ void CollectLineNoteTexts(const TDoc& doc, const TLine& line, uint8_t noteKind, 
     // A mark inside a drop cap belongs to the line beside it.
     if (line.Index == 1 && par.LineCount() > 1 && (par.LineAt(0)->Flags & kLineDropCap)) at = 0;
     while (at < end) {
+        at = SkipCharacters(t, at, end);
+        if (at >= end) break;
         const int32_t size = ItemSizeAt(t, at);
         if (size <= 0) break;
         if (size == kEscapeSize && EscapeCode(t.Data + at) == kEscFieldEnd) {

@@ -52,6 +52,14 @@ struct TPageArrangement {
     int32_t ArrangedPages = 0;
     int32_t ArrangedPageCount = 0;
     bool ArrangedComplete = false;
+    // How the estimates (EstimatedPages, the first standing for page
+    // ArrangedPageCount) were made: their height, the extent they stayed
+    // above, and whether they ended there. Rows of estimates depend on
+    // nothing else, so an arrangement that meets one of them at the same
+    // place keeps the rest as they are.
+    int32_t EstimateHeight = 0;
+    int64_t EstimateBound = 0;
+    bool EstimatesBounded = false;
 };
 
 // A view that another one replaced for a while (print preview).

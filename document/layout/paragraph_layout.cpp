@@ -513,6 +513,8 @@ bool TPar::NumberNoteMarks(int32_t fromLine, int32_t& footnoteCounter, int32_t& 
     }
     bool changed = false;
     for (; at < t.Size; at += ItemSizeAt(t, at)) {
+        at = SkipCharacters(t, at, t.Size);
+        if (at >= t.Size) break;
         if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
         TField& mark = MarkerField(t.Data + at);
         if (mark.Class != kFieldNoteMark) continue;
@@ -559,6 +561,8 @@ bool TPar::SyncNoteTextMark() {
     // Only a paragraph that shows a note number has anything to follow.
     bool numbered = false;
     for (int32_t at = 0; at < t.Size && !numbered; at += ItemSizeAt(t, at)) {
+        at = SkipCharacters(t, at, t.Size);
+        if (at >= t.Size) break;
         const TField* f = fieldAt(at, kEscFieldStart);
         numbered = f && f->Class == kFieldNoteNumber;
     }
@@ -587,6 +591,8 @@ bool TPar::SyncNoteTextMark() {
     if (!mark || (mark->FieldFlags & 1)) return false;
     bool changed = false;
     for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) {
+        at = SkipCharacters(t, at, t.Size);
+        if (at >= t.Size) break;
         if (ItemSizeAt(t, at) != kEscapeSize || EscapeCode(t.Data + at) != kEscFieldStart) continue;
         TField& number = MarkerField(t.Data + at);
         if (number.Class != kFieldNoteNumber || number.MarkText == mark->MarkText) continue;

@@ -424,6 +424,22 @@ TEST(FieldTest, NumbersAndCase) {
     EXPECT_EQ(text, u"AB");
 }
 
+TEST(FieldTest, NoteMarksShowTheirNumberAndTellWhetherItChanged) {
+    // Each number in turn on one mark (without a section: Arabic numbers).
+    TField text(kFieldNoteText, 0);
+    TField mark(kFieldNoteMark, 0);
+    mark.Linked = &text;
+    std::u16string expected;
+    for (const int32_t n : {1, 9, 10, 1, 123456789, 0, -7, INT32_MAX, INT32_MIN}) {
+        const std::u16string before = mark.MarkText;
+        FormatNumberInStyle(n, 0, expected);
+        EXPECT_EQ(mark.SetNoteNumber(nullptr, n), expected != before) << n;
+        EXPECT_EQ(mark.MarkText, expected) << n;
+        EXPECT_EQ(mark.Number, n);
+        EXPECT_FALSE(mark.SetNoteNumber(nullptr, n)) << n;
+    }
+}
+
 TEST(FieldTest, Dates) {
     SYSTEMTIME t{};
     t.wYear = 2024;

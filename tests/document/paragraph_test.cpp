@@ -142,6 +142,40 @@ TEST_F(ParagraphTest, WalksForwardsAndBackwardsAlike) {
     EXPECT_EQ(forward.size(), 6u);
 }
 
+TEST_F(ParagraphTest, SkippingCharactersStopsAtTheNextEscapeAsAWalkDoes) {
+    // Runs of characters of every length up to 9 (some with a zero byte)
+    // between escapes, so that escapes stand at even and odd offsets and
+    // anywhere within a group of units.
+    const std::u16string chars = u"a\u0100b\u0201c\uFFFE\u2000d\u0300";
+    std::vector<test::TItem> items;
+    for (int32_t n = 0; n <= 9; ++n) {
+        items.push_back(Txt(chars.substr(0, size_t(n))));
+        items.push_back(Esc(kCharBold, n));
+    }
+    items.push_back(Txt(chars));
+    items.push_back(EndMark());
+    const TMemory& t = *Add(items)->Text;
+    std::vector<int32_t> starts;
+    for (int32_t at = 0; at < t.Size; at += ItemSizeAt(t, at)) starts.push_back(at);
+    starts.push_back(t.Size);
+    for (int32_t from : starts) {
+        for (int32_t end : starts) {
+            int32_t walked = from;
+            while (walked < end && ItemSizeAt(t, walked) == 2) walked += 2;
+            EXPECT_EQ(SkipCharacters(t, from, end), walked) << from << " " << end;
+        }
+    }
+    // A stray unit 1 stops the skip where reading it raises; so does an odd
+    // byte left at the end.
+    TMemory damaged;
+    const char16_t units[] = {u'a', u'b', u'c', u'd', u'e', 1, u'f'};
+    damaged.Append(units, int32_t(sizeof(units)));
+    EXPECT_EQ(SkipCharacters(damaged, 0, damaged.Size), 10);
+    EXPECT_EQ(SkipCharacters(damaged, 12, damaged.Size + 1), 14);
+    damaged.SetSize(damaged.Size - 1);
+    EXPECT_EQ(SkipCharacters(damaged, 12, damaged.Size), 12);
+}
+
 TEST_F(ParagraphTest, DamagedTextIsReportedNotReadPast) {
     const auto cut = [](TPar& par, int32_t bytes) { par.Text->SetSize(par.Text->Size - bytes); };
     // An escape cut off at the end.

@@ -408,6 +408,73 @@ TEST_F(ArrangePagesTest, PlacingFromAPagePlacesAsPlacingAllDoes) {
     }
 }
 
+TEST_F(ArrangePagesTest, PlacingAfterEachRebuildGivesWhatAFreshPlacingGives) {
+    // Pagination on demand rebuilds from a page and builds a few pages, many
+    // times over, with pages still to come: each placing (which may keep
+    // estimates from the one before) equals a placing that starts afresh.
+    struct TStep {
+        int32_t From;
+        int32_t Built;
+        bool LastEmpty;
+        int32_t LastHeight;
+    };
+    const TStep steps[] = {
+            {5, 6, false, 15840},   {6, 7, false, 15840}, {7, 9, false, 15840}, {8, 9, false, 20000},
+            {8, 9, false, 15840},   {3, 4, true, 15840},  {4, 5, false, 15840}, {4, 12, false, 15840},
+            {11, 11, false, 15840}, {2, 3, false, 12000},
+    };
+    struct TCase {
+        const char* Name;
+        uint8_t ZoomMode;
+        uint32_t ViewFlags;
+        uint32_t GeneralOn;
+    };
+    const TCase cases[] = {
+            {"one per row", kZoomPercent, 0, 0},
+            {"two per row", kZoomTwoPages, 0, 0},
+            {"book layout", kZoomTwoPages, 0, kFlagsDOnTitlePageAlone},
+            {"hidden white space", kZoomPercent, kViewHideSpaceBetweenPages, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReleasePages();
+        Doc.Arrangement = {};
+        Doc.ZoomMode = c.ZoomMode;
+        ViewOptions.Flags = (ViewOptions.Flags & ~kViewHideSpaceBetweenPages) | c.ViewFlags;
+        GeneralOptions.FlagsDOn = (GeneralOptions.FlagsDOn & ~kFlagsDOnTitlePageAlone) | c.GeneralOn;
+        AddPages(12, false);
+        Doc.Extent.Y = 60 * kPageH;
+        Doc.ArrangePages();
+        for (const TStep& step : steps) {
+            SCOPED_TRACE(step.From);
+            Doc.Arrangement.ArrangedPages = std::min(Doc.Arrangement.ArrangedPages, step.From);
+            while (Doc.Pages.Count > step.From) {
+                Doc.PageAt(Doc.Pages.Count - 1)->Release();
+                Doc.Pages.Delete(Doc.Pages.Count - 1);
+            }
+            while (Doc.Pages.Count < step.Built - 1) AddPage();
+            AddPage(!step.LastEmpty, 12240, step.LastHeight);
+            const int32_t extentBefore = Doc.Extent.Y;
+            Doc.ArrangePages(step.From);
+            const TPageArrangement placed = Doc.Arrangement;
+            const TPoint extent = Doc.Extent;
+            std::vector<TRect> places;
+            for (int32_t i = 0; i < Doc.Pages.Count + 60; ++i) places.push_back(Place(i));
+            ASSERT_GT(placed.EstimatedPages.size(), 10u);
+            // Afresh.
+            Doc.Arrangement = {};
+            Doc.Extent.Y = extentBefore;
+            Doc.ArrangePages();
+            EXPECT_EQ(Doc.Arrangement.RowTops, placed.RowTops);
+            EXPECT_EQ(Doc.Arrangement.EstimatedPages, placed.EstimatedPages);
+            EXPECT_EQ(Doc.Extent, extent);
+            for (int32_t i = 0; i < Doc.Pages.Count + 60; ++i) EXPECT_EQ(Place(i), places[size_t(i)]) << i;
+            // The next step goes on from the placing under test.
+            Doc.Arrangement = placed;
+        }
+    }
+}
+
 TEST_F(ArrangePagesTest, EstimatesTakeTheHeightOfTheLastPageWithContent) {
     ViewOptions.Flags |= kViewHideSpaceBetweenPages;
     AddPages(2, false);
