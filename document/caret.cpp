@@ -250,7 +250,6 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
             RepaintFragment(span);
         }
     }
-    StatisticsScanPar = kParEndOffset;
     if (!(flags & kSelectNoRefresh)) RequestUiRefresh();
 }
 
@@ -532,7 +531,6 @@ void TDoc::SelectionChanged() {
             }
         }
     }
-    StatisticsScanPar = kParEndOffset;
 }
 
 bool TDoc::SameSelection(const TCompoundFragment& a, const TCompoundFragment& b) const {

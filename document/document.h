@@ -607,10 +607,6 @@ public:
     // ---- what the view services were asked (caret_view.cpp) ----
     TViewRequests ViewRequests;
 
-    // ---- statistics ----
-    // Where the background word count goes on; kParEndOffset starts again.
-    int32_t StatisticsScanPar = kParEndOffset;
-
     // ---- placing the caret and selecting (caret.cpp) ----
     // Positions of paragraph i, its end mark included.
     int32_t ParLength(int32_t i) const;
@@ -932,7 +928,6 @@ public:
     // editing/document_statistics.h.)
     void Statistics(bool progress, DocStatistics& stats);
     bool IsDragInProgress() const;
-    bool IsNonSelectingDragInProgress() const;
 
     // ---- showing more selections and the highlight slots (caret_view.cpp) ----
     void ShowMoreSelections();
@@ -1179,9 +1174,6 @@ public:
     // flash steps 3 and 5 on layer 0, clipped to the back buffer's clip
     // rectangle, added to the current layer's highlight region.
     void AddHighlightRect(const TRect& rect);
-    void AddHighlightBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        AddHighlightRect(TRect{left, top, right, bottom});
-    }
     void AddHighlightBox(int32_t x, int32_t y, int32_t width, int32_t height) {
         AddHighlightRect(TRect{x, y, x + width, y + height});
     }

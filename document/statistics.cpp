@@ -194,6 +194,4 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
 // meanwhile: auto-scrolling moves the view).
 bool TDoc::IsDragInProgress() const { return Form && ((Form->StateBits & kMouseDragBits) || Form->RulerDragging()); }
 
-bool TDoc::IsNonSelectingDragInProgress() const { return Form && (Form->StateBits & kNonSelectingDragBits); }
-
 }  // namespace vlx
