@@ -34,16 +34,16 @@ bool TDoc::SelectionInTable() const {
     if (CurParFormat.InTable <= 0 || CurParFormat.InTable == int8_t(kUndefined8)) return false;
     if (!HasSelection()) return true;
     const TDocRange& r = *Selection->GetRange(0);
-    return SameTable(r.Start.Par, r.End.Par);
+    return SameTable(*this, r.Start.Par, r.End.Par);
 }
 
 bool TDoc::IsCellSelection(const TCompoundFragment* fragment) const {
     const TCompoundFragment& f = fragment ? *fragment : *Selection;
     if (IsEmptyFragment(&f)) return false;
-    if (!SameTable(f.GetRange(0)->Start.Par, f.GetRange(f.Count() - 1)->End.Par)) return false;
+    if (!SameTable(*this, f.GetRange(0)->Start.Par, f.GetRange(f.Count() - 1)->End.Par)) return false;
     for (const TDocRange& r : f.Ranges()) {
-        if (!SameCell(r.Start.Par, r.End.Par)) continue;
-        const int32_t last = CellLastPar(r.End.Par);
+        if (!SameCell(*this, r.Start.Par, r.End.Par)) continue;
+        const int32_t last = CellLastPar(*this, r.End.Par);
         if (PosBefore(r.End, MakePos(last, Par(last)->Length))) return false;
     }
     return true;
@@ -51,13 +51,13 @@ bool TDoc::IsCellSelection(const TCompoundFragment* fragment) const {
 
 bool TDoc::SelectionIsWholeRows() const {
     if (!SelectionInTable() || !HasSelection()) return false;
-    TPooledFragment cut(SplitRangesAtRows(*Selection));
+    TPooledFragment cut(SplitRangesAtRows(*this, *Selection));
     return IsEmptyFragment(cut.get());
 }
 
 bool TDoc::AtRowEnd() const {
     if (!SelectionInTable()) return false;
-    if (!HasSelection()) return Caret.Par < Pars.Count && IsRowEndPar(Caret.Par);
+    if (!HasSelection()) return Caret.Par < Pars.Count && IsRowEndPar(*this, Caret.Par);
     return SelectionIsWholeRows();
 }
 
@@ -108,10 +108,11 @@ bool TDoc::SelectionHasHeading() const {
 }
 
 bool TDoc::RangeSplitsRow(const TDocRange& range) const {
-    if (!ValidRange(*this, range) || SameCell(range.Start.Par, range.End.Par)) return false;
-    if (IsTablePar(range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(range.Start.Par), 0))) return true;
-    if (IsTablePar(range.End.Par)) {
-        const int32_t end = RowEndPar(range.End.Par);
+    if (!ValidRange(*this, range) || SameCell(*this, range.Start.Par, range.End.Par)) return false;
+    if (IsTablePar(*this, range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(*this, range.Start.Par), 0)))
+        return true;
+    if (IsTablePar(*this, range.End.Par)) {
+        const int32_t end = RowEndPar(*this, range.End.Par);
         if (PosBefore(range.End, MakePos(end, Par(end)->Length))) return true;
     }
     return false;

@@ -3,8 +3,8 @@
 // style sheet, fields and table rows, its state flags and the records that
 // editing and layout keep in it; and its parts, each in a header of its own:
 // its file, undo history, selection (with the header/footer being edited)
-// and view (zoom, view mode, scroll position, print preview, spotlight), and
-// the questions about its tables.
+// and view (zoom, view mode, scroll position, print preview, spotlight).
+// The questions about its tables take the document (document/table_queries.h).
 //
 // Stories: all paragraphs are in one list, Pars: main text, footnotes,
 // endnotes, headers and footers, in that order; StoryParCounts holds the
@@ -37,7 +37,6 @@
 #include "document/caret.h"
 #include "document/document_file_state.h"
 #include "document/document_selection_state.h"
-#include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/field_index.h"
 #include "document/field_update.h"
@@ -50,6 +49,7 @@
 #include "document/section.h"
 #include "document/selection.h"
 #include "document/state_flags.h"
+#include "document/table_queries.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "foundation/handles.h"
@@ -214,16 +214,13 @@ int32_t ScreenPixelsPerInch();
 // The document is its model (below) and its parts, each declared in a
 // header of its own: the file (document_file_state.h), the undo history
 // (document_undo_history.h), the selection (document_selection_state.h),
-// the view (document_view_state.h) and the table questions
-// (document_table_queries.h). Code reads the parts' members as the
-// document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom,
-// doc.IsTablePar(i).
+// and the view (document_view_state.h). Code reads the parts' members as
+// the document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom.
 class TDoc : public TObject,
              public TDocFileState,
              public TDocUndoHistory,
              public TDocSelectionState,
-             public TDocViewState,
-             public TDocTableQueries {
+             public TDocViewState {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -569,6 +566,8 @@ public:
     // Records that the paragraph stands at index now.
     void NoteParIndex(const TPar& par, int32_t index) const;
     void ClearTableCaches();
+    // What the table questions remember between calls (table_queries.h).
+    mutable TTableCaches TableCaches;
     void RestartSpellCheck();
     void RestartSpellCheckIfIdle();
     // ---- the edit history (document/edit_history.cpp) ----
@@ -602,7 +601,7 @@ public:
     // selection (selection_formats.h), words, sentences and the text of
     // ranges (text_ranges.h), statistics (statistics.h), the highlight
     // slots (document_selection_state.h), and the hidden-paragraph queries
-    // they use (table_queries.cpp).
+    // they use (collapsed_headings.cpp).
 
     // ---- what the view services were asked (caret_view.cpp) ----
     TViewRequests ViewRequests;
@@ -934,7 +933,7 @@ public:
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
 
-    // ---- hidden paragraphs (table_queries.cpp) ----
+    // ---- hidden paragraphs (collapsed_headings.cpp) ----
     int32_t UpdateCollapsedBlocks();
     bool IsParHidden(int32_t i) const;
     int32_t NearestVisiblePar(int32_t i) const;

@@ -751,7 +751,7 @@ bool HoldsDropCapMarker(const TPar& par) {
 
 }  // namespace
 
-bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !doc.IsTablePar(i); }
+bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !IsTablePar(doc, i); }
 
 TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record) {
     auto field = CreateFieldOfClass(kFieldDropCap);

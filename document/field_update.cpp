@@ -499,8 +499,8 @@ bool ResultCrossesTable(const TDoc& doc, const TDocRange& r) {
     if (r.Start.Par == r.End.Par) return false;
     const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
     for (int32_t p = std::max(r.Start.Par, 0); p <= last; ++p)
-        if (doc.IsTablePar(p))
-            return !(doc.IsTablePar(r.Start.Par) && doc.IsTablePar(last) && doc.SameCell(r.Start.Par, last));
+        if (IsTablePar(doc, p))
+            return !(IsTablePar(doc, r.Start.Par) && IsTablePar(doc, last) && SameCell(doc, r.Start.Par, last));
     return false;
 }
 

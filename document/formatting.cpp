@@ -211,7 +211,7 @@ void TDoc::FormatParagraphs(const TCompoundFragment* selection, const TDocRange*
             const TParFormat& current = Par(p)->Format;
             // A table row's end mark takes the default paragraph format; it
             // stays in its table.
-            const bool rowEnd = ParLength(p) == 1 && IsRowEndPar(p);
+            const bool rowEnd = ParLength(p) == 1 && IsRowEndPar(*this, p);
             const TParFormat& given = rowEnd ? DefaultParFormat() : format;
             TParFormat target = given;
             // The left indent asked for is where the leftmost line starts.

@@ -91,7 +91,7 @@ void TDoc::MergedParFormat(const TCompoundFragment& fragment, TParFormat& format
     for (const TDocRange& r : fragment.Ranges()) {
         CheckRange(r, false);
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (IsRowEndPar(p)) continue;
+            if (IsRowEndPar(*this, p)) continue;
             if (first)
                 format = Par(p)->Format;
             else
@@ -115,7 +115,7 @@ void TDoc::MergedCharFormat(const TCompoundFragment& fragment, TCharFormat& form
             // An end paragraph reached only at its start holds nothing of
             // the range.
             if (p == r.End.Par && p > r.Start.Par && r.End.Offset == 0) continue;
-            if (IsRowEndPar(p)) continue;
+            if (IsRowEndPar(*this, p)) continue;
             const TPar& par = *Par(p);
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;

@@ -55,7 +55,7 @@ public:
             const int32_t firstLine = laidOut ? par.LineOfChar(from, 0, false) : 0;
             const int32_t lastLine = laidOut ? std::max(par.LineOfChar(to, 0, true), firstLine) : 0;
             for (int32_t l = firstLine; l <= lastLine; ++l) Lines.insert({p, l});
-            if (Doc.IsTablePar(p)) Tables.insert(Doc.TableFirstPar(p));
+            if (IsTablePar(Doc, p)) Tables.insert(TableFirstPar(Doc, p));
         }
         Words(p, from, to, length);
         Characters(par, from, to);
@@ -169,7 +169,7 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
             for (int32_t page = a.Page; page <= std::max(a.Page, b.Page); ++page) pages.insert(page);
         }
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (IsRowEndPar(p) || IsVMergeContinuation(p)) continue;
+            if (IsRowEndPar(*this, p) || IsVMergeContinuation(*this, p)) continue;
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par && r.End.Offset > 0 ? r.End.Offset : Par(p)->Length;
             counter.Part(p, from, to);

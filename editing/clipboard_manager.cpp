@@ -638,7 +638,7 @@ uint16_t TClipboardManager::NativeFlagsOf(TDoc& source, bool withRtf) {
     if (block) flags |= kNativeBlock;
     if (withRtf && source.IsCellSelection()) {
         flags |= kNativeTableCells;
-        kind = uint8_t(std::clamp(source.TableSelectionKind(), 0, 255));
+        kind = uint8_t(std::clamp(TableSelectionKind(source), 0, 255));
     }
     bool onePiece = !block && ranges.size() == 1 && !source.SelectionIsObject();
     if (onePiece) onePiece = AtWordBoundary(source, ranges[0].Start) && AtWordBoundary(source, ranges[0].End);

@@ -181,7 +181,7 @@ bool KeptThroughRtf(char16_t c) { return c >= 0x20 && c != 0x7F && c != 0xA0 && 
 // the heading's text. False, changing nothing, for any other heading (tabs,
 // breaks, objects, note marks, fields, headings in tables).
 bool CopyPlainHeading(TDoc& doc, int32_t heading, int32_t length, const TDocPos& at) {
-    if (doc.IsTablePar(heading) || doc.IsTablePar(at.Par)) return false;
+    if (IsTablePar(doc, heading) || IsTablePar(doc, at.Par)) return false;
     const TPar& par = *doc.Par(heading);
     const TMemory& t = *par.Text;
     const int32_t end = par.OffsetAfterPos(length - 1);
@@ -394,7 +394,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
     std::vector<THeading> headings;
     for (int32_t i = first; i <= last; ++i) {
         TPar& par = *doc.Par(i);
-        if (doc.IsRowEndPar(i)) continue;
+        if (IsRowEndPar(doc, i)) continue;
         const int32_t style = par.Format.Style;
         int32_t level = style >= 0 && size_t(style) < styleLevels.size() ? styleLevels[size_t(style)] : 0;
         if (level == 0 && !fromStyleList && options.UseOutlineLevels && par.Format.OutlineLevel >= 0 &&

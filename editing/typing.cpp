@@ -167,7 +167,7 @@ void StartOvertypeMultiSelection(TDoc& doc) {
     if (doc.IsCellSelection()) {
         // The cells' contents without their cell marks.
         for (TDocRange& r : ranges->Ranges())
-            if (r.End.Offset > 0 && doc.IsTablePar(r.End.Par)) --r.End.Offset;
+            if (r.End.Offset > 0 && IsTablePar(doc, r.End.Par)) --r.End.Offset;
     }
     doc.NormalizeSelection(*ranges);
     if (IsEmptyFragment(ranges.get())) return;
@@ -421,10 +421,10 @@ void PrepareCellSelectionForTyping(TDoc& doc) {
         return;
     TDocRange r = *doc.Selection->GetRange(0);
     TDocRange cell;
-    doc.GetCellRange(r.Start.Par, cell);
+    GetCellRange(doc, r.Start.Par, cell);
     if (!SameDocPos(r.Start, cell.Start) || CompareDocPos(r.End, cell.End) < 0) return;  // not a whole cell
-    if (doc.SameCell(r.Start.Par, r.End.Par) ||
-        (r.End.Offset == 0 && r.End.Par > 0 && doc.SameCell(r.Start.Par, r.End.Par - 1))) {
+    if (SameCell(doc, r.Start.Par, r.End.Par) ||
+        (r.End.Offset == 0 && r.End.Par > 0 && SameCell(doc, r.Start.Par, r.End.Par - 1))) {
         // Inside the cell of its start: the cell mark stays out.
         if (r.End.Offset > 0) {
             --r.End.Offset;

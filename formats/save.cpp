@@ -107,9 +107,9 @@ bool WritesTables(TDoc& doc, const TDocSavingOptions& options) {
     if ((options.Flags & soShapesOnly) || doc.TableRows.Count == 0) return false;
     if (!(options.Flags & soWebPage) && options.Format >= kFormatTxt) return false;
     const int32_t first = options.Range.Start.Par;
-    if (first < 0 || first >= doc.Pars.Count || !doc.IsTablePar(first)) return true;
+    if (first < 0 || first >= doc.Pars.Count || !IsTablePar(doc, first)) return true;
     TDocRange cell{};
-    doc.GetCellRange(first, cell);
+    GetCellRange(doc, first, cell);
     return !(options.Range.End.Par < cell.End.Par ||
              (options.Range.End.Par == cell.End.Par && options.Range.End.Offset < cell.End.Offset));
 }

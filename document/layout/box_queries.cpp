@@ -130,7 +130,7 @@ int32_t TBox::LineNumberWidth() const { return std::min(DeviceInsets.Left, LineN
 
 int32_t TBox::TextWidth(int32_t i) const {
     const int32_t inner = Width() - Insets.Left - Insets.Right;
-    if (!Doc || Doc->ViewMode == kViewPrintLayout || Doc->IsTablePar(i)) return inner;
+    if (!Doc || Doc->ViewMode == kViewPrintLayout || IsTablePar(*Doc, i)) return inner;
     if (Doc->ViewMode == kViewDraftWrapped && Doc->Form) return Doc->Form->TextWidth;
     if (i < 0 || i >= Doc->Pars.Count) return inner;
     const TSection* section = Doc->SectionOfPar(i);
@@ -158,7 +158,7 @@ bool TBox::CellSelected() const {
     const int32_t par = line ? ParOf(*line) : -1;
     if (par < 0) return false;
     // The cell's end: the cell-end mark that closes its last paragraph.
-    const int32_t last = Doc->CellLastPar(par);
+    const int32_t last = CellLastPar(*Doc, par);
     if (last < 0 || last >= Doc->Pars.Count) return false;
     TDocPos end;
     MakeDocPos(last, std::max(Doc->Par(last)->Length - 1, 0), end);

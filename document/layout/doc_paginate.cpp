@@ -138,7 +138,7 @@ bool PassedWithoutAnchor(TDoc& doc, const TPage& page, const TShape& shape, cons
     if (!latest || !shape.AnchorPar || !latest->AnchorPar || AnchorPlacedOn(shape, page)) return false;
     const int32_t p = shape.AnchorPar->Index();
     const int32_t q = latest->AnchorPar->Index();
-    if (p < 0 || q < 0 || doc.IsTablePar(p) || doc.IsTablePar(q)) return false;
+    if (p < 0 || q < 0 || IsTablePar(doc, p) || IsTablePar(doc, q)) return false;
     return p < q || (p == q && shape.AnchorOffset < latest->AnchorOffset);
 }
 
@@ -159,10 +159,10 @@ TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
 bool CutBeforeAnchor(TDoc& doc, const TShape& shape, TDocPos& cut) {
     int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
     if (p < 0 || p >= doc.Pars.Count) return false;
-    if (doc.IsTablePar(p)) {
+    if (IsTablePar(doc, p)) {
         // A table row is not cut: the text ends before the anchor's row.
         TDocRange row;
-        doc.GetRowRange(p, row);
+        GetRowRange(doc, p, row);
         p = row.Start.Par;
         if (p <= 0 || p >= doc.Pars.Count) return false;
         MakeDocPos(p - 1, doc.ParLength(p - 1), cut);

@@ -302,17 +302,18 @@ void TDoc::SpotlightRect(TDocRange& range) const {
             range.Start.Offset = 0;
             range.End.Offset = ParLength(range.End.Par);
         }
-        const bool startInTable = IsTablePar(range.Start.Par);
-        const bool endInTable = IsTablePar(range.End.Par);
+        const bool startInTable = IsTablePar(*this, range.Start.Par);
+        const bool endInTable = IsTablePar(*this, range.End.Par);
         if ((startInTable || endInTable) &&
-            (startInTable != endInTable || CellFirstPar(range.Start.Par) != CellFirstPar(range.End.Par))) {
+            (startInTable != endInTable ||
+             CellFirstPar(*this, range.Start.Par) != CellFirstPar(*this, range.End.Par))) {
             TDocRange row;
             if (startInTable) {
-                GetRowRange(range.Start.Par, row);
+                GetRowRange(*this, range.Start.Par, row);
                 range.Start = row.Start;
             }
             if (endInTable) {
-                GetRowRange(range.End.Par, row);
+                GetRowRange(*this, range.End.Par, row);
                 range.End = row.End;
             }
         }

@@ -410,7 +410,7 @@ void CheckPendingSpelling(TDoc& doc, bool advance) {
                 if (last >= 0 && last + 1 < p.LineCount())
                     range.End.Offset = std::clamp(p.LineAt(last + 1)->First + 1, end, length);
                 else if (par + 1 < doc.Pars.Count && doc.StoryOfPar(par + 1) == doc.StoryOfPar(par) &&
-                         !doc.IsTablePar(par + 1))
+                         !IsTablePar(doc, par + 1))
                     MakeDocPos(par + 1, std::min(1, doc.ParLength(par + 1) - 1), range.End);
                 doc.RepaintFragment(range);
             }

@@ -33,7 +33,7 @@ void AppendPlainUnits(DocWriterOutput& out, int32_t i, std::u16string_view units
             case kCharLineBreak: text += lineEnd; break;
             case kPlainCellEnd: {
                 const bool lastPar = i == doc.Pars.Count - 1;
-                const bool rowEnds = !lastPar && doc.IsRowEndPar(i + 1);
+                const bool rowEnds = !lastPar && IsRowEndPar(doc, i + 1);
                 if (rowEnds)
                     text += lineEnd;
                 else

@@ -176,7 +176,7 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     for (int32_t i = 0; i < d.Doc.Pars.Count && row2 < 0; ++i)
         if (d.Doc.RangeTextMulti(d.Doc.ParRange(i), 0).starts_with(u"c")) row2 = i;
     ASSERT_GT(row2, 0);
-    ASSERT_TRUE(d.Doc.IsTablePar(row2));
+    ASSERT_TRUE(IsTablePar(d.Doc, row2));
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{row2 + 1, 0, 0, 0};  // the second cell of the row
     d.Check(kUndoFormatSections,
@@ -184,11 +184,11 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     EXPECT_EQ(TableFaults(d.Doc), "");
     ASSERT_EQ(d.Doc.Sections.Count, 2);
     // The break stands alone between the two tables.
-    EXPECT_FALSE(d.Doc.IsTablePar(row2));
+    EXPECT_FALSE(IsTablePar(d.Doc, row2));
     EXPECT_NE(d.Doc.Par(row2)->SectionBreak(), nullptr);
-    EXPECT_TRUE(d.Doc.IsTablePar(row2 - 1));
-    EXPECT_TRUE(d.Doc.IsTablePar(row2 + 1));
-    EXPECT_FALSE(d.Doc.SameTable(row2 - 1, row2 + 1));
+    EXPECT_TRUE(IsTablePar(d.Doc, row2 - 1));
+    EXPECT_TRUE(IsTablePar(d.Doc, row2 + 1));
+    EXPECT_FALSE(SameTable(d.Doc, row2 - 1, row2 + 1));
     EXPECT_EQ(d.Sect(1).Format.ColumnCount, 2);
     EXPECT_EQ(d.Sect(0).Format.ColumnCount, 1);
 }

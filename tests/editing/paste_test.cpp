@@ -357,19 +357,19 @@ TEST_F(PasteTest, PasteIntoTables) {
         PasteRtf(*doc, c.Content);
         // One table still.
         doc->ClearTableCaches();
-        EXPECT_EQ(int32_t(doc->TableRowStarts(0).size()), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(int32_t(TableRowStarts(*doc, 0).size()), c.Rows) << DumpDocument(*doc, 0);
         EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
         EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
             if (doc->TextBetween(doc->ParRange(p), 0).find(u"after") != std::u16string::npos) {
-                EXPECT_FALSE(doc->IsTablePar(p));
+                EXPECT_FALSE(IsTablePar(*doc, p));
             }
         int32_t inCell = 0;
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) {
             const std::u16string t = doc->TextBetween(doc->ParRange(p), 0);
             if (t.find(u"One") != std::u16string::npos || t.find(u"Two") != std::u16string::npos) {
-                EXPECT_TRUE(doc->IsTablePar(p));
+                EXPECT_TRUE(IsTablePar(*doc, p));
                 ++inCell;
             }
         }
@@ -426,7 +426,7 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
                 EXPECT_NE(text.find(u"X"), std::u16string::npos);
                 const int32_t last = doc->StoryParCounts[kStoryMain] - 1;
                 EXPECT_EQ(doc->TextBetween(doc->ParRange(last), 0), u"after\r\n");
-                EXPECT_FALSE(doc->IsTablePar(last));
+                EXPECT_FALSE(IsTablePar(*doc, last));
                 ExpectUndoRedo(*doc, before);
             }
     }
@@ -437,10 +437,10 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
 std::vector<std::u16string> RowTexts(TDoc& doc) {
     std::vector<std::u16string> rows;
     doc.ClearTableCaches();
-    for (const int32_t start : doc.TableRowStarts(0)) {
+    for (const int32_t start : TableRowStarts(doc, 0)) {
         std::u16string row;
-        for (int32_t p = start; p < doc.RowEndPar(start); p = doc.CellLastPar(p) + 1) {
-            const int32_t last = doc.CellLastPar(p);
+        for (int32_t p = start; p < RowEndPar(doc, start); p = CellLastPar(doc, p) + 1) {
+            const int32_t last = CellLastPar(doc, p);
             if (p > start) row += u"|";
             row += doc.TextBetween(TDocRange{{p, 0, 0, 0}, {last, doc.Par(last)->Length - 1, 0, 0}}, 0);
         }
@@ -451,7 +451,7 @@ std::vector<std::u16string> RowTexts(TDoc& doc) {
 
 std::vector<int32_t> RowEdges(TDoc& doc, int32_t row) {
     std::vector<int32_t> edges;
-    const TTableRow* record = doc.TableRowOf(doc.TableRowStarts(0).at(size_t(row)));
+    const TTableRow* record = TableRowOf(doc, TableRowStarts(doc, 0).at(size_t(row)));
     for (int32_t c = 0; record && c < CellCountOf(*record); ++c) edges.push_back(record->Cells[c].RightEdge);
     return edges;
 }
@@ -593,7 +593,7 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
         EXPECT_EQ(RowTexts(*doc), c.Rows);
         EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->StoryParCounts[kStoryMain], 5);
-        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(doc->IsTablePar(p));
+        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(IsTablePar(*doc, p));
         if (!c.Clipboard && c.Rows.front() == u"one|two|three") {
             TCharFormat merged;
             doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
@@ -643,10 +643,10 @@ TEST_F(PasteTest, PasteTableIntoSelectedCells) {
         EXPECT_EQ(RowTexts(*doc), c.Rows) << DumpDocument(*doc, 0);
         EXPECT_EQ(TableFaults(*doc), "");
         // The cells that took X take its shading.
-        for (const int32_t start : doc->TableRowStarts(0)) {
-            const TTableRow* row = doc->TableRowOf(start);
+        for (const int32_t start : TableRowStarts(*doc, 0)) {
+            const TTableRow* row = TableRowOf(*doc, start);
             ASSERT_NE(row, nullptr);
-            for (int32_t p = start, cell = 0; p < doc->RowEndPar(start); p = doc->CellLastPar(p) + 1, ++cell) {
+            for (int32_t p = start, cell = 0; p < RowEndPar(*doc, start); p = CellLastPar(*doc, p) + 1, ++cell) {
                 const bool x = doc->TextBetween(doc->ParRange(p), 0) == u"X\r\n";
                 EXPECT_EQ(row->Cells[cell].Shading != kAutoColor, x) << cell;
             }
@@ -708,8 +708,8 @@ TEST_F(PasteTest, TooManyColumnsChangeNothing) {
     const std::pair<int32_t, int32_t> cases[] = {{kPasteNewColumns, 0}, {kPasteCells, 0}, {kPasteCells, 62}};
     for (const auto& [command, caretPar] : cases) {
         TTarget doc(wide);
-        ASSERT_TRUE(doc->IsTablePar(0)) << DumpDocument(*doc, 0);
-        ASSERT_TRUE(doc->IsRowEndPar(62));
+        ASSERT_TRUE(IsTablePar(*doc, 0)) << DumpDocument(*doc, 0);
+        ASSERT_TRUE(IsRowEndPar(*doc, 62));
         doc->Caret = TDocPos{caretPar, 0, 0, 0};
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);

@@ -598,7 +598,7 @@ void TDocForm::FindInsertMarker(TBox& table, TPoint p, TDocHit& hit) {
     const TRect top = DocRectOf(table);
     const int32_t cellsTop = Saturate(int64_t(top.Top) + static_cast<const TTableBox&>(table).DeviceCellBounds.Top);
     if (std::abs(int64_t(p.Y) - cellsTop) > ScaleMetric(kNearTableTop)) return;
-    const std::vector<int32_t> grid = doc.GetTableGrid(table.Index, nullptr, false);
+    const std::vector<int32_t> grid = GetTableGrid(doc, table.Index, nullptr, false);
     if (grid.empty()) return;
     // Where the grid's twips stand in document pixels.
     int64_t origin = INT64_MIN;

@@ -278,7 +278,7 @@ bool ArmTableHandle(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y) {
     d.TablePar = table->Index;
     TList list;
     TDocRange range;
-    doc.GetTableRows(d.TablePar, &list, range);
+    GetTableRows(doc, d.TablePar, &list, range);
     std::vector<TTableRow*> rows;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TTableRow* row = list.ItemAs<TTableRow>(i)) {
@@ -348,7 +348,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     d.MinY = d.MaxY = d.Start.Y;
     TList list;
     TDocRange range;
-    doc.GetTableRows(d.TablePar, &list, range);
+    GetTableRows(doc, d.TablePar, &list, range);
     std::vector<TTableRow*> all;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TTableRow* row = list.ItemAs<TTableRow>(i)) all.push_back(row);
@@ -415,7 +415,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     d.MinX = std::min(d.MinX, d.Start.X);
     d.MaxX = std::max(d.MaxX, d.Start.X);
     std::vector<TTableRow*> rows = RowsOf(d.Rows);
-    d.Grid = doc.GetTableGrid(d.TablePar, &rows, true);
+    d.Grid = GetTableGrid(doc, d.TablePar, &rows, true);
     return true;
 }
 
@@ -502,8 +502,8 @@ std::vector<std::vector<bool>> SelectedCellsOf(const TDoc& doc, const std::vecto
             const int32_t from = std::max(r.Start.Par, row->Range.Start.Par);
             const int32_t to = std::min(last, row->Range.End.Par);
             for (int32_t p = from; p <= to; ++p) {
-                if (doc.IsRowEndPar(p)) continue;
-                const int32_t k = doc.CellIndexOfPar(p);
+                if (IsRowEndPar(doc, p)) continue;
+                const int32_t k = CellIndexOfPar(doc, p);
                 if (k >= 0 && size_t(k) < cells.size()) cells[size_t(k)] = true;
             }
         }
@@ -823,7 +823,7 @@ TDocPos CurrentAnchor(const TShape& shape) {
     return pos;
 }
 
-bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && doc.IsRowEndPar(line.Par->Index()); }
+bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && IsRowEndPar(doc, line.Par->Index()); }
 
 // The first page in view (print layout: containing the point, document
 // pixels) that holds a main-text line outside row ends; -1 none.

@@ -203,7 +203,7 @@ bool TCommandManager::ComputeFact(TDoc& doc, int32_t fact) {
             if (!selected) return false;
             for (const TDocRange& r : sel.Ranges())
                 for (int32_t i = std::max(r.Start.Par, 0); i <= r.End.Par && i < parCount; ++i)
-                    if (!doc.IsRowEndPar(i)) return false;
+                    if (!IsRowEndPar(doc, i)) return false;
             return true;
         case kFactNoteEnd: return selected && doc.SelectionHasNoteEnd();
         case kFactJoinedRanges: return !selected || doc.IsSingleBlockSelection();

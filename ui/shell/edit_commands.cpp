@@ -98,7 +98,7 @@ void Copy(TDoc& doc) {
 // Deletes what a cut took: whole rows, columns or a whole table go as
 // cells ("Delete cells"), anything else as a forward deletion.
 void DeleteCutSelection(TDoc& doc) {
-    const int32_t kind = doc.TableSelectionKind();
+    const int32_t kind = TableSelectionKind(doc);
     if (doc.IsCellSelection() && kind >= 1 && kind <= 3) {
         CommandManager().PushCommandTarget(&doc);
         struct TPop {

@@ -308,9 +308,9 @@ void SelectList(TDoc& doc, int32_t id) {
         if (!qualifies(i)) continue;
         TDocRange range = doc.ParRange(i);
         // A cell's mark is taken only with the whole cell.
-        if (doc.IsTablePar(i) && !doc.IsRowEndPar(i) && doc.CellLastPar(i) == i) {
+        if (IsTablePar(doc, i) && !IsRowEndPar(doc, i) && CellLastPar(doc, i) == i) {
             bool whole = true;
-            for (int32_t j = doc.CellFirstPar(i); j < i && whole; ++j) whole = qualifies(j);
+            for (int32_t j = CellFirstPar(doc, i); j < i && whole; ++j) whole = qualifies(j);
             if (!whole) range.End.Offset = std::max(range.Start.Offset, range.End.Offset - 1);
         }
         selection->Add(range);

@@ -83,7 +83,7 @@ void KeepPlaceWithNewRelation(TShape& shape, TShapeProps& props, bool movesWithT
     TPar* anchor = shape.AnchorPar;
     if (!doc || !anchor || !shape.Page || anchor->LineCount() == 0) return;
     const int32_t par = anchor->Index();
-    if (par < 0 || doc->IsTablePar(par)) return;
+    if (par < 0 || IsTablePar(*doc, par)) return;
     auto* box = static_cast<TBox*>(anchor->LineAt(0)->Box);
     if (!box) return;
     TShapeProps next = props;

@@ -283,10 +283,10 @@ void IndexCommand(TDoc& doc, bool modify, bool update) {
 // paragraphs.
 std::vector<std::pair<int32_t, int32_t>> RowCells(const TDoc& doc, int32_t r) {
     std::vector<std::pair<int32_t, int32_t>> cells;
-    const int32_t end = doc.RowEndPar(r);
+    const int32_t end = RowEndPar(doc, r);
     for (int32_t p = r; p <= end && p < doc.Pars.Count; ++p) {
-        if (doc.IsRowEndPar(p)) break;
-        const int32_t last = std::max(doc.CellLastPar(p), p);
+        if (IsRowEndPar(doc, p)) break;
+        const int32_t last = std::max(CellLastPar(doc, p), p);
         cells.emplace_back(p, last);
         p = last;
     }
@@ -298,10 +298,10 @@ std::vector<std::pair<int32_t, int32_t>> RowCells(const TDoc& doc, int32_t r) {
 bool ConcordanceEntries(TDoc& doc, std::vector<std::u16string>& texts, std::vector<std::u16string>& instructions) {
     const int32_t last = std::min(doc.StoryFirstPar(kStoryHeaderFooter), doc.Pars.Count);
     for (int32_t i = 0; i < last; ++i) {
-        if (!doc.IsTablePar(i)) continue;
-        const int32_t first = doc.TableFirstPar(i);
-        const int32_t tableLast = std::max(doc.TableLastPar(i), i);
-        const std::vector<int32_t> rows = doc.TableRowStarts(first);
+        if (!IsTablePar(doc, i)) continue;
+        const int32_t first = TableFirstPar(doc, i);
+        const int32_t tableLast = std::max(TableLastPar(doc, i), i);
+        const std::vector<int32_t> rows = TableRowStarts(doc, first);
         bool twoColumns = !rows.empty();
         for (int32_t r : rows) twoColumns = twoColumns && RowCells(doc, r).size() == 2;
         if (!twoColumns) {

@@ -348,11 +348,11 @@ bool WriteSelection(TDoc& doc, std::u16string_view fileName, int32_t format) {
     // Several ranges, floating shapes or a range that stays inside one
     // table cell: the selection is written from a document of its own,
     // which holds only what is selected.
-    const bool inOneCell = ranges.size() == 1 && doc.IsTablePar(ranges[0].Start.Par) &&
-                           doc.IsTablePar(ranges[0].End.Par) &&
-                           doc.CellIndexOfPar(ranges[0].Start.Par) == doc.CellIndexOfPar(ranges[0].End.Par) &&
-                           doc.SameTable(ranges[0].Start.Par, ranges[0].End.Par) &&
-                           doc.TableRowOf(ranges[0].Start.Par) == doc.TableRowOf(ranges[0].End.Par);
+    const bool inOneCell = ranges.size() == 1 && IsTablePar(doc, ranges[0].Start.Par) &&
+                           IsTablePar(doc, ranges[0].End.Par) &&
+                           CellIndexOfPar(doc, ranges[0].Start.Par) == CellIndexOfPar(doc, ranges[0].End.Par) &&
+                           SameTable(doc, ranges[0].Start.Par, ranges[0].End.Par) &&
+                           TableRowOf(doc, ranges[0].Start.Par) == TableRowOf(doc, ranges[0].End.Par);
     if (ranges.size() == 1 && !doc.HasFloatingShapes() && !inOneCell)
         return WriteRangeToFile(doc, ranges[0], fileName, format, 0, doc, doc.FileName) == kSaveDone;
     std::unique_ptr<TDoc> joined;

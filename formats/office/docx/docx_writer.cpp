@@ -118,7 +118,7 @@ void WriteDocxProperties(TDocxWriteState& s) {
         AddComment(*app, "vlx:wrtTargRelTo", info.WritingTargetRelativeTo);
     }
     const bool selection = !SameRange(s.Range, doc.MainTextRange());
-    if (SaveMarks.ClipboardCopy || selection) AddComment(*app, "vlx:tblSelType", doc.TableSelectionKind());
+    if (SaveMarks.ClipboardCopy || selection) AddComment(*app, "vlx:tblSelType", TableSelectionKind(doc));
 }
 
 // ---------------------------------------------------------------- settings

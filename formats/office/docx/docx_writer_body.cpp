@@ -573,10 +573,10 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
     TDocxWriteState& s = st.S;
     TDoc& doc = st.Doc;
     std::vector<TRowPart> rows;
-    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.Pars.Count && doc.IsTablePar(p);) {
+    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.Pars.Count && IsTablePar(doc, p);) {
         TDocRange rowRange{};
-        doc.GetRowRange(p, rowRange);
-        TTableRow* row = doc.TableRowOf(p);
+        GetRowRange(doc, p, rowRange);
+        TTableRow* row = TableRowOf(doc, p);
         TDocRange cut{};
         if (!row || rowRange.End.Par < p || !IntersectRanges(&cut, rowRange, range)) break;
         rows.push_back({row, cut});
@@ -629,13 +629,13 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
         if (row.HeaderRow) trPr->AddWChild("tblHeader");
         // The cells: every paragraph up to the row's end mark.
         TDocRange rowEnd{};
-        doc.GetRowRange(rowRange.Start.Par, rowEnd);
+        GetRowRange(doc, rowRange.Start.Par, rowEnd);
         int32_t previousEdge = row.LeftEdge;
         int32_t lastCell = -1;
         for (int32_t p = rowRange.Start.Par; p <= rowRange.End.Par && p < rowEnd.End.Par;) {
-            const int32_t c = doc.CellIndexOfPar(p);
+            const int32_t c = CellIndexOfPar(doc, p);
             TDocRange cellRange{};
-            doc.GetCellRange(p, cellRange);
+            GetCellRange(doc, p, cellRange);
             TDocRange cut{};
             if (c < 0 || c >= kMaxRowCells || cellRange.End.Par < p || !IntersectRanges(&cut, cellRange, rowRange)) {
                 ++p;
@@ -696,7 +696,7 @@ void WriteRange(TStory& st, TDocRange range, TXML& container) {
     const int32_t lastPar = std::min(range.End.Par, doc.Pars.Count - 1);
     while (range.Start.Par <= lastPar) {
         const int32_t first = range.Start.Par;
-        if (st.TableDepth != 0 || !doc.IsTablePar(first)) {
+        if (st.TableDepth != 0 || !IsTablePar(doc, first)) {
             if (first == range.End.Par) {
                 WriteParagraph(st, first, range.Start.Offset, range.End.Offset, container);
                 return;
@@ -704,7 +704,7 @@ void WriteRange(TStory& st, TDocRange range, TXML& container) {
             WriteParagraph(st, first, range.Start.Offset, -1, container);
             int32_t i = first + 1;
             for (; i <= lastPar; ++i) {
-                if (st.TableDepth == 0 && doc.IsTablePar(i)) break;
+                if (st.TableDepth == 0 && IsTablePar(doc, i)) break;
                 WriteParagraph(st, i, 0, i == range.End.Par ? range.End.Offset : -1, container);
             }
             if (i > lastPar) return;

@@ -206,7 +206,7 @@ TEST_F(TKeysFixture, ArrowKeysMoveAndShiftArrowsGrowASelectedShape) {
 TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {
     Open(kTable);
     const int32_t pars = doc.Pars.Count;
-    ASSERT_TRUE(doc.IsRowEndPar(3));
+    ASSERT_TRUE(IsRowEndPar(doc, 3));
     // Reached as a person does: End of the last cell, then Right.
     doc.PlaceCaretAtPos(TDocPos{2, 0, 0, 0}, 0);
     Press(VK_END);
@@ -215,9 +215,9 @@ TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {
     EXPECT_EQ(Press(VK_RETURN), 1);
     EXPECT_TRUE(ran.empty());
     ASSERT_EQ(doc.Pars.Count, pars + 3);
-    EXPECT_TRUE(doc.IsTablePar(4));
-    EXPECT_TRUE(doc.IsRowEndPar(6));
-    EXPECT_TRUE(doc.SameTable(1, 6));
+    EXPECT_TRUE(IsTablePar(doc, 4));
+    EXPECT_TRUE(IsRowEndPar(doc, 6));
+    EXPECT_TRUE(SameTable(doc, 1, 6));
     EXPECT_EQ(doc.ParLength(7), 6);  // "after" stays below the table
     doc.Undo();
     EXPECT_EQ(doc.Pars.Count, pars);

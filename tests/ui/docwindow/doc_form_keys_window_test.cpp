@@ -57,11 +57,11 @@ TEST_F(DocWindowKeys, EnterAtARowEndAddsARow) {
     const int32_t pars = doc.Pars.Count;
     doc.PlaceCaretAtPos(TDocPos{2, 1, 0, 0}, kCaretCollapse);
     Press(VK_RIGHT);
-    ASSERT_TRUE(doc.IsRowEndPar(doc.Caret.Par));
+    ASSERT_TRUE(IsRowEndPar(doc, doc.Caret.Par));
     Press(VK_RETURN);
     ASSERT_EQ(doc.Pars.Count, pars + 3);
-    EXPECT_TRUE(doc.IsRowEndPar(6));
-    EXPECT_TRUE(doc.SameTable(1, 6));
+    EXPECT_TRUE(IsRowEndPar(doc, 6));
+    EXPECT_TRUE(SameTable(doc, 1, 6));
 }
 
 TEST_F(DocWindowKeys, EndOnAWrappedLineLeavesTheCaretOnThatLine) {

@@ -259,9 +259,9 @@ TEST_F(EditCommandsTest, BreaksAtAndInTables) {
     const std::string start = DumpDocument(table, kDump);
     table.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     ExecuteCommand(3000);
-    EXPECT_FALSE(table.IsTablePar(0));
+    EXPECT_FALSE(IsTablePar(table, 0));
     EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"\r\n");
-    EXPECT_TRUE(table.IsTablePar(1));
+    EXPECT_TRUE(IsTablePar(table, 1));
     EXPECT_EQ(table.TextBetween(table.ParRange(1), 0), u"a\r\n");
     table.Undo();
     EXPECT_EQ(DumpDocument(table, kDump), start);
@@ -269,7 +269,7 @@ TEST_F(EditCommandsTest, BreaksAtAndInTables) {
     // In the middle of a cell: a new paragraph of the cell.
     table.PlaceCaret(TDocPos{0, 1, 0, 0}, 0);
     ExecuteCommand(3000);
-    EXPECT_TRUE(table.IsTablePar(0) && table.IsTablePar(1));
+    EXPECT_TRUE(IsTablePar(table, 0) && IsTablePar(table, 1));
     table.Undo();
     EXPECT_EQ(DumpDocument(table, kDump), start);
 
@@ -315,7 +315,7 @@ TEST_F(EditCommandsTest, DeletingTheParagraphBetweenTwoTablesJoinsThem) {
             doc.Form = &window;
             doc.PaginateToEnd();
             ActivateDocument(&doc);
-            ASSERT_FALSE(doc.IsTablePar(3));
+            ASSERT_FALSE(IsTablePar(doc, 3));
             const std::string start = DumpDocument(doc, kDump);
             if (c.Selected.Start.Offset == c.Selected.End.Offset)
                 doc.PlaceCaret(c.Selected.Start, 0);
@@ -325,12 +325,12 @@ TEST_F(EditCommandsTest, DeletingTheParagraphBetweenTwoTablesJoinsThem) {
             EXPECT_FALSE(doc.HasSelection());
             EXPECT_EQ(doc.Caret.Par, 3);
             EXPECT_EQ(doc.Caret.Offset, 0);
-            EXPECT_TRUE(doc.IsTablePar(3) && doc.SameTable(2, 3) && doc.RowFirstPar(3) == 3);
+            EXPECT_TRUE(IsTablePar(doc, 3) && SameTable(doc, 2, 3) && RowFirstPar(doc, 3) == 3);
             EXPECT_EQ(doc.TextBetween(doc.ParRange(3), 0), u"c\r\n");
             int32_t left = 0, right = 0;
-            doc.GetCellEdges(3, left, right);
+            GetCellEdges(doc, 3, left, right);
             EXPECT_EQ(right, align ? 2000 : 2100);
-            doc.GetCellEdges(4, left, right);
+            GetCellEdges(doc, 4, left, right);
             EXPECT_EQ(right, align ? 4000 : 4100);
             doc.Undo();
             EXPECT_EQ(DumpDocument(doc, kDump), start);
@@ -346,12 +346,12 @@ TEST_F(EditCommandsTest, CuttingWholeRowsDeletesTheRows) {
     TDoc& table = fixture.Doc;
     InstallPictureTableCommands();
     // The first row, up to the end of its end mark.
-    table.SelectRange(0, 0, 0, 1, table.RowEndPar(0));
+    table.SelectRange(0, 0, 0, 1, RowEndPar(table, 0));
     table.SelectionChanged();
-    ASSERT_EQ(table.TableSelectionKind(), 2);
+    ASSERT_EQ(TableSelectionKind(table), 2);
     ExecuteCommand(3420);
     table.ClearTableCaches();
-    EXPECT_EQ(table.TableRowStarts(0).size(), 1u);
+    EXPECT_EQ(TableRowStarts(table, 0).size(), 1u);
     EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"c\r\n");
     ActivateDocument(&Doc);
 }

@@ -75,14 +75,14 @@ struct TableCommandsTest : ::testing::Test {
     // The first paragraph of the table.
     int32_t TableStart() {
         for (int32_t i = 0; i < Doc.Pars.Count; ++i)
-            if (Doc.IsTablePar(i)) return i;
+            if (IsTablePar(Doc, i)) return i;
         return -1;
     }
     std::vector<TTableRow*> Rows() {
         std::vector<TTableRow*> rows;
         const int32_t start = TableStart();
         if (start < 0) return rows;
-        for (int32_t first : Doc.TableRowStarts(start)) rows.push_back(Doc.TableRowOf(Doc.RowEndPar(first)));
+        for (int32_t first : TableRowStarts(Doc, start)) rows.push_back(TableRowOf(Doc, RowEndPar(Doc, first)));
         return rows;
     }
     // Caret into the cell holding the text (the first paragraph with it).
@@ -167,10 +167,10 @@ TEST_F(TableCommandsTest, InsertTableRemembersItsValuesAndRefusesOutOfRangeAnswe
     };
     ExecuteCommand(15900);
     EXPECT_FALSE(shown.ConvertMode);
-    EXPECT_TRUE(Doc.IsTablePar(Doc.Caret.Par));
-    const std::vector<int32_t> starts = Doc.TableRowStarts(Doc.Caret.Par);
+    EXPECT_TRUE(IsTablePar(Doc, Doc.Caret.Par));
+    const std::vector<int32_t> starts = TableRowStarts(Doc, Doc.Caret.Par);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(CellCountOf(*Doc.TableRowOf(Doc.RowEndPar(starts[0]))), 4);
+    EXPECT_EQ(CellCountOf(*TableRowOf(Doc, RowEndPar(Doc, starts[0]))), 4);
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
     // The next dialog is preset to the values taken.
@@ -211,10 +211,10 @@ TEST_F(TableCommandsTest, InsertTableRefusesAMultipleSelectionAndConvertsSelecte
     ASSERT_EQ(shown, 1);
     EXPECT_TRUE(seen.ConvertMode);
     EXPECT_EQ(seen.Rows, 2);
-    ASSERT_TRUE(Doc.IsTablePar(0));
-    const std::vector<int32_t> starts = Doc.TableRowStarts(0);
+    ASSERT_TRUE(IsTablePar(Doc, 0));
+    const std::vector<int32_t> starts = TableRowStarts(Doc, 0);
     ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(CellCountOf(*Doc.TableRowOf(Doc.RowEndPar(starts[0]))), 2);
+    EXPECT_EQ(CellCountOf(*TableRowOf(Doc, RowEndPar(Doc, starts[0]))), 2);
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
 }
