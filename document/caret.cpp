@@ -183,7 +183,7 @@ void TDoc::MoveCaretTo(const TDocPos& target, int32_t mode, int32_t key) {
 }
 
 TDocRange TDoc::NavigationRange() const {
-    TDocRange range = State(kStateBodyAndNotesKeys) ? BodyAndNotesRange() : CurrentStoryRange();
+    TDocRange range = State(kStateBodyAndNotesKeys) ? BodyAndNotesRange(*this) : CurrentStoryRange(*this);
     if (range.End.Par >= 0 && range.End.Par < Pars.Count) {
         const int32_t visible = NearestVisiblePar(range.End.Par);
         MakeDocPos(visible, Par(visible)->Length, range.End);
@@ -234,7 +234,7 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
         } else if (old->Count() == 1 && Selection->Count() == 1) {
             const TDocRange before = *old->GetRange(0);
             const TDocRange now = *Selection->GetRange(0);
-            const bool objectInside = IsObjectRange(before) && CompareDocPos(now.Start, before.Start) <= 0 &&
+            const bool objectInside = IsObjectRange(*this, before) && CompareDocPos(now.Start, before.Start) <= 0 &&
                                       CompareDocPos(before.End, now.End) <= 0;
             RepaintSelectionChange(objectInside ? TDocRange{} : before);
         } else if (!HasSelection()) {
@@ -288,11 +288,6 @@ void TDoc::ClearSelection(uint32_t flags) {
 void TDoc::KeepSelectionRanges() {
     KeptRanges->Assign(*Selection);
     SplitRangesAtCells(*KeptRanges);
-}
-
-void TDoc::CaretToSelStart() {
-    Anchor = Selection->GetRange(0)->Start;
-    PlaceCaretAt(Anchor.Par, Anchor.Offset, 0, kLineLater);
 }
 
 // ---- clamping, normalising, tables ----
@@ -500,7 +495,7 @@ void TDoc::SelectionChanged() {
     for (int32_t i = SelectedShapes.Count - 1; i >= 0; --i) {
         const TShape* shape = SelectedShapes.Item(i);
         const int32_t anchor = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1;
-        if (anchor >= 0 && IsParSelectedWhole(anchor)) SelectedShapes.Delete(i);
+        if (anchor >= 0 && IsParSelectedWhole(*this, anchor)) SelectedShapes.Delete(i);
     }
     DropInvalidActiveShape();
     vlx::StopSelectionInstances(*this);
@@ -521,7 +516,7 @@ void TDoc::SelectionChanged() {
     // Text selected: the word typed last is checked.
     if (HasSelection() && !State(kStateSingleChar)) CheckPendingSpellingIfCaretLeft(*this, OpenOperations.Count == 0);
 
-    if (HasSelection() && HasFloatingShapes()) {
+    if (HasSelection() && HasFloatingShapes(*this)) {
         for (const TDocRange& r : Selection->Ranges()) {
             const int32_t first = r.Start.Offset > 0 ? r.Start.Par + 1 : r.Start.Par;
             const int32_t last = r.End.Offset < Par(r.End.Par)->Length ? r.End.Par - 1 : r.End.Par;

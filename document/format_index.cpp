@@ -84,7 +84,7 @@ int32_t SpecialMarkKey(const TDoc& doc, int32_t par, int32_t pos, uint8_t code, 
         TDocPos at{};
         at.Par = par;
         at.Offset = pos;
-        const TShape* shape = doc.ShapeAt(at);
+        const TShape* shape = ShapeAt(doc, at);
         return shape && shape->IsHorizontalRule() ? kIndexHorizontalRule : kPlainObject;
     }
     if (code != kEscSpecialChar) return 0;
@@ -230,7 +230,7 @@ bool Narrow(const TRevealedFormatting& kind, int32_t attr, int32_t key, int32_t 
 
 int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, bool paragraph) {
     TPooledFragment searchable(AcquireFragment());
-    doc.EditableStoriesFragment(*searchable);
+    EditableStoriesFragment(doc, *searchable);
     index.Build(doc, *searchable);
     index.Forget();
 
@@ -280,7 +280,7 @@ int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, b
     TPooledFragment current(CloneFragment(*doc.Selection));
     if (!font && paragraph && doc.Selection->Count() == 1 &&
         SameDocPos(doc.Selection->GetRange(0)->Start, doc.Selection->GetRange(0)->End))
-        *current->GetRange(0) = doc.ParRange(doc.Caret.Par);
+        *current->GetRange(0) = ParRange(doc, doc.Caret.Par);
 
     if (empty || result->SameAs(*current)) {
         ShowMsg("The document contains no fragments formatted similarly to the current selection.", kMsgInformation,

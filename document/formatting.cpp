@@ -157,7 +157,7 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
             const bool withLanguage = languageMenu && f[kCharLanguage] != kUndefined32;
             TDocRange word{};
             if (!withLanguage || !SpellcheckManager().WordAtCaret(*this, pos, word, f[kCharLanguage])) {
-                const TDocSpan span = WordAt(pos);
+                const TDocSpan span = WordAt(*this, pos);
                 MakeDocRange(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, word);
             }
             const bool hasLength = !IsCollapsedRange(word) && word.Start.Par == pos.Par && word.End.Par == pos.Par;

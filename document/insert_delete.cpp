@@ -897,7 +897,7 @@ bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
         int32_t f = flags;
         if (flags & kDeleteSmartPerRange) {
             f &= ~kDeleteSmartSpaces;
-            if (doc.IsWholeWordRange(r)) f |= kDeleteSmartSpaces;
+            if (IsWholeWordRange(doc, r)) f |= kDeleteSmartSpaces;
         }
         PlanRange(doc, r.Start, f, r.End, plans, planFlags);
     }

@@ -86,16 +86,16 @@ private:
 
     void Words(int32_t p, int32_t from, int32_t to, int32_t length) {
         TDocPos cur = MakePos(p, from);
-        TDocSpan w = Doc.WordAt(cur);
+        TDocSpan w = WordAt(Doc, cur);
         CountWord(w, from, to);
         for (;;) {
-            TDocPos next = Doc.NextWordStart(cur);
+            TDocPos next = NextWordStart(Doc, cur);
             // A start inside the word just seen is stepped over once more.
             if (next.Par == p && w.Length > 0 && next.Offset > w.Pos.Offset && next.Offset < w.Pos.Offset + w.Length)
-                next = Doc.NextWordStart(next);
+                next = NextWordStart(Doc, next);
             if (next.Par != p || next.Offset >= to || next.Offset >= length - 1 || next.Offset <= cur.Offset) break;
             cur = next;
-            w = Doc.WordAt(cur);
+            w = WordAt(Doc, cur);
             CountWord(w, from, to);
         }
     }
@@ -114,16 +114,16 @@ private:
     void Sentences(int32_t p, int32_t from, int32_t to, int32_t length) {
         TDocPos cur = MakePos(p, from);
         for (;;) {
-            const TDocRange s = Doc.SentenceAt(cur);
+            const TDocRange s = SentenceAt(Doc, cur);
             if (IsCollapsedRange(s) || CompareDocPos(s.Start, MakePos(p, to)) >= 0 ||
                 CompareDocPos(s.End, MakePos(p, from)) <= 0 || (s.Start.Par == p && s.End.Par != p))
                 break;
             const TPair pair{s.Start.Par, s.Start.Offset};
-            if (pair != LastSentence && HasLetter(Doc.TextBetween(s, 0))) {
+            if (pair != LastSentence && HasLetter(TextBetween(Doc, s, 0))) {
                 LastSentence = pair;
                 ++Stats.Sentences;
             }
-            const TDocPos next = Doc.NextWordStart(MakePos(p, std::max(s.End.Offset, cur.Offset)));
+            const TDocPos next = NextWordStart(Doc, MakePos(p, std::max(s.End.Offset, cur.Offset)));
             if (next.Par != p || next.Offset <= cur.Offset || next.Offset >= length - 1) break;
             cur = next;
         }

@@ -591,7 +591,7 @@ bool IsWholeCellRange(const TDoc& doc, const TDocRange& r) {
 }  // namespace
 
 int32_t TableSelectionKind(const TDoc& doc) {
-    if (!doc.SelectionInTable()) return 0;
+    if (!SelectionInTable(doc)) return 0;
     // The rows of the selection's table, by their first paragraphs.
     const int32_t anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start.Par : doc.Caret.Par;
     if (!IsTablePar(doc, anchor)) return 0;
@@ -689,7 +689,7 @@ int32_t TableSelectionKind(const TDoc& doc) {
     }
 
     // Whole cells of one single-cell row: that row.
-    if (doc.IsCellSelection(cut.get())) {
+    if (IsCellSelection(doc, cut.get())) {
         const TDocPos& a = cut->GetRange(0)->Start;
         const TDocPos& b = cut->GetRange(cut->Count() - 1)->End;
         const TTableRow* row = TableRowOf(doc, a.Par);

@@ -93,11 +93,11 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
     std::vector<int32_t> seconds;
     for (int32_t p = first; p < last; ++p) {
         if (IsRowEndPar(doc, p) || IsRowEndPar(doc, p + 1)) continue;
-        TDocRange a = doc.ParRange(p);
-        TDocRange b = doc.ParRange(p + 1);
+        TDocRange a = ParRange(doc, p);
+        TDocRange b = ParRange(doc, p + 1);
         --a.End.Offset;
         --b.End.Offset;
-        if (doc.TextBetween(a, 0) == doc.TextBetween(b, 0)) seconds.push_back(p + 1);
+        if (TextBetween(doc, a, 0) == TextBetween(doc, b, 0)) seconds.push_back(p + 1);
     }
     if (seconds.empty()) return;
     if (ShowOptionalMsgFmt("The current selection includes several paragraphs with identical text. Would you "
@@ -106,8 +106,8 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
         return;
     TCompoundFragment& selection = *doc.CurrentPostActions().Selection;
     selection.Clear();
-    *selection.GetRange(0) = doc.ParRange(seconds[0]);
-    for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
+    *selection.GetRange(0) = ParRange(doc, seconds[0]);
+    for (size_t k = 1; k < seconds.size(); ++k) selection.Add(ParRange(doc, seconds[k]));
 }
 
 // A list argument: one of the document's list definitions.

@@ -219,7 +219,7 @@ void FormatTabs(TDoc& doc, int32_t defaultTabStop, int32_t tabSet) {
     auto step = std::make_unique<TFormatTabsOperation>(doc);
     step->DefaultTabStop = defaultTabStop;
     step->TabTable = tabSet;
-    step->Targets.reset(doc.SelectionOrCaretPar());
+    step->Targets.reset(SelectionOrCaretPar(doc));
     TSubOperation::Do(std::move(step));
 }
 
@@ -231,7 +231,7 @@ TFormatBrush& FormatBrush() {
 }
 
 void ApplyFormatBrush(TDoc& doc) {
-    TPooledFragment target(doc.SelectionOrCaretPar());
+    TPooledFragment target(SelectionOrCaretPar(doc));
     const TBrushParRecord& par = BrushParRecord();
     if (!par.Text.empty()) {
         const int32_t style = doc.Styles.IndexOfDisplayName(par.Text);
@@ -251,7 +251,7 @@ void ApplyFormatBrush(TDoc& doc) {
             !SameTable(doc, tablePar, r.End.Par))
             return;
     const bool rowKind = brush.TableKind == 2 || brush.TableKind == 3;
-    if (!rowKind && doc.AtRowEnd()) return;
+    if (!rowKind && AtRowEnd(doc)) return;
 
     // The cells touched, whole, row by row in order.
     struct TRowCellsTouched {
@@ -324,7 +324,7 @@ bool ShrinkPageCount(TDoc& doc) {
             op->Delete(i);
         }
     };
-    const TDocRange main = doc.MainTextRange();
+    const TDocRange main = MainTextRange(doc);
     TPooledFragment text(FragmentFromRange(main));
     const int32_t pages = doc.PageCount();
     // A round can lower the page count only when text at the smallest size

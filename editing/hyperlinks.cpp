@@ -360,13 +360,13 @@ void HyperlinkTextsToAddresses(TDoc& doc) {
         if (!IsLiveField(doc, &link)) continue;
         const std::u16string text = ShownText(HyperlinkAddressText(link.Text));
         const TDocRange range = doc.FieldRange(link);
-        if (doc.RangeHasNoteEnd(range)) {
+        if (RangeHasNoteEnd(doc, range)) {
             ShowMsg("This operation is not possible when the selection includes the last paragraph mark of a "
                     "footnote/endnote.",
                     kMsgInformation, kButtonsOK);
             continue;
         }
-        if (text.empty() || doc.TextBetween(range, 0) == text) continue;
+        if (text.empty() || TextBetween(doc, range, 0) == text) continue;
         // The link keeps its markers around the new text, which keeps the
         // format of the text it replaces.
         TStateFlag language(doc, kStateLanguageUnchanged);

@@ -72,7 +72,7 @@ std::vector<TParSpan> ParSpans(const TDoc& doc, const TCompoundFragment& fragmen
 
 std::vector<TParSpan> SelectedParSpans(const TDoc& doc) {
     if (doc.Pars.Count == 0) return {};
-    TPooledFragment selection(doc.SelectionOrCaretPar());
+    TPooledFragment selection(SelectionOrCaretPar(doc));
     return ParSpans(doc, *selection);
 }
 
@@ -478,7 +478,7 @@ void RestartList(TDoc& doc, TAutoList& list) {
             const size_t level = size_t(copy.EffectiveLevel(doc.Par(i)->Format.ListLevel));
             FormatParRange(doc, i, i, parFormats[level]);
             if (IsCharFormatEmpty(charFormats[level])) continue;
-            const TDocRange range = doc.ParRange(i);
+            const TDocRange range = ParRange(doc, i);
             doc.FormatFont(nullptr, &range, charFormats[level]);
         }
     }
@@ -667,7 +667,7 @@ public:
         int32_t first = Doc.StoryFirstPar(story);
         int32_t last = Doc.StoryLastPar(story);
         if (HeaderFooter && Doc.HeaderFooterText) {
-            const TDocRange r = Doc.HeaderFooterRange();
+            const TDocRange r = HeaderFooterRange(Doc);
             first = std::max(first, r.Start.Par);
             last = std::min(last, r.End.Par);
         }

@@ -510,7 +510,7 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
         return RefuseMove(doc, "This operation is not possible on footnotes/endnotes.");
     if (story == kStoryHeaderFooter) return RefuseMove(doc, "This operation is not possible on headers/footers.");
     if (ranges && doc.Selection->Count() > 1) {
-        if (doc.SelectionInTable()) return RefuseMove(doc, "This operation is not possible on tables.");
+        if (SelectionInTable(doc)) return RefuseMove(doc, "This operation is not possible on tables.");
         return RefuseMove(doc,
                           "Currently, a number of non-contiguous fragments are selected in this document. This "
                           "operation cannot be applied to such a multiple selection.\r\rPlease, select a single "
@@ -592,9 +592,9 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
 int32_t CycleCaseKind(const TDoc& doc) {
     std::u16string text;
     if (doc.HasSelection()) {
-        for (const TDocRange& r : doc.Selection->Ranges()) text += doc.TextBetween(r, 0);
+        for (const TDocRange& r : doc.Selection->Ranges()) text += TextBetween(doc, r, 0);
     } else {
-        text = doc.RangeText(doc.WordAt(doc.Caret), 0);
+        text = RangeText(doc, WordAt(doc, doc.Caret), 0);
     }
     bool lower = false;
     bool upper = false;
@@ -619,9 +619,9 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
     auto atCaret = [&](const TDocPos& pos) {
         TDocRange r;
         if (kind == kCaseSentence) {
-            r = doc.SentenceAt(pos);
+            r = SentenceAt(doc, pos);
         } else {
-            SpanToRange(doc.WordAt(pos), r);
+            SpanToRange(WordAt(doc, pos), r);
         }
         return r;
     };
@@ -694,7 +694,7 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
             int32_t from = 0;
             int32_t to = 0;
-            doc.RangeInPar(r, p, from, to);
+            RangeInPar(doc, r, p, from, to);
             ReadParUnits(*doc.Par(p), units);
             from = std::clamp(from, 0, int32_t(units.Units.size()));
             to = std::clamp(to, from, int32_t(units.Units.size()));
@@ -709,7 +709,7 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
                 for (int32_t at = from; at < to;) {
                     TDocPos pos;
                     MakeDocPos(p, at, pos);
-                    const TDocRange sentence = doc.SentenceAt(pos);
+                    const TDocRange sentence = SentenceAt(doc, pos);
                     int32_t end = sentence.End.Par == p ? sentence.End.Offset : to;
                     if (end <= at) end = to;
                     end = std::min(end, to);
@@ -750,7 +750,7 @@ void ReducePictureQuality(TDoc& doc, int32_t depth) {
     if (depth < 0 || depth > 7) throw EEditRefused("The colour depth lies outside 0..7");
     const int32_t colours = 1 << (depth + 1);
     TList found;
-    doc.CollectSelectedShapes(&found, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &found, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < found.Count; ++i) {
         TShape* shape = found.Get<TShape*>(i);

@@ -129,9 +129,9 @@ std::u16string MainText(TDoc& doc) {
     const int32_t count = doc.StoryParCounts[kStoryMain];
     const int32_t closed = ParBreaksRead(doc);
     for (int32_t p = 0; p < count; ++p) {
-        TDocRange r = doc.ParRange(p);
+        TDocRange r = ParRange(doc, p);
         if (p < closed) r.End.Offset = std::max(0, r.End.Offset - 1);
-        text += doc.TextBetween(r, kTextKeepNbsp | kTextKeepHyphens);
+        text += TextBetween(doc, r, kTextKeepNbsp | kTextKeepHyphens);
         if (p + 1 < count) text += u"\r\n";
     }
     return text;
@@ -319,7 +319,7 @@ struct TPasteRun {
         if (!load.Empty && Doc.DefaultLanguage != 0) {
             TCharFormat language = UndefinedCharFormat();
             language[kCharLanguage] = Doc.DefaultLanguage;
-            const TDocRange whole = load.Doc->MainTextRange();
+            const TDocRange whole = MainTextRange(*load.Doc);
             load.Doc->FormatFont(nullptr, &whole, language);
         }
         return load;
@@ -483,7 +483,7 @@ struct TPasteRun {
         const int32_t missing = count - int32_t(targets.size());
         if (missing > 0) {
             TDocPos end;
-            Doc.PosAtParTextEnd(end, lastPar);
+            PosAtParTextEnd(Doc, end, lastPar);
             std::u16string breaks;
             for (int32_t k = 0; k < missing; ++k) breaks += u"\r\n";
             ReplaceWithText(Doc, end, end, 0, Utf16Bytes(breaks));
@@ -919,7 +919,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
             mode = kind == 1 && firstRow ? kPasteNewColumns : kPasteCells;
         else if (load.Tables && (kind == 2 || kind == 3))
             mode = IsRowEndPar(doc, caret.Par) ? kPasteCells : kPasteNewRows;
-        else if (load.Tables && !doc.AtRowEnd() && load.WholeTable)
+        else if (load.Tables && !AtRowEnd(doc) && load.WholeTable)
             mode = kPasteNewRows;
         else
             mode = kPasteCellContents;
@@ -937,7 +937,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
         mode = overRows ? kPastePlain : kPasteTableIntoCells;
         rowsOverRows = overRows;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(doc, ranges.front().Start.Par) &&
-               !load.WholeTable && doc.IsCellSelection() &&
+               !load.WholeTable && IsCellSelection(doc) &&
                !SameCell(doc, ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
         mode = kPasteTextIntoCells;

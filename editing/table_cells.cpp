@@ -171,7 +171,7 @@ std::u16string MergeReasonText(int32_t reason) {
 
 void CheckMergeCells(const TDoc& doc, TMergeRegion& region) {
     region = TMergeRegion{};
-    if (!doc.HasSelection() || !doc.SelectionInTable()) return;
+    if (!doc.HasSelection() || !SelectionInTable(doc)) return;
     TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     if (IsEmptyFragment(cut.get())) {
         region.Reason = 8;

@@ -728,7 +728,7 @@ void InsertRowOrColumnAt(TDoc& doc) {
 }
 
 int32_t InsertRows(TDoc& doc, bool above) {
-    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
+    if (!SelectionInTable(doc)) throw EEditRefused("The selection is not in a table");
     std::vector<TTableRow*> rows = SelectedRows(doc);
     if (rows.empty()) throw EEditRefused("The selection is not in a table");
     const int32_t tableFirst = TableFirstPar(doc, rows.front()->Range.Start.Par);
@@ -765,7 +765,7 @@ int32_t InsertRows(TDoc& doc, bool above) {
 
 bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool checkOnly) {
     if (fragment ? IsEmptyFragment(fragment) || !IsTablePar(doc, fragment->Ranges().front().Start.Par)
-                 : !doc.SelectionInTable())
+                 : !SelectionInTable(doc))
         throw EEditRefused("The selection is not in a table");
     const int32_t anyPar = fragment ? fragment->Ranges().front().Start.Par : doc.SelStartPos().Par;
     const int32_t tableFirst = TableFirstPar(doc, anyPar);
@@ -915,7 +915,7 @@ bool CanAddColumn(TDoc& doc) {
 // ---- cells ----
 
 void InsertCells(TDoc& doc, bool down) {
-    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
+    if (!SelectionInTable(doc)) throw EEditRefused("The selection is not in a table");
     const int32_t tableFirst = TableFirstPar(doc, doc.SelStartPos().Par);
     if (!down || (!doc.HasSelection() && IsRowEndPar(doc, doc.Caret.Par))) {
         // The selected cells of each row, grouped by row.

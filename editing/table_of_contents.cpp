@@ -291,7 +291,7 @@ void AddTocEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level, const
     // 7. The TOC style of the level.
     const int32_t style = EnsureBuiltInStyle(doc, kStyleTOC1 + std::clamp(level, 1, 9) - 1);
     if (style >= 0) {
-        const TDocRange range = doc.ParRange(entry);
+        const TDocRange range = ParRange(doc, entry);
         ApplyStyle(doc, nullptr, &range, nullptr, nullptr, false, style);
     }
 }
@@ -431,7 +431,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
         const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
         ApplyStyle(doc, nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
         if (doc.Par(insertPar + made)->Format.Style != headingStyle) {
-            const TDocRange moved = doc.ParRange(insertPar + made);
+            const TDocRange moved = ParRange(doc, insertPar + made);
             ApplyStyle(doc, nullptr, &moved, nullptr, nullptr, true, headingStyle);
         }
         added = made;
@@ -442,7 +442,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
             doc.InsertText(Utf16Bytes(title), insertAt, 0);
             const int32_t style = EnsureBuiltInStyle(doc, kStyleTOCTitle);
             if (style >= 0) {
-                const TDocRange titlePar = doc.ParRange(insertPar);
+                const TDocRange titlePar = ParRange(doc, insertPar);
                 ApplyStyle(doc, nullptr, &titlePar, nullptr, nullptr, true, style);
             }
             ++entryPar;
@@ -526,7 +526,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
                 AddTabStop(right, width, kTabRight, leader);
                 TParFormat format = UndefinedParFormat();
                 SetParAttr(format, kParTabTable, TabManager().FindOrAddTable(right));
-                const TDocRange par = doc.ParRange(i);
+                const TDocRange par = ParRange(doc, i);
                 doc.FormatParagraphs(nullptr, &par, format);
             }
         }

@@ -285,7 +285,7 @@ std::u16string KeyText(const TDoc& doc, const TDocRange& row, int32_t column) {
     TDocRange cell;
     NthCellRange(doc, row.Start.Par, column, cell);
     if (cell.Start.Par >= row.End.Par || cell.End.Par >= row.End.Par) return {};
-    const std::u16string text = doc.RangeTextMulti(cell, kTextSpecialsAsSpaces);
+    const std::u16string text = RangeTextMulti(doc, cell, kTextSpecialsAsSpaces);
     return std::u16string(TrimSpaces(text));
 }
 

@@ -164,7 +164,7 @@ int32_t LanguageAtCaret(TDoc& doc) {
 
 void StartOvertypeMultiSelection(TDoc& doc) {
     TPooledFragment ranges(CloneFragment(*doc.Selection));
-    if (doc.IsCellSelection()) {
+    if (IsCellSelection(doc)) {
         // The cells' contents without their cell marks.
         for (TDocRange& r : ranges->Ranges())
             if (r.End.Offset > 0 && IsTablePar(doc, r.End.Par)) --r.End.Offset;
@@ -417,7 +417,7 @@ void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int3
 
 void PrepareCellSelectionForTyping(TDoc& doc) {
     if (doc.State(kStateTableEditRunning) || doc.Selection->Count() != 1 || !doc.HasSelection() ||
-        !doc.IsCellSelection())
+        !IsCellSelection(doc))
         return;
     TDocRange r = *doc.Selection->GetRange(0);
     TDocRange cell;

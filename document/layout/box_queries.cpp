@@ -152,7 +152,7 @@ int32_t TBox::CellShading() const {
 }
 
 bool TBox::CellSelected() const {
-    if (!Doc || !Doc->IsCellSelection()) return false;
+    if (!Doc || !IsCellSelection(*Doc)) return false;
     const TBox* cell = const_cast<TBox*>(this)->EnclosingCell();
     const TLine* line = cell ? cell->FirstLine() : nullptr;
     const int32_t par = line ? ParOf(*line) : -1;

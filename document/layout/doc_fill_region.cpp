@@ -331,7 +331,7 @@ void TPageBuilder::CollectVisibleNotes(uint8_t story) {
         if (runStart < 0) return;
         TDocRange range;
         MakeParRange(runStart, 0, 0, range);
-        Doc.PosAtParEnd(range.End, end);
+        PosAtParEnd(Doc, range.End, end);
         AddPending(pending, range);
         runStart = -1;
     };
@@ -393,7 +393,7 @@ void TPageBuilder::CollectNotesAtTextEnd(bool onlyMissing) {
 
 TRegionResult TPageBuilder::FillRegion(int32_t limit) {
     TBox* region = NewRegion(limit);
-    TDocPos mainEnd = Doc.MainTextRange().End;
+    TDocPos mainEnd = MainTextRange(Doc).End;
     // A cut before a shape's anchor ends the page's main text there.
     const bool cut = HasCut && CompareDocPos(CutEnd, mainEnd) < 0;
     if (cut) mainEnd = CutEnd;

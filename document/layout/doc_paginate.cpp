@@ -381,7 +381,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     PaginationComplete = false;
 
     const bool print = ViewMode == kViewPrintLayout;
-    const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
+    const int32_t draftHeight = !print && HasFloatingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
     // A page that places nothing (no line, and not a blank page that a
     // section asks for) leaves everything as it was, so the next page would
     // place nothing either: after two such pages pagination ends rather than
@@ -454,10 +454,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     // Complete pages leave nothing to wait for.
     if (PaginationComplete) ReleaseRetiredPages(-1);
     ArrangePages(fromPage);
-    if (PaginationComplete) {
-        if (print) NotedPageCount = Pages.Count;
-        NotedPagesAdded = Pages.Count > fromPage;
-    }
+    if (PaginationComplete && print) NotedPageCount = Pages.Count;
 }
 
 void TDoc::PaginateToEnd() {
@@ -467,7 +464,7 @@ void TDoc::PaginateToEnd() {
 void TDoc::PaginateToPar(int32_t par) {
     if (par < 0 || par >= Pars.Count) return;
     TDocPos pos;
-    PosAtParEnd(pos, par);
+    PosAtParEnd(*this, pos, par);
     PaginateToPos(pos, 0);
 }
 

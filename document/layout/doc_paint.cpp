@@ -411,7 +411,6 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
         selectPalette();
         if (Form && Form->HasFocus && caretWasShown) Form->ShowSystemCaret(true);
         if (Pages.Count != pageCount) RequestUiRefresh();
-        PaintedOnce = true;
     }
     // 15.
     if (!direct) {

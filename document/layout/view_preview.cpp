@@ -240,7 +240,7 @@ void StartSelectionInstances(TDoc& doc) {
     const TDocRange r = *doc.Selection->GetRange(0);
     if (IsCollapsedRange(r) || r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= doc.Pars.Count) return;
     const int32_t length = r.End.Offset - r.Start.Offset;
-    if (length <= 0 || length > kMaxInstanceLength || !doc.IsWholeWordFragment(*doc.Selection)) return;
+    if (length <= 0 || length > kMaxInstanceLength || !IsWholeWordFragment(doc, *doc.Selection)) return;
     TPar& par = *doc.Par(r.Start.Par);
     if (length == 1 && r.Start.Offset < par.Length && par.CharAt(r.Start.Offset) == kPlainObject) return;
     std::u16string text;
@@ -323,7 +323,7 @@ void TDoc::SpotlightRect(TDocRange& range) const {
         ClearRange(range);
         return;
     }
-    range = ParRange(Caret.Par);
+    range = ParRange(*this, Caret.Par);
     if (paragraphs) return;
     const TPar& par = *Par(Caret.Par);
     if (!(par.Flags & kParLaidOut) || Caret.Line < 0 || Caret.Line >= par.LineCount()) return;

@@ -225,7 +225,7 @@ TEST(Formatting, WholeDocumentAcrossTablesNotesAndHeadersUndoes) {
     test::TUndoDoc u;
     TDoc& doc = *u.Doc;
     const std::string before = test::Fingerprint(doc, u.List.get());
-    const TDocRange all = doc.WholeDocRange();
+    const TDocRange all = WholeDocRange(doc);
     TPooledFragment fragment(FragmentFromRange(all));
     test::InOperation(doc, [&] {
         doc.FormatFont(nullptr, &all, CharWith({{kCharBold, 1}, {kCharSize, 30}}));

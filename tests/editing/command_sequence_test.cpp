@@ -433,7 +433,7 @@ std::string RtfOf(TDoc& doc) {
     options.ToMemory = 1;
     options.Dest = &out;
     options.Format = kFormatRtf;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     EXPECT_EQ(Save(doc, options), kSaveDone);
     return std::string(reinterpret_cast<const char*>(out.Data), size_t(out.Size));
 }

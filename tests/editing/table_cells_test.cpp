@@ -99,9 +99,9 @@ public:
                 GetCellRange(D, p, cell);
                 std::string text;
                 for (int32_t q = cell.Start.Par; q <= cell.End.Par; ++q) {
-                    TDocRange r = D.ParRange(q);
+                    TDocRange r = ParRange(D, q);
                     --r.End.Offset;
-                    text += (q > cell.Start.Par ? "," : "") + Utf16ToUtf8(D.TextBetween(r, 0));
+                    text += (q > cell.Start.Par ? "," : "") + Utf16ToUtf8(TextBetween(D, r, 0));
                 }
                 if (row && c < row->CellCount && row->Cells[c].MergeFirst) text += "^";
                 if (row && c < row->CellCount && row->Cells[c].Merged && !row->Cells[c].MergeFirst) text += "v";
@@ -188,13 +188,13 @@ TEST_F(TableCellsTest, MergingTellsWhyItCannot) {
             {"an L shape",
              [&] {
                  SelectCells(0, 0, 0, 1);
-                 D.Selection->Add(D.ParRange(Cell(1, 0)));
+                 D.Selection->Add(ParRange(D, Cell(1, 0)));
              },
              46},
             {"two cells with a gap",
              [&] {
                  SelectCells(0, 0, 0, 0);
-                 D.Selection->Add(D.ParRange(Cell(0, 2)));
+                 D.Selection->Add(ParRange(D, Cell(0, 2)));
              },
              46},
     };
@@ -467,7 +467,7 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
             options.ToMemory = 1;
             options.Dest = &out;
             options.Format = kFormatRtf;
-            options.Range = doc.MainTextRange();
+            options.Range = MainTextRange(doc);
             ASSERT_EQ(Save(doc, options), kSaveDone);
             TDoc reopened(false);
             ASSERT_NE(

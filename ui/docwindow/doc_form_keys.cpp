@@ -72,7 +72,7 @@ void FeedEntropy(uint16_t key) {
 
 // Enter at a table row's end paragraph: a new row after it.
 bool EnterAtRowEnd(TDoc& doc) {
-    if (doc.HasSelection() || !doc.SelectionInTable() || !IsRowEndPar(doc, doc.Caret.Par)) return false;
+    if (doc.HasSelection() || !SelectionInTable(doc) || !IsRowEndPar(doc, doc.Caret.Par)) return false;
     if (doc.RefuseIfReadOnly()) return true;
     const int32_t par = doc.Caret.Par;
     TTableInsertState& request = EditingState(doc).TableInsertState;
@@ -108,9 +108,9 @@ bool TabInTable(TDoc& doc, uint8_t shift) {
 // one undoable step.
 bool ShapeArrowKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, uint8_t shift) {
     if (key < VK_LEFT || key > VK_DOWN || !ShiftAtMost(shift)) return false;
-    if (doc.HasSelection() && !doc.SelectionIsObject()) return false;
+    if (doc.HasSelection() && !SelectionIsObject(doc)) return false;
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     if (list.Count == 0) return false;
     if (doc.RefuseIfReadOnly()) return true;
     const int64_t now = int64_t(GetTickCount64());
@@ -188,7 +188,7 @@ bool CaretReaches(const TDoc& doc, int32_t y, bool forward) {
 // of the page before or after (of the spread, at "Two Pages") and the view
 // follows it.
 void PageBrowse(TDoc& doc, bool forward, bool extend) {
-    const int32_t story = doc.CaretStory();
+    const int32_t story = CaretStory(doc);
     const TPar& here = *doc.Par(doc.Caret.Par);
     const int32_t line = std::clamp(doc.Caret.Line, 0, std::max(here.LineCount() - 1, 0));
     const TPage* page = here.LineCount() > 0 ? PageOfLine(here.LineAt(line)) : nullptr;
@@ -285,7 +285,7 @@ bool CellSelected(const TDoc& doc, const TDocRange& cell) {
 // staying in it; past the table's edge the selection goes on as text.
 // False when the selection is no such block.
 bool CellBlockStep(TDoc& doc, uint16_t key) {
-    if (!doc.HasSelection() || !doc.IsCellSelection()) return false;
+    if (!doc.HasSelection() || !IsCellSelection(doc)) return false;
     const TDocPos anchor = doc.Anchor;
     if (anchor.Par < 0 || anchor.Par >= doc.Pars.Count || !IsTablePar(doc, anchor.Par) ||
         IsRowEndPar(doc, anchor.Par) || !doc.PosInSelection(anchor))
@@ -370,7 +370,7 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
     if (r < 0) {
         if (table.Start.Par > nav.Start.Par) {
             TDocPos end;
-            doc.PosAtParTextEnd(end, table.Start.Par - 1);
+            PosAtParTextEnd(doc, end, table.Start.Par - 1);
             return extendTo(end);
         }
         return extendTo(table.Start);

@@ -246,7 +246,7 @@ void TDocForm::SelectListItems(TDocPos p, int32_t mode, int32_t toggle) {
     } else if (mode == 2 || mode == 3) {
         const TPar& clicked = *doc.Par(p.Par);
         const TAutoList* list = clicked.Format.List != 0 ? HandleTo<TAutoList>(THandle(clicked.Format.List)) : nullptr;
-        const TDocRange story = doc.CurrentStoryRange();
+        const TDocRange story = CurrentStoryRange(doc);
         for (int32_t k = std::max(0, story.Start.Par); list && k <= std::min(story.End.Par, doc.Pars.Count - 1); ++k) {
             const TPar& par = *doc.Par(k);
             if (par.Format.List != clicked.Format.List) continue;
@@ -265,7 +265,7 @@ void TDocForm::SelectListItems(TDocPos p, int32_t mode, int32_t toggle) {
     } else {
         TPooledFragment fragment(AcquireFragment());
         fragment->SetCount(int32_t(items.size()));
-        for (size_t k = 0; k < items.size(); ++k) *fragment->GetRange(int32_t(k)) = doc.ParRange(items[k]);
+        for (size_t k = 0; k < items.size(); ++k) *fragment->GetRange(int32_t(k)) = ParRange(doc, items[k]);
         doc.NormalizeSelection(*fragment);
         if (mode >= 2) ExpandToReveal(doc, *fragment);
         doc.Selection->Assign(*fragment);

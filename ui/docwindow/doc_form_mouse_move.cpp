@@ -37,7 +37,7 @@ TDocRange Ordered(const TDocPos& a, const TDocPos& b) {
 
 TDocRange WordRange(const TDoc& doc, const TDocPos& pos) {
     TDocRange r;
-    SpanToRange(doc.WordAt(pos), r);
+    SpanToRange(WordAt(doc, pos), r);
     return r;
 }
 
@@ -238,7 +238,7 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
 void TDocForm::MoveSelectionEnd(TDocPos pos) {
     TDoc& doc = *Doc;
     if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return;
-    while (pos.Par > 0 && doc.IsParHidden(pos.Par)) doc.PosAtParEnd(pos, pos.Par - 1);
+    while (pos.Par > 0 && doc.IsParHidden(pos.Par)) PosAtParEnd(doc, pos, pos.Par - 1);
     pos.Offset = std::clamp(pos.Offset, 0, doc.Par(pos.Par)->Length);
     if (const TLine* line = LineOf(doc, pos);
         !line || pos.Offset < line->First || pos.Offset > line->First + line->Count)
@@ -296,7 +296,7 @@ void TDocForm::ExtendSelectionTo(TDocPos p, bool ctrl) {
     TDocPos& x = backwards ? p : a;
     TDocPos& y = backwards ? a : p;
     if (!doc.IsParHidden(x.Par) && x.Par < y.Par && x.Offset == doc.Par(x.Par)->Length) MakeDocPos(x.Par + 1, 0, x);
-    if (y.Offset == 0 && !IsTablePar(doc, y.Par) && CompareDocPos(y, x) > 0) doc.PosAtParEnd(y, y.Par - 1);
+    if (y.Offset == 0 && !IsTablePar(doc, y.Par) && CompareDocPos(y, x) > 0) PosAtParEnd(doc, y, y.Par - 1);
     const bool forward = CompareDocPos(a, p) < 0;
 
     TDocRange wa = Mouse.SelectionUnit == kUnitWord ? Mouse.DoubleClickWord : WordRange(doc, a);
@@ -353,8 +353,8 @@ void TDocForm::ExtendByUnit(const TDocHit& hit, bool ctrl) {
         case kUnitColumn:
         case kUnitRow: ExtendByCells(hit, ctrl); return;
         case kUnitSentence: {
-            const TDocRange a = doc.SentenceAt(anchor);
-            const TDocRange b = doc.SentenceAt(p);
+            const TDocRange a = SentenceAt(doc, anchor);
+            const TDocRange b = SentenceAt(doc, p);
             const TDocRange r{CompareDocPos(a.Start, b.Start) <= 0 ? a.Start : b.Start,
                               CompareDocPos(a.End, b.End) >= 0 ? a.End : b.End};
             if (doc.Selection->Count() == 0 || !SameRange(*doc.Selection->GetRange(0), r) || ctrl)

@@ -185,7 +185,7 @@ void ToggleInlineResizeFrame(TDocForm& form) {
 void TrackInlineResize(TDocForm& form, int32_t x, int32_t y) {
     TDoc& doc = *form.Doc;
     TInlineResize& r = ObjectDragsOf(form).Inline;
-    TShape* shape = doc.ShapeAt(r.CharPos);
+    TShape* shape = ShapeAt(doc, r.CharPos);
     if (!shape) return;
     if (r.FeedbackShown) ToggleInlineResizeFrame(form);
     TPoint p = form.ClientToDoc(Clamp64(int64_t(x) + r.GrabX), Clamp64(int64_t(y) + r.GrabY));
@@ -236,7 +236,7 @@ void EndInlineResize(TDocForm& form) {
     TInlineResize& r = ObjectDragsOf(form).Inline;
     if (r.FeedbackShown) ToggleInlineResizeFrame(form);
     if (auto& status = DragStatusHook()) status(0, u"");
-    TShape* shape = doc.ShapeAt(r.CharPos);
+    TShape* shape = ShapeAt(doc, r.CharPos);
     if (!shape || doc.RefuseIfReadOnly()) return;
     TShapeProps copy = shape->Props;
     copy.ScaleX = InlineScalePercent(doc.PixelsToTwipsX(r.New.Width()), copy.NaturalWidth);
@@ -384,7 +384,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     cellBox.CellEdges(left, right);
     d.BorderX = d.BorderKind == 5 ? right : left;
     if (d.BorderX == kNoCellEdge) return false;
-    const bool cells = doc.IsCellSelection();
+    const bool cells = IsCellSelection(doc);
     int32_t largestLeft = INT32_MIN, smallestRight = INT32_MAX;
     bool anyLeft = false, anyRight = false;
     for (TTableRow* row : all) {
@@ -547,7 +547,7 @@ bool MoveColumnBorder(const TDoc& doc, std::vector<TTableRow*>& rows, const TTab
                 !AlmostEqual(RowRightEdge(*row), RowRightEdge(*rows[0])))
                 return false;
         std::vector<std::vector<bool>> chosen;
-        if (doc.IsCellSelection()) {
+        if (IsCellSelection(doc)) {
             chosen = SelectedCellsOf(doc, affected);
             const std::vector<TPoint> spans = SpansOf(*affected[0], chosen[0]);
             bool same = !spans.empty();
@@ -764,7 +764,7 @@ TShape* PressedShape(TDocForm& form) { return HandleTo<TShape>(ObjectDragsOf(for
 // The selected floating shapes.
 std::vector<TShape*> SelectedFloatingShapes(TDoc& doc) {
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TShape* s = list.ItemAs<TShape>(i); s && s->Props.WrapType != kWrapInLine) shapes.push_back(s);

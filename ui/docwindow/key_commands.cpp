@@ -98,7 +98,7 @@ void MarkDeletion(TDoc& doc, uint32_t before, char16_t ch, bool backward) {
 }
 
 bool DeleteRangeChecked(TDoc& doc, TDocRange range, int32_t flags) {
-    if (doc.RangeHasNoteEnd(range)) {
+    if (RangeHasNoteEnd(doc, range)) {
         ShowMsg(kNoteEndMessage, kMsgInformation, kButtonsOK);
         return false;
     }
@@ -117,7 +117,7 @@ bool SeparatesTwoTables(const TDoc& doc, int32_t first, int32_t last) {
 }
 
 bool DeleteSelection(TDoc& doc, bool forward) {
-    if (doc.SelectionHasNoteEnd()) {
+    if (SelectionHasNoteEnd(doc)) {
         ShowMsg(kNoteEndMessage, kMsgInformation, kButtonsOK);
         return false;
     }
@@ -141,7 +141,7 @@ bool DeleteSelection(TDoc& doc, bool forward) {
 char16_t CharAt(const TDoc& doc, const TDocPos& pos) {
     TDocRange range{pos, pos};
     ++range.End.Offset;
-    const std::u16string text = doc.TextBetween(range, 0);
+    const std::u16string text = TextBetween(doc, range, 0);
     return text.empty() ? u'\r' : text[0];
 }
 
@@ -203,10 +203,10 @@ void DeleteWord(TDoc& doc, bool next) {
     TDocPos start = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
     TDocRange range{start, start};
     if (next) {
-        range.End = doc.NextWordStart(start);
+        range.End = NextWordStart(doc, start);
     } else {
         if (doc.HasSelection()) doc.PlaceCaret(start, 0);
-        range.Start = doc.PrevWordStart(start);
+        range.Start = PrevWordStart(doc, start);
     }
     if (range.Start.Par == range.End.Par && range.Start.Offset == range.End.Offset) return;
     DeleteRangeChecked(doc, range,

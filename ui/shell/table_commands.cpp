@@ -306,7 +306,7 @@ uint16_t SeparatorOfChoice(int32_t choice, char16_t other, uint16_t fallback) {
 
 void InsertTableCommand(TCommandManager& manager, TDoc& doc) {
     const bool selected = doc.HasSelection();
-    if (selected && doc.Selection->Count() > 1 && !doc.IsCellSelection()) {
+    if (selected && doc.Selection->Count() > 1 && !IsCellSelection(doc)) {
         ShowMsg(kMultipleSelectionMessage, kMsgInformation, kButtonsOK);
         return;
     }

@@ -117,7 +117,7 @@ void WriteDocxProperties(TDocxWriteState& s) {
         AddComment(*app, "vlx:wrtTarg", info.WritingTarget);
         AddComment(*app, "vlx:wrtTargRelTo", info.WritingTargetRelativeTo);
     }
-    const bool selection = !SameRange(s.Range, doc.MainTextRange());
+    const bool selection = !SameRange(s.Range, MainTextRange(doc));
     if (SaveMarks.ClipboardCopy || selection) AddComment(*app, "vlx:tblSelType", TableSelectionKind(doc));
 }
 

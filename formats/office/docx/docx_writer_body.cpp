@@ -224,7 +224,7 @@ void WriteHeaderFooter(TDocxWriteState& s, int32_t slot, TSection& section, TXML
     TDoc& doc = s.Doc;
     // A copy to the clipboard made while a header, footer or note is edited
     // takes no headers and footers.
-    if (SaveMarks.ClipboardCopy && (doc.HeaderFooterMode() || doc.CaretStory() != kStoryMain)) return;
+    if (SaveMarks.ClipboardCopy && (doc.HeaderFooterMode() || CaretStory(doc) != kStoryMain)) return;
     if (!(section.FirstPar <= s.Range.End.Par && section.LastPar >= s.Range.Start.Par)) return;
     if (s.Out.IsEmptyTextBlock(block) && s.Range.Start.Par >= section.FirstPar) return;
     const bool header = IsHeaderSlot(slot);
@@ -740,7 +740,7 @@ void WriteDocxContent(TDocxWriteState& s) {
     WriteDocxStyles(s);
     s.Body = s.DocumentRoot->AddWChild("body");
     WriteStory(s, s.Range, s.DocumentRoot, *s.Body);
-    const bool selection = !SameRange(s.Range, doc.MainTextRange());
+    const bool selection = !SameRange(s.Range, MainTextRange(doc));
     const int32_t last = s.Range.End.Par;
     if (!selection && last >= 0 && last < doc.Pars.Count) {
         TSection* section = doc.SectionOfPar(last);

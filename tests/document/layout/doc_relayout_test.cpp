@@ -332,7 +332,7 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
         MarkPages(doc);
 
         TPooledFragment pars(AcquireFragment());
-        pars->Add(TDocRange{doc.ParRange(300).Start, doc.ParRange(599).End});
+        pars->Add(TDocRange{ParRange(doc, 300).Start, ParRange(doc, 599).End});
         TParFormat format = UndefinedParFormat();
         SetParAttr(format, c.Attr, c.Attr == kParList ? int32_t(lists.First->Handle) : 2880);
         doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0,
@@ -411,7 +411,7 @@ TEST(RelayoutParsInPlace, ARelabelledParagraphKeepsItsLinesUnlessItsLabelGrowsPa
     const int32_t before104 = doc.Par(104)->LineAt(0)->Positions[0];
 
     TPooledFragment pars(AcquireFragment());
-    pars->Add(TDocRange{doc.ParRange(95).Start, doc.ParRange(104).End});
+    pars->Add(TDocRange{ParRange(doc, 95).Start, ParRange(doc, 104).End});
     TParFormat format = UndefinedParFormat();
     SetParAttr(format, kParList, int32_t(lists.First->Handle));
     doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0, reinterpret_cast<intptr_t>(&format),

@@ -128,7 +128,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
         return starts;
     };
     doc.SelectRange(6, 0, 0, doc.ParLength(6), 6);
-    ASSERT_TRUE(doc.IsCellSelection());
+    ASSERT_TRUE(IsCellSelection(doc));
     ASSERT_EQ(doc.Anchor.Par, 6);
     struct TStep {
         uint16_t Key;
@@ -150,7 +150,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
     platform::user::SetKeyDown(VK_SHIFT, true);
     for (const TStep& step : steps) {
         Press(step.Key);
-        EXPECT_TRUE(doc.IsCellSelection()) << step.Key;
+        EXPECT_TRUE(IsCellSelection(doc)) << step.Key;
         EXPECT_EQ(cellsSelected(), step.Cells) << step.Key;
         EXPECT_TRUE(doc.PosInSelection(doc.Anchor)) << step.Key;
     }
@@ -159,7 +159,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
     Press(VK_UP);
     platform::user::SetKeyDown(VK_SHIFT, false);
     EXPECT_EQ(doc.Caret.Par, 0);
-    EXPECT_FALSE(doc.IsCellSelection());
+    EXPECT_FALSE(IsCellSelection(doc));
 }
 
 // Arrow keys move a selected floating shape by 20 twips, 160 once a run has
@@ -329,7 +329,7 @@ protected:
     }
     std::u16string Text() {
         TDocRange range{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
-        return doc.TextBetween(range, 0);
+        return TextBetween(doc, range, 0);
     }
 };
 

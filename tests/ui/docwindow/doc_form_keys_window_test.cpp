@@ -108,7 +108,7 @@ TEST_F(DocWindowKeys, APrefixKeyWithoutASecondStrokeTakesOnlyTheNextKey) {
     Press('W');
     Press('E');
     TDocRange all{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
-    EXPECT_EQ(doc.TextBetween(all, 0), u"weone");
+    EXPECT_EQ(TextBetween(doc, all, 0), u"weone");
 }
 
 // Esc ends a drag selection (the selection stays), then the mouse tool,

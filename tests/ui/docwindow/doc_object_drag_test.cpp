@@ -79,7 +79,7 @@ protected:
     static TRect SelectPicture(TDoc& doc) {
         doc.SelectRange(0, kPictureOffset, 0, kPictureOffset + 1, 0);
         hl::PumpUntilIdle();
-        TShape* shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        TShape* shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         EXPECT_NE(shape, nullptr);
         const TLine& line = *doc.Par(0)->LineAt(0);
         const TBox& box = *static_cast<const TBox*>(line.Box);
@@ -125,7 +125,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         TDoc& doc = Open(kPicture);
         const TRect r = SelectPicture(doc);
         ASSERT_EQ(r.Width(), 64);
-        TShape* shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        TShape* shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         if (c.Locked) shape->Props.SetValue(kSpLockAspectRatio, 1);
         const int32_t undo = doc.UndoIndex;
         Drag(doc, HandlePoint(doc, r, c.Handle), c.Dx, c.Dy, false);
@@ -142,7 +142,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         hl::MouseUp();
         hl::PumpUntilIdle();
         EXPECT_FALSE(form.StateBits & dsInlineResize);
-        shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         ASSERT_NE(shape, nullptr);
         if (c.ScaleX == 0) {
             EXPECT_GT(shape->Props.ScaleX, 150);
@@ -153,7 +153,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         }
         EXPECT_EQ(doc.UndoIndex, undo + 1);
         doc.Undo();
-        shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         EXPECT_EQ(shape->Props.ScaleX, 100);
         EXPECT_EQ(shape->Props.ScaleY, 100);
     }
@@ -308,7 +308,7 @@ TEST_F(DocObjectDragTest, ACtrlDragInACellSelectionChangesOnlyTheSelectedCellsOf
         TDocRange second;
         MakeParRange(c.SecondRowCell, 0, doc.Par(c.SecondRowCell)->Length, second);
         doc.Selection->Add(second);
-        ASSERT_TRUE(doc.IsCellSelection());
+        ASSERT_TRUE(IsCellSelection(doc));
         const TPoint at = ColumnBorderPoint(form, doc, 0);
         hl::Key(VK_CONTROL, true);
         Drag(doc, at, doc.TwipsToPixelsX(600), 0);

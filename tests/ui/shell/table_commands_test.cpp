@@ -88,8 +88,8 @@ struct TableCommandsTest : ::testing::Test {
     // Caret into the cell holding the text (the first paragraph with it).
     void CaretInCell(std::u16string_view text) {
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
-            TDocRange r = Doc.ParRange(i);
-            if (Doc.TextBetween(r, 0).find(text) != std::u16string::npos) {
+            TDocRange r = ParRange(Doc, i);
+            if (TextBetween(Doc, r, 0).find(text) != std::u16string::npos) {
                 Doc.ClearSelection(0);
                 Doc.PlaceCaret(TDocPos{i, 0, 0, 0}, 0);
                 return;
@@ -306,8 +306,8 @@ TEST_F(TableCommandsTest, TableToTextKeepsTheSeparatorAndRefusesOneThatCannotSta
         EXPECT_EQ(TableTextSeparator, c.Kept);
         EXPECT_EQ(TableStart(), -1);
         if (c.Kept >= 32) {
-            TDocRange r = Doc.ParRange(1);
-            EXPECT_EQ(Doc.TextBetween(r, 0).substr(0, 3), std::u16string(u"a") + char16_t(c.Kept) + u"b");
+            TDocRange r = ParRange(Doc, 1);
+            EXPECT_EQ(TextBetween(Doc, r, 0).substr(0, 3), std::u16string(u"a") + char16_t(c.Kept) + u"b");
         }
         Doc.Undo();
         EXPECT_EQ(Dump(), start);
