@@ -69,7 +69,7 @@ bool SaveWord(TDoc& doc, TMemory& out) {
     options.ToMemory = 1;
     options.Dest = &out;
     options.Format = kFormatDoc;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     return Save(doc, options) == kSaveDone;
 }
 

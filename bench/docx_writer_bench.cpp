@@ -68,7 +68,7 @@ bool SaveDocx(TDoc& doc, TMemory& out) {
     options.ToMemory = 1;
     options.Dest = &out;
     options.Format = kFormatDocx;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     return Save(doc, options) == kSaveDone;
 }
 

@@ -60,7 +60,7 @@ void BM_IsNoteEndMark(benchmark::State& state) {
         const int32_t p = first + note(random);
         TDocPos pos;
         MakeDocPos(p, doc.Par(p)->Length - 1, pos);
-        benchmark::DoNotOptimize(doc.IsNoteEndMark(pos));
+        benchmark::DoNotOptimize(IsNoteEndMark(doc, pos));
     }
 }
 BENCHMARK(BM_IsNoteEndMark)->Unit(benchmark::kMicrosecond);
@@ -73,7 +73,7 @@ void BM_RangeCutsField(benchmark::State& state) {
         const int32_t p = par(random);
         TDocRange range;
         MakeDocRange(p, 0, p + 1, 3, range);
-        benchmark::DoNotOptimize(doc.RangeCutsField(range, false, nullptr));
+        benchmark::DoNotOptimize(RangeCutsField(doc, range, false, nullptr));
     }
 }
 BENCHMARK(BM_RangeCutsField)->Unit(benchmark::kMicrosecond);

@@ -65,7 +65,7 @@ void EditAndUndo(TDoc& doc, F&& edit) {
 
 void BM_BoldWholeDocumentAndUndo(benchmark::State& state) {
     TDoc& doc = Document();
-    const TDocRange all = doc.MainTextRange();
+    const TDocRange all = MainTextRange(doc);
     TCharFormat bold = UndefinedCharFormat();
     bold[kCharBold] = 1;
     for (auto _ : state) EditAndUndo(doc, [&] { doc.FormatFont(nullptr, &all, bold); });
@@ -75,7 +75,7 @@ BENCHMARK(BM_BoldWholeDocumentAndUndo)->Unit(benchmark::kMillisecond);
 
 void BM_StepFontSizeWholeDocument(benchmark::State& state) {
     TDoc& doc = Document();
-    TPooledFragment all(FragmentFromRange(doc.MainTextRange()));
+    TPooledFragment all(FragmentFromRange(MainTextRange(doc)));
     for (auto _ : state) EditAndUndo(doc, [&] { StepCharAttribute(doc, all.get(), 1, kCharSize); });
     state.counters["pages"] = kParagraphs / 12;
 }

@@ -35,7 +35,7 @@ bool PlaceCaretOnShownPage(TShownWindow& shown, bool withNote = false) {
     TDoc& doc = *shown.Doc;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         const TPar& par = *doc.Par(i);
-        if (par.LineCount() == 0 || par.Length < 20 || doc.IsTablePar(i)) continue;
+        if (par.LineCount() == 0 || par.Length < 20 || IsTablePar(doc, i)) continue;
         if (par.HasNoteNumberChar() != withNote) continue;
         const TPage* page = PageOfLine(par.LineAt(0));
         if (!page || page->Index < 500) continue;

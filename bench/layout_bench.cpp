@@ -205,7 +205,7 @@ struct TShownDocument {
             const TLine& line = *lines.ItemAs<TLine>(i);
             if (!line.Par || line.Index == 0 || line.Index + 1 >= line.Par->LineCount()) continue;
             const int32_t par = line.Par->Index();
-            if (par < 0 || Doc.IsTablePar(par)) continue;
+            if (par < 0 || IsTablePar(Doc, par)) continue;
             Doc.Caret = TDocPos{par, line.First + 1, 0, 0};
             return true;
         }

@@ -162,7 +162,7 @@ void BM_SaveLargePicture(benchmark::State& state) {
                 [&doc] {
                     TDocSavingOptions options;
                     options.Format = kFormatRtf;
-                    options.Range = doc.MainTextRange();
+                    options.Range = MainTextRange(doc);
                     return Save(doc, options) == kSaveDone ? 1.0 : -1.0;
                 },
                 measure);

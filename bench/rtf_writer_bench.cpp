@@ -52,7 +52,7 @@ void BM_WriteRtf(benchmark::State& state) {
         TDocSavingOptions options;
         options.ToMemory = 1;
         options.Dest = &dest;
-        options.Range = doc.MainTextRange();
+        options.Range = MainTextRange(doc);
         DocWriterOutput out(doc, options);
         out.CollectFontsAndColors();
         benchmark::DoNotOptimize(WriteRtf(out));

@@ -83,7 +83,7 @@ void SaveAsText(benchmark::State& state, int32_t encoding, bool toMemory) {
     options.Format = kFormatTxt;
     options.Encoding = encoding;
     options.LineEnds = kLineEndCrLf;
-    options.Range = b.Doc.MainTextRange();
+    options.Range = MainTextRange(b.Doc);
     TMemory block;
     if (toMemory) {
         options.ToMemory = 1;

@@ -53,7 +53,7 @@ void BM_RowAndTableQueries(benchmark::State& state) {
     Build(doc);
     for (auto _ : state) {
         int64_t sum = 0;
-        for (int32_t i = 0; i < doc.Pars.Count - 1; ++i) sum += doc.RowFirstPar(i) + doc.TableLastPar(i);
+        for (int32_t i = 0; i < doc.Pars.Count - 1; ++i) sum += RowFirstPar(doc, i) + TableLastPar(doc, i);
         benchmark::DoNotOptimize(sum);
     }
 }

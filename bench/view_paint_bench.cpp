@@ -65,7 +65,7 @@ void BM_KeystrokeOnPage500(benchmark::State& state) {
     doc.PageAt(500)->CollectLines(StoryBit(kStoryMain), lines);
     for (int32_t i = 0; i < lines.Count; ++i) {
         const TLine& line = *lines.ItemAs<TLine>(i);
-        if (line.Par && !doc.IsTablePar(line.Par->Index()) && line.Par->Length > 1) {
+        if (line.Par && !IsTablePar(doc, line.Par->Index()) && line.Par->Length > 1) {
             doc.PlaceCaretAt(line.Par->Index(), line.First + 1, 0, kLineEarlier);
             break;
         }

@@ -55,13 +55,13 @@ void TDoc::ParGroup(int32_t i, int32_t kind, int32_t& first, int32_t& last) cons
 
     // The bounds the group stays within; in the main text also the section
     // breaks, checked while it grows.
-    const bool inTable = IsTablePar(i);
+    const bool inTable = IsTablePar(*this, i);
     int32_t lo = StoryFirstPar(story);
     int32_t hi = StoryLastPar(story);
     if (inTable) {
-        if (IsRowEndPar(i)) return;
-        lo = CellFirstPar(i);
-        hi = CellLastPar(i);
+        if (IsRowEndPar(*this, i)) return;
+        lo = CellFirstPar(*this, i);
+        hi = CellLastPar(*this, i);
     } else if (story == kStoryHeaderFooter) {
         TDocPos pos;
         MakeDocPos(i, 0, pos);
@@ -75,7 +75,7 @@ void TDoc::ParGroup(int32_t i, int32_t kind, int32_t& first, int32_t& last) cons
     const TParFormat& f = Par(i)->Format;
     auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 3; };
     auto matches = [&](int32_t j) {
-        if (!inTable && IsTablePar(j)) return false;
+        if (!inTable && IsTablePar(*this, j)) return false;
         const TParFormat& g = Par(j)->Format;
         if (g.Borders != f.Borders) return false;
         if (kind == 23 && g.Shading < 0) return false;

@@ -116,8 +116,8 @@ void TDoc::PlaceCaret(const TDocPos& pos, uint32_t flags) {
     // The cell where a cell-wise command started is forgotten once the
     // caret leaves it.
     if (CellCommandPar != kUndefined32 &&
-        (!IsTablePar(Caret.Par) || CellCommandPar >= Pars.Count || !IsTablePar(CellCommandPar) ||
-         CellFirstPar(Caret.Par) != CellFirstPar(CellCommandPar)))
+        (!IsTablePar(*this, Caret.Par) || CellCommandPar >= Pars.Count || !IsTablePar(*this, CellCommandPar) ||
+         CellFirstPar(*this, Caret.Par) != CellFirstPar(*this, CellCommandPar)))
         CellCommandPar = kUndefined32;
 }
 
@@ -126,7 +126,7 @@ void TDoc::PlaceCaretAt(int32_t par, int32_t offset, uint32_t flags, int32_t lin
         throw EDocPosition(vlx::Format("The position (%d, %d) lies outside the document.", {par, offset}));
     // Paragraphs of covered cells are not shown: the caret goes on to the
     // start of the next one that is.
-    while (par + 1 < Pars.Count && IsVMergeContinuation(par)) {
+    while (par + 1 < Pars.Count && IsVMergeContinuation(*this, par)) {
         ++par;
         offset = 0;
     }
@@ -183,7 +183,7 @@ void TDoc::MoveCaretTo(const TDocPos& target, int32_t mode, int32_t key) {
 }
 
 TDocRange TDoc::NavigationRange() const {
-    TDocRange range = State(kStateBodyAndNotesKeys) ? BodyAndNotesRange() : CurrentStoryRange();
+    TDocRange range = State(kStateBodyAndNotesKeys) ? BodyAndNotesRange(*this) : CurrentStoryRange(*this);
     if (range.End.Par >= 0 && range.End.Par < Pars.Count) {
         const int32_t visible = NearestVisiblePar(range.End.Par);
         MakeDocPos(visible, Par(visible)->Length, range.End);
@@ -234,7 +234,7 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
         } else if (old->Count() == 1 && Selection->Count() == 1) {
             const TDocRange before = *old->GetRange(0);
             const TDocRange now = *Selection->GetRange(0);
-            const bool objectInside = IsObjectRange(before) && CompareDocPos(now.Start, before.Start) <= 0 &&
+            const bool objectInside = IsObjectRange(*this, before) && CompareDocPos(now.Start, before.Start) <= 0 &&
                                       CompareDocPos(before.End, now.End) <= 0;
             RepaintSelectionChange(objectInside ? TDocRange{} : before);
         } else if (!HasSelection()) {
@@ -250,7 +250,6 @@ void TDoc::SelectRange(int32_t startPar, int32_t startOffset, uint32_t flags, in
             RepaintFragment(span);
         }
     }
-    StatisticsScanPar = kParEndOffset;
     if (!(flags & kSelectNoRefresh)) RequestUiRefresh();
 }
 
@@ -291,11 +290,6 @@ void TDoc::KeepSelectionRanges() {
     SplitRangesAtCells(*KeptRanges);
 }
 
-void TDoc::CaretToSelStart() {
-    Anchor = Selection->GetRange(0)->Start;
-    PlaceCaretAt(Anchor.Par, Anchor.Offset, 0, kLineLater);
-}
-
 // ---- clamping, normalising, tables ----
 
 void TDoc::ClampRange(TDocPos& start, TDocPos& end, bool tables) const {
@@ -311,42 +305,42 @@ void TDoc::ClampRange(TDocPos& start, TDocPos& end, bool tables) const {
     // never leaves its story or its table cell.
     const int32_t startLen = Par(start.Par)->Length;
     if (start.Offset == startLen && start.Par < StoryLastPar(StoryOfPar(start.Par)) &&
-        (!IsTablePar(start.Par) || CellLastPar(start.Par) > start.Par))
+        (!IsTablePar(*this, start.Par) || CellLastPar(*this, start.Par) > start.Par))
         MakeDocPos(start.Par + 1, 0, start);
     // An end at the start of a later paragraph ends the paragraph before.
-    if (end.Offset == 0 && end.Par > start.Par && !(tables && IsTablePar(end.Par)))
+    if (end.Offset == 0 && end.Par > start.Par && !(tables && IsTablePar(*this, end.Par)))
         MakeDocPos(end.Par - 1, Par(end.Par - 1)->Length, end);
     if (PosBefore(end, start)) end = start;
 }
 
 namespace {
 
-bool AtCellStart(const TDoc& doc, const TDocPos& p) { return p.Offset == 0 && doc.CellFirstPar(p.Par) == p.Par; }
+bool AtCellStart(const TDoc& doc, const TDocPos& p) { return p.Offset == 0 && CellFirstPar(doc, p.Par) == p.Par; }
 bool AtCellEnd(const TDoc& doc, const TDocPos& p) {
-    return doc.CellLastPar(p.Par) == p.Par && p.Offset == doc.Par(p.Par)->Length;
+    return CellLastPar(doc, p.Par) == p.Par && p.Offset == doc.Par(p.Par)->Length;
 }
-TDocPos RowStartPos(const TDoc& doc, int32_t i) { return MakePos(doc.RowFirstPar(i), 0); }
+TDocPos RowStartPos(const TDoc& doc, int32_t i) { return MakePos(RowFirstPar(doc, i), 0); }
 TDocPos RowEndPos(const TDoc& doc, int32_t i) {
-    const int32_t end = doc.RowEndPar(i);
+    const int32_t end = RowEndPar(doc, i);
     return MakePos(end, doc.Par(end)->Length);
 }
 
 // The table tests of the two passes that merge neighbouring ranges.
 bool FirstPassJoins(const TDoc& doc, const TDocRange& a, const TDocRange& b) {
     for (const int32_t p : {a.Start.Par, a.End.Par, b.Start.Par, b.End.Par})
-        if (!doc.IsTablePar(p)) return false;
-    if (doc.SameCell(a.Start.Par, b.Start.Par) && doc.SameCell(a.End.Par, b.End.Par)) return true;
-    const int32_t row = doc.RowFirstPar(a.Start.Par);
-    return doc.RowFirstPar(a.End.Par) == row && doc.RowFirstPar(b.Start.Par) == row &&
-           doc.RowFirstPar(b.End.Par) == row && AtCellStart(doc, a.Start) && AtCellEnd(doc, b.End);
+        if (!IsTablePar(doc, p)) return false;
+    if (SameCell(doc, a.Start.Par, b.Start.Par) && SameCell(doc, a.End.Par, b.End.Par)) return true;
+    const int32_t row = RowFirstPar(doc, a.Start.Par);
+    return RowFirstPar(doc, a.End.Par) == row && RowFirstPar(doc, b.Start.Par) == row &&
+           RowFirstPar(doc, b.End.Par) == row && AtCellStart(doc, a.Start) && AtCellEnd(doc, b.End);
 }
 
 bool SecondPassJoins(const TDoc& doc, const TDocRange& a, const TDocRange& b) {
-    if (doc.IsTablePar(a.End.Par)) {
+    if (IsTablePar(doc, a.End.Par)) {
         if (!SameDocPos(a.End, RowEndPos(doc, a.End.Par))) return false;
         if (PosAfter(a.Start, RowStartPos(doc, a.End.Par))) return false;
     }
-    if (!doc.IsTablePar(b.Start.Par)) return true;
+    if (!IsTablePar(doc, b.Start.Par)) return true;
     return SameDocPos(b.Start, RowStartPos(doc, b.Start.Par)) && !PosBefore(b.End, RowEndPos(doc, b.Start.Par));
 }
 
@@ -357,8 +351,8 @@ void TDoc::NormalizeSelection(TCompoundFragment& fragment) const {
     // cell.
     for (TDocRange& r : fragment.Ranges()) {
         if (r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= Pars.Count) continue;
-        if (!IsTablePar(r.Start.Par) || r.End.Offset != Par(r.End.Par)->Length) continue;
-        if (CellLastPar(r.End.Par) == r.End.Par) MakeDocPos(CellFirstPar(r.End.Par), 0, r.Start);
+        if (!IsTablePar(*this, r.Start.Par) || r.End.Offset != Par(r.End.Par)->Length) continue;
+        if (CellLastPar(*this, r.End.Par) == r.End.Par) MakeDocPos(CellFirstPar(*this, r.End.Par), 0, r.Start);
     }
     fragment.Normalize();
     auto valid = [&](const TDocRange& r) {
@@ -372,7 +366,7 @@ void TDoc::NormalizeSelection(TCompoundFragment& fragment) const {
             if (b.Start.Offset != 0 || b.Start.Par != a.End.Par + 1) continue;
             if (a.End.Offset != Par(a.End.Par)->Length) continue;
             if (StoryOfPar(a.Start.Par) != StoryOfPar(b.Start.Par)) continue;
-            const bool tableJoin = IsTablePar(a.End.Par) || IsTablePar(b.Start.Par);
+            const bool tableJoin = IsTablePar(*this, a.End.Par) || IsTablePar(*this, b.Start.Par);
             if (tableJoin && !(pass == 0 ? FirstPassJoins(*this, a, b) : SecondPassJoins(*this, a, b))) continue;
             a.End = b.End;
             fragment.Delete(n);
@@ -384,43 +378,43 @@ void TDoc::AdjustSelectionToTables() {
     if (IsEmptyFragment(Selection.get())) return;
     if (Selection->Count() == 1) {
         const TDocRange& r = *Selection->GetRange(0);
-        if (IsTablePar(r.Start.Par)) {
+        if (IsTablePar(*this, r.Start.Par)) {
             TDocRange table;
-            GetTableRange(r.Start.Par, table);
+            GetTableRange(*this, r.Start.Par, table);
             if (SameRange(r, table)) return;
         }
     }
     for (int32_t i = Selection->Count() - 1; i >= 0; --i) {
         TDocRange r = *Selection->GetRange(i);
         ClampRange(r.Start, r.End, true);
-        const bool startInTable = IsTablePar(r.Start.Par);
-        const bool endInTable = IsTablePar(r.End.Par);
+        const bool startInTable = IsTablePar(*this, r.Start.Par);
+        const bool endInTable = IsTablePar(*this, r.End.Par);
         // A range inside one cell that runs to the cell's end takes the
         // whole cell. (Only from inside: a range from an earlier cell keeps
         // its start, or the selection would shrink to the last cell.)
         if (endInTable) {
-            const TDocPos cellStart = MakePos(CellFirstPar(r.End.Par), 0);
+            const TDocPos cellStart = MakePos(CellFirstPar(*this, r.End.Par), 0);
             if (!PosBefore(r.Start, cellStart) && AtCellEnd(*this, r.End)) r.Start = cellStart;
         }
         *Selection->GetRange(i) = r;
         if (r.Start.Par == r.End.Par || (!startInTable && !endInTable)) continue;
-        if (startInTable && endInTable && SameTable(r.Start.Par, r.End.Par) && !State(kStateColumnBlock) &&
-            CellLastPar(r.Start.Par) < r.End.Par) {
+        if (startInTable && endInTable && SameTable(*this, r.Start.Par, r.End.Par) && !State(kStateColumnBlock) &&
+            CellLastPar(*this, r.Start.Par) < r.End.Par) {
             // A block of cells: the rows from the start cell's to the end
             // cell's, the columns spanned by the two cells.
             int32_t l1, r1, l2, r2;
-            GetCellEdges(r.Start.Par, l1, r1);
-            GetCellEdges(r.End.Par, l2, r2);
+            GetCellEdges(*this, r.Start.Par, l1, r1);
+            GetCellEdges(*this, r.End.Par, l2, r2);
             TDocRange table;
-            GetTableRange(r.Start.Par, table);
+            GetTableRange(*this, r.Start.Par, table);
             int32_t fromRow = 0;
             int32_t toRow = 0;
-            for (int32_t p = table.Start.Par; p <= r.End.Par; p = RowEndPar(p) + 1) {
-                if (RowEndPar(p) < r.Start.Par) ++fromRow;
-                if (RowEndPar(p) < r.End.Par) ++toRow;
+            for (int32_t p = table.Start.Par; p <= r.End.Par; p = RowEndPar(*this, p) + 1) {
+                if (RowEndPar(*this, p) < r.Start.Par) ++fromRow;
+                if (RowEndPar(*this, p) < r.End.Par) ++toRow;
             }
             PaginateToPar(table.End.Par);
-            TPooledFragment cells(CellsInColumnSpan(table, fromRow, std::min(l1, l2), std::max(r1, r2), toRow));
+            TPooledFragment cells(CellsInColumnSpan(*this, table, fromRow, std::min(l1, l2), std::max(r1, r2), toRow));
             Selection->Delete(i);
             for (int32_t k = cells->Count() - 1; k >= 0; --k)
                 if (!IsCollapsedRange(*cells->GetRange(k))) Selection->Insert(i, *cells->GetRange(k));
@@ -442,12 +436,12 @@ void TDoc::SplitRangesAtCells(TCompoundFragment& fragment) const {
         if (r.Start.Par < 0 || r.End.Par >= Pars.Count || PosAfter(r.Start, r.End)) continue;
         bool alive = true;
         for (int32_t p = r.End.Par; alive && p >= r.Start.Par && p >= 0;) {
-            if (!IsTablePar(p) || IsRowEndPar(p)) {
+            if (!IsTablePar(*this, p) || IsRowEndPar(*this, p)) {
                 --p;
                 continue;
             }
-            const int32_t first = CellFirstPar(p);
-            const int32_t last = CellLastPar(p);
+            const int32_t first = CellFirstPar(*this, p);
+            const int32_t last = CellLastPar(*this, p);
             const TDocPos cellStart = MakePos(first, 0);
             const TDocPos cellEnd = MakePos(last, Par(last)->Length);
             const bool split =
@@ -501,7 +495,7 @@ void TDoc::SelectionChanged() {
     for (int32_t i = SelectedShapes.Count - 1; i >= 0; --i) {
         const TShape* shape = SelectedShapes.Item(i);
         const int32_t anchor = shape->AnchorPar ? Pars.IndexOf(shape->AnchorPar) : -1;
-        if (anchor >= 0 && IsParSelectedWhole(anchor)) SelectedShapes.Delete(i);
+        if (anchor >= 0 && IsParSelectedWhole(*this, anchor)) SelectedShapes.Delete(i);
     }
     DropInvalidActiveShape();
     vlx::StopSelectionInstances(*this);
@@ -522,7 +516,7 @@ void TDoc::SelectionChanged() {
     // Text selected: the word typed last is checked.
     if (HasSelection() && !State(kStateSingleChar)) CheckPendingSpellingIfCaretLeft(*this, OpenOperations.Count == 0);
 
-    if (HasSelection() && HasFloatingShapes()) {
+    if (HasSelection() && HasFloatingShapes(*this)) {
         for (const TDocRange& r : Selection->Ranges()) {
             const int32_t first = r.Start.Offset > 0 ? r.Start.Par + 1 : r.Start.Par;
             const int32_t last = r.End.Offset < Par(r.End.Par)->Length ? r.End.Par - 1 : r.End.Par;
@@ -532,7 +526,6 @@ void TDoc::SelectionChanged() {
             }
         }
     }
-    StatisticsScanPar = kParEndOffset;
 }
 
 bool TDoc::SameSelection(const TCompoundFragment& a, const TCompoundFragment& b) const {

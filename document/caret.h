@@ -9,7 +9,8 @@
 //   caret.cpp          placing and moving the caret, making the selection,
 //                      normalising it, fitting it to tables, and what the
 //                      selection answers by itself
-//   caret_queries.cpp  read-only questions about the selection and notes
+//   caret_queries.cpp  questions about the selection and notes, functions
+//                      taking the document (below)
 //   (where the caret keys take the caret is an editing function:
 //   editing/caret_moves.h)
 //   caret_view.cpp     the view services the caret asks for (pagination,
@@ -23,6 +24,10 @@
 #include "foundation/exception.h"
 
 namespace vlx {
+
+class TCompoundFragment;
+class TDoc;
+class TList;
 
 // A position or range that does not lie in the document, or a range that
 // runs from one story into another. Nothing has changed when it is raised.
@@ -110,5 +115,31 @@ struct TViewRequests {
 
     void Clear() { *this = TViewRequests{}; }
 };
+
+// ---- questions about the selection and the notes (caret_queries.cpp) ----
+bool IsSingleBlockSelection(const TDoc& doc);
+bool SelectionInTable(const TDoc& doc);
+// Of the selection when no fragment is given.
+bool IsCellSelection(const TDoc& doc, const TCompoundFragment* fragment = nullptr);
+bool SelectionIsWholeRows(const TDoc& doc);
+bool AtRowEnd(const TDoc& doc);
+bool IsObjectRange(const TDoc& doc, const TDocRange& range);
+bool SelectionIsObject(const TDoc& doc);
+int32_t CaretStory(const TDoc& doc);
+int32_t SelectionStory(const TDoc& doc);  // 255 when the ranges start in different stories
+bool IsParSelectedWhole(const TDoc& doc, int32_t i);
+bool RangeSplitsRow(const TDoc& doc, const TDocRange& range);
+bool RangeHasNoteEnd(TDoc& doc, const TDocRange& range);
+bool SelectionHasNoteEnd(TDoc& doc);
+bool RangeCrossesNotes(TDoc& doc, const TDocRange& range);
+bool SelectionCrossesNotes(TDoc& doc);
+bool SelectionInNotes(const TDoc& doc);
+bool IsNoteEndMark(TDoc& doc, const TDocPos& pos);
+// The note text fields of story 1 or 2 in order, appended to list.
+void CollectNoteTexts(TDoc& doc, int32_t story, TList& list);
+// Options: kShapesSelectedToo, kShapesPictures, kShapesRules
+// (selection_formats.h).
+int32_t CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, uint32_t options);
+bool HasFloatingShapes(const TDoc& doc);
 
 }  // namespace vlx

@@ -24,95 +24,80 @@ bool ValidRange(const TDoc& doc, const TDocRange& r) {
 
 }  // namespace
 
-bool TDoc::IsSingleBlockSelection() const {
-    TPooledFragment copy(CloneFragment(*Selection));
-    NormalizeSelection(*copy);
+bool IsSingleBlockSelection(const TDoc& doc) {
+    TPooledFragment copy(CloneFragment(*doc.Selection));
+    doc.NormalizeSelection(*copy);
     return copy->Count() == 1;
 }
 
-bool TDoc::SelectionInTable() const {
-    if (CurParFormat.InTable <= 0 || CurParFormat.InTable == int8_t(kUndefined8)) return false;
-    if (!HasSelection()) return true;
-    const TDocRange& r = *Selection->GetRange(0);
-    return SameTable(r.Start.Par, r.End.Par);
+bool SelectionInTable(const TDoc& doc) {
+    if (doc.CurParFormat.InTable <= 0 || doc.CurParFormat.InTable == int8_t(kUndefined8)) return false;
+    if (!doc.HasSelection()) return true;
+    const TDocRange& r = *doc.Selection->GetRange(0);
+    return SameTable(doc, r.Start.Par, r.End.Par);
 }
 
-bool TDoc::IsCellSelection(const TCompoundFragment* fragment) const {
-    const TCompoundFragment& f = fragment ? *fragment : *Selection;
+bool IsCellSelection(const TDoc& doc, const TCompoundFragment* fragment) {
+    const TCompoundFragment& f = fragment ? *fragment : *doc.Selection;
     if (IsEmptyFragment(&f)) return false;
-    if (!SameTable(f.GetRange(0)->Start.Par, f.GetRange(f.Count() - 1)->End.Par)) return false;
+    if (!SameTable(doc, f.GetRange(0)->Start.Par, f.GetRange(f.Count() - 1)->End.Par)) return false;
     for (const TDocRange& r : f.Ranges()) {
-        if (!SameCell(r.Start.Par, r.End.Par)) continue;
-        const int32_t last = CellLastPar(r.End.Par);
-        if (PosBefore(r.End, MakePos(last, Par(last)->Length))) return false;
+        if (!SameCell(doc, r.Start.Par, r.End.Par)) continue;
+        const int32_t last = CellLastPar(doc, r.End.Par);
+        if (PosBefore(r.End, MakePos(last, doc.Par(last)->Length))) return false;
     }
     return true;
 }
 
-bool TDoc::SelectionIsWholeRows() const {
-    if (!SelectionInTable() || !HasSelection()) return false;
-    TPooledFragment cut(SplitRangesAtRows(*Selection));
+bool SelectionIsWholeRows(const TDoc& doc) {
+    if (!SelectionInTable(doc) || !doc.HasSelection()) return false;
+    TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     return IsEmptyFragment(cut.get());
 }
 
-bool TDoc::AtRowEnd() const {
-    if (!SelectionInTable()) return false;
-    if (!HasSelection()) return Caret.Par < Pars.Count && IsRowEndPar(Caret.Par);
-    return SelectionIsWholeRows();
+bool AtRowEnd(const TDoc& doc) {
+    if (!SelectionInTable(doc)) return false;
+    if (!doc.HasSelection()) return doc.Caret.Par < doc.Pars.Count && IsRowEndPar(doc, doc.Caret.Par);
+    return SelectionIsWholeRows(doc);
 }
 
-bool TDoc::IsObjectRange(const TDocRange& range) const {
+bool IsObjectRange(const TDoc& doc, const TDocRange& range) {
     if (IsCollapsedRange(range) || range.Start.Par != range.End.Par) return false;
     if (range.End.Offset - range.Start.Offset != 1) return false;
-    if (range.Start.Par < 0 || range.Start.Par >= Pars.Count) return false;
-    return Par(range.Start.Par)->CharAt(range.Start.Offset) == kPlainObject;
+    if (range.Start.Par < 0 || range.Start.Par >= doc.Pars.Count) return false;
+    return doc.Par(range.Start.Par)->CharAt(range.Start.Offset) == kPlainObject;
 }
 
-bool TDoc::SelectionIsObject() const { return HasSingleSelection() && IsObjectRange(*Selection->GetRange(0)); }
+bool SelectionIsObject(const TDoc& doc) {
+    return doc.HasSingleSelection() && IsObjectRange(doc, *doc.Selection->GetRange(0));
+}
 
-int32_t TDoc::CaretStory() const { return StoryOfPar(Caret.Par); }
+int32_t CaretStory(const TDoc& doc) { return doc.StoryOfPar(doc.Caret.Par); }
 
-int32_t TDoc::SelectionStory() const {
-    if (!HasSelection()) return CaretStory();
-    const int32_t story = StoryOfPar(Selection->GetRange(0)->Start.Par);
-    for (const TDocRange& r : Selection->Ranges())
-        if (StoryOfPar(r.Start.Par) != story) return 255;
+int32_t SelectionStory(const TDoc& doc) {
+    if (!doc.HasSelection()) return CaretStory(doc);
+    const int32_t story = doc.StoryOfPar(doc.Selection->GetRange(0)->Start.Par);
+    for (const TDocRange& r : doc.Selection->Ranges())
+        if (doc.StoryOfPar(r.Start.Par) != story) return 255;
     return story;
 }
 
-bool TDoc::IsParSelectedWhole(int32_t i) const {
-    if (i < 0 || i >= Pars.Count) return false;
-    for (const TDocRange& r : Selection->Ranges()) {
+bool IsParSelectedWhole(const TDoc& doc, int32_t i) {
+    if (i < 0 || i >= doc.Pars.Count) return false;
+    for (const TDocRange& r : doc.Selection->Ranges()) {
         if (PosAfter(r.Start, MakePos(i, 0))) continue;
-        if (r.End.Par > i || (r.End.Par == i && r.End.Offset >= Par(i)->Length)) return true;
+        if (r.End.Par > i || (r.End.Par == i && r.End.Offset >= doc.Par(i)->Length)) return true;
     }
     return false;
 }
 
-bool TDoc::FragmentHasHeading(const TCompoundFragment& fragment) const {
-    for (const TDocRange& r : fragment.Ranges()) {
-        if (!ValidRange(*this, r)) continue;
-        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            const TStyle* style = Par(p)->Style();
-            if (style && IsHeadingStyle(*style)) return true;
-        }
-    }
-    return false;
-}
-
-bool TDoc::SelectionHasHeading() const {
-    if (HasSelection()) return FragmentHasHeading(*Selection);
-    if (Caret.Par < 0 || Caret.Par >= Pars.Count) return false;
-    const TStyle* style = Par(Caret.Par)->Style();
-    return style && IsHeadingStyle(*style);
-}
-
-bool TDoc::RangeSplitsRow(const TDocRange& range) const {
-    if (!ValidRange(*this, range) || SameCell(range.Start.Par, range.End.Par)) return false;
-    if (IsTablePar(range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(range.Start.Par), 0))) return true;
-    if (IsTablePar(range.End.Par)) {
-        const int32_t end = RowEndPar(range.End.Par);
-        if (PosBefore(range.End, MakePos(end, Par(end)->Length))) return true;
+bool RangeSplitsRow(const TDoc& doc, const TDocRange& range) {
+    if (!ValidRange(doc, range) || SameCell(doc, range.Start.Par, range.End.Par)) return false;
+    if (IsTablePar(doc, range.Start.Par) && PosAfter(range.Start, MakePos(RowFirstPar(doc, range.Start.Par), 0)))
+        return true;
+    if (IsTablePar(doc, range.End.Par)) {
+        const int32_t end = RowEndPar(doc, range.End.Par);
+        if (PosBefore(range.End, MakePos(end, doc.Par(end)->Length))) return true;
     }
     return false;
 }
@@ -137,11 +122,11 @@ bool NoteTextEnd(const TField& note, TDocPos& pos) {
 
 }  // namespace
 
-bool TDoc::RangeHasNoteEnd(const TDocRange& range) {
-    if (!ValidRange(*this, range) || !InNoteStories(*this, range)) return false;
+bool RangeHasNoteEnd(TDoc& doc, const TDocRange& range) {
+    if (!ValidRange(doc, range) || !InNoteStories(doc, range)) return false;
     // The note texts that meet the range: the ends of those that start
     // before it lie before it too, as note texts do not nest.
-    TList* fields = FieldsInRange(range);
+    TList* fields = doc.FieldsInRange(range);
     bool found = false;
     for (int32_t i = 0; i < fields->Count && !found; ++i) {
         const TField& f = *fields->ItemAs<TField>(i);
@@ -152,46 +137,47 @@ bool TDoc::RangeHasNoteEnd(const TDocRange& range) {
     return found;
 }
 
-bool TDoc::SelectionHasNoteEnd() {
-    for (const TDocRange& r : Selection->Ranges())
-        if (RangeHasNoteEnd(r)) return true;
+bool SelectionHasNoteEnd(TDoc& doc) {
+    for (const TDocRange& r : doc.Selection->Ranges())
+        if (RangeHasNoteEnd(doc, r)) return true;
     return false;
 }
 
-bool TDoc::RangeCrossesNotes(const TDocRange& range) {
-    if (!ValidRange(*this, range) || !IsNotePar(range.Start.Par)) return false;
-    const TField* atStart = FindFieldOfClassAt(range.Start, kFieldNoteText);
-    const TField* atEnd = FindFieldOfClassAt(MakePos(range.End.Par, 0), kFieldNoteText);
+bool RangeCrossesNotes(TDoc& doc, const TDocRange& range) {
+    if (!ValidRange(doc, range) || !doc.IsNotePar(range.Start.Par)) return false;
+    const TField* atStart = doc.FindFieldOfClassAt(range.Start, kFieldNoteText);
+    const TField* atEnd = doc.FindFieldOfClassAt(MakePos(range.End.Par, 0), kFieldNoteText);
     return atStart != atEnd;
 }
 
-bool TDoc::SelectionCrossesNotes() {
-    for (const TDocRange& r : Selection->Ranges())
-        if (RangeCrossesNotes(r)) return true;
+bool SelectionCrossesNotes(TDoc& doc) {
+    for (const TDocRange& r : doc.Selection->Ranges())
+        if (RangeCrossesNotes(doc, r)) return true;
     return false;
 }
 
-bool TDoc::SelectionInNotes() const {
-    if (!HasSelection()) return IsNotePar(Caret.Par);
-    for (const TDocRange& r : Selection->Ranges())
-        if (IsNotePar(r.Start.Par)) return true;
+bool SelectionInNotes(const TDoc& doc) {
+    if (!doc.HasSelection()) return doc.IsNotePar(doc.Caret.Par);
+    for (const TDocRange& r : doc.Selection->Ranges())
+        if (doc.IsNotePar(r.Start.Par)) return true;
     return false;
 }
 
-bool TDoc::IsNoteEndMark(const TDocPos& pos) {
-    if (StoryParCounts[kStoryFootnotes] + StoryParCounts[kStoryEndnotes] == 0 || !IsNotePar(pos.Par)) return false;
-    const TField* note = FindFieldOfClassAt(pos, kFieldNoteText);
+bool IsNoteEndMark(TDoc& doc, const TDocPos& pos) {
+    if (doc.StoryParCounts[kStoryFootnotes] + doc.StoryParCounts[kStoryEndnotes] == 0 || !doc.IsNotePar(pos.Par))
+        return false;
+    const TField* note = doc.FindFieldOfClassAt(pos, kFieldNoteText);
     TDocPos end;
     return note && NoteTextEnd(*note, end) && SameDocPos(end, pos);
 }
 
-void TDoc::CollectNoteTexts(int32_t story, TList& list) {
+void CollectNoteTexts(TDoc& doc, int32_t story, TList& list) {
     if (story != kStoryFootnotes && story != kStoryEndnotes) return;
-    const int32_t first = StoryFirstPar(story);
-    const int32_t last = std::min(StoryLastPar(story), Pars.Count - 1);
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     if (first > last) return;
     for (int32_t p = first; p <= last;) {
-        TField* note = FindFieldOfClassAt(MakePos(p, 0), kFieldNoteText);
+        TField* note = doc.FindFieldOfClassAt(MakePos(p, 0), kFieldNoteText);
         if (!note) break;
         list.Add(note);
         // The next note text starts in the paragraph after this one ends.
@@ -201,10 +187,10 @@ void TDoc::CollectNoteTexts(int32_t story, TList& list) {
 
 // ---- shapes ----
 
-int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, uint32_t options) {
+int32_t CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, uint32_t options) {
     int32_t count = 0;
     if (options & kShapesSelectedToo) {
-        for (const TList* shapes : {&SelectedShapes, &CarriedShapes})
+        for (const TList* shapes : {&doc.SelectedShapes, &doc.CarriedShapes})
             for (int32_t i = 0; i < shapes->Count; ++i) {
                 ++count;
                 if (list) list->Add(shapes->Get<TShape*>(i));
@@ -213,20 +199,20 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
     const bool pictures = options & kShapesPictures;
     const bool rules = options & kShapesRules;
     if (!pictures && !rules) return count;
-    TPooledFragment ranges(CloneFragment(*Selection));
+    TPooledFragment ranges(CloneFragment(*doc.Selection));
     for (const TDocRange& r : ranges->Ranges()) {
-        if (!ValidRange(*this, r)) continue;
+        if (!ValidRange(doc, r)) continue;
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            TPar& par = *Par(p);
+            TPar& par = *doc.Par(p);
             const bool resolved = par.Flags & kParRunsResolved;
             if (resolved && !(par.Flags & (kParHasInlineObject | kParHasHorizontalRule))) continue;
             int32_t from = 0;
             int32_t to = 0;
-            RangeInPar(r, p, from, to);
+            RangeInPar(doc, r, p, from, to);
             const TParText text(par);
             for (int32_t k = std::max(from, 0); k < std::min(to, par.Length); ++k) {
                 if (text.At(k) != kPlainObject) continue;
-                TShape* shape = ShapeAt(MakePos(p, k));
+                TShape* shape = ShapeAt(doc, MakePos(p, k));
                 if (!shape || (shape->IsHorizontalRule() ? !rules : !pictures)) continue;
                 ++count;
                 // The shape learns where it stands.
@@ -244,8 +230,8 @@ int32_t TDoc::CollectSelectedShapes(TList* list, TCompoundFragment* fragment, ui
     return count;
 }
 
-bool TDoc::HasFloatingShapes() const {
-    for (const TShape* s : Shapes)
+bool HasFloatingShapes(const TDoc& doc) {
+    for (const TShape* s : doc.Shapes)
         if (ShapeInZOrder(*s)) return true;
     return false;
 }

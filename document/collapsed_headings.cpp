@@ -68,11 +68,11 @@ bool HighContrastOn() {
 // hide: a paragraph of a deeper level, or a table right after a heading.
 bool HasTextBelow(const TDoc& doc, int32_t i) {
     const int32_t last = doc.StoryLastPar(kStoryMain);
-    if (i < 0 || i >= last || last >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i))
+    if (i < 0 || i >= last || last >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || IsTablePar(doc, i))
         return false;
     const int32_t level = LevelOf(doc, i);
     if (level < LevelOf(doc, i + 1)) return true;
-    return level < 9 && doc.IsTablePar(i + 1);
+    return level < 9 && IsTablePar(doc, i + 1);
 }
 
 // The page where laying out must start again so that the text from
@@ -121,7 +121,7 @@ int32_t TDoc::UpdateCollapsedBlocks() {
             continue;
         }
         const int32_t level = LevelOf(*this, i);
-        if (level >= 9 || IsTablePar(i)) {
+        if (level >= 9 || IsTablePar(*this, i)) {
             ++i;
             continue;
         }
@@ -129,8 +129,8 @@ int32_t TDoc::UpdateCollapsedBlocks() {
         int32_t end = i;
         int32_t j = i + 1;
         while (j <= last) {
-            if (IsTablePar(j)) {
-                end = std::clamp(TableLastPar(j), j, last);
+            if (IsTablePar(*this, j)) {
+                end = std::clamp(TableLastPar(*this, j), j, last);
                 j = end + 1;
             } else if (LevelOf(*this, j) > level) {
                 end = j++;
@@ -178,7 +178,7 @@ bool IsNoteHiddenByCollapse(const TDoc& doc, int32_t i) {
 }
 
 bool TDoc::IsParHidden(int32_t i) const {
-    return IsVMergeContinuation(i) || CollapsedBlockOf(*this, i) >= 0 || IsNoteHiddenByCollapse(*this, i);
+    return IsVMergeContinuation(*this, i) || CollapsedBlockOf(*this, i) >= 0 || IsNoteHiddenByCollapse(*this, i);
 }
 
 int32_t TDoc::NearestVisiblePar(int32_t i) const {
@@ -210,7 +210,7 @@ bool ToggleCollapsedHeading(TDoc& doc, const TDocPos& pos) {
     TPar& heading = *doc.Par(pos.Par);
     const bool collapse = heading.Format.Collapsed <= 0;
     if (collapse && !CanCollapseHeading(doc, pos.Par)) return false;
-    if (!collapse && (doc.StoryOfPar(pos.Par) != kStoryMain || doc.IsTablePar(pos.Par))) return false;
+    if (!collapse && (doc.StoryOfPar(pos.Par) != kStoryMain || IsTablePar(doc, pos.Par))) return false;
     // The view's state, not an edit: no undo step, no modified mark.
     const int32_t from = PageToRebuild(doc, pos.Par);
     heading.Format.Collapsed = collapse ? 1 : 0;

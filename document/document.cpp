@@ -420,7 +420,7 @@ std::u16string TDoc::TitleFromText(std::u16string_view defaultName, bool keepWho
         if (par->Length <= 1) continue;
         TDocPos pos;
         MakeParStartPos(i, pos);
-        const TDocRange sentence = SentenceAt(pos);
+        const TDocRange sentence = SentenceAt(*this, pos);
         if (sentence.Start.Par != i) continue;
         const int32_t from = std::clamp(sentence.Start.Offset, 0, par->Length);
         const int32_t to = sentence.End.Par == i ? std::clamp(sentence.End.Offset, from, par->Length) : par->Length;

@@ -3,8 +3,8 @@
 // style sheet, fields and table rows, its state flags and the records that
 // editing and layout keep in it; and its parts, each in a header of its own:
 // its file, undo history, selection (with the header/footer being edited)
-// and view (zoom, view mode, scroll position, print preview, spotlight), and
-// the questions about its tables.
+// and view (zoom, view mode, scroll position, print preview, spotlight).
+// The questions about its tables take the document (document/table_queries.h).
 //
 // Stories: all paragraphs are in one list, Pars: main text, footnotes,
 // endnotes, headers and footers, in that order; StoryParCounts holds the
@@ -37,7 +37,6 @@
 #include "document/caret.h"
 #include "document/document_file_state.h"
 #include "document/document_selection_state.h"
-#include "document/document_table_queries.h"
 #include "document/document_undo_history.h"
 #include "document/field_index.h"
 #include "document/field_update.h"
@@ -49,7 +48,10 @@
 #include "document/position.h"
 #include "document/section.h"
 #include "document/selection.h"
+#include "document/selection_formats.h"
 #include "document/state_flags.h"
+#include "document/table_queries.h"
+#include "document/text_ranges.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "foundation/handles.h"
@@ -214,16 +216,13 @@ int32_t ScreenPixelsPerInch();
 // The document is its model (below) and its parts, each declared in a
 // header of its own: the file (document_file_state.h), the undo history
 // (document_undo_history.h), the selection (document_selection_state.h),
-// the view (document_view_state.h) and the table questions
-// (document_table_queries.h). Code reads the parts' members as the
-// document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom,
-// doc.IsTablePar(i).
+// and the view (document_view_state.h). Code reads the parts' members as
+// the document's own: doc.FileName, doc.UndoIndex, doc.Caret, doc.Zoom.
 class TDoc : public TObject,
              public TDocFileState,
              public TDocUndoHistory,
              public TDocSelectionState,
-             public TDocViewState,
-             public TDocTableQueries {
+             public TDocViewState {
 public:
     // A document with one empty paragraph in the main story and one section
     // with default settings; with a window when asked and one can be made.
@@ -249,7 +248,6 @@ public:
     TDocProps Props;
     TStyleList Styles{this};
     THyphOptions HyphOptions;
-    int32_t PageCounters[3] = {1, 1, 1};  // read by pagination and note numbering
     TStateFlags StateFlags;
     uint8_t ConstructionState = 0;  // bit 1 while the constructor runs
     int32_t DefaultLanguage = 0;    // language of new text; 0 none
@@ -476,14 +474,6 @@ public:
     // Takes a field out of the field list and the index before it is freed.
     // The extension hears of it (the editing state's link history forgets it).
     void ForgetField(TField* field);
-    // The sentence around the position.
-    TDocRange SentenceAt(const TDocPos& pos) const;
-    // The address, e-mail address or file name around the position; length
-    // 0 when there is none.
-    TDocSpan LinkOrFileAt(const TDocPos& pos) const;
-    // LinkOrFileAt within the bound of WordAtWithin; a run of address
-    // characters longer than limit counts as an address.
-    TDocSpan LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const;
 
     // ---- insertion and deletion (document/insert_delete.cpp) ----
     // The document's own forms of the primitives of document/insert_delete.h.
@@ -569,6 +559,8 @@ public:
     // Records that the paragraph stands at index now.
     void NoteParIndex(const TPar& par, int32_t index) const;
     void ClearTableCaches();
+    // What the table questions remember between calls (table_queries.h).
+    mutable TTableCaches TableCaches;
     void RestartSpellCheck();
     void RestartSpellCheckIfIdle();
     // ---- the edit history (document/edit_history.cpp) ----
@@ -599,17 +591,15 @@ public:
     // ==== caret, selection and the text at hand ====
     // The selection itself is a part (document_selection_state.h). Here:
     // placing the caret and selecting (document/caret.h), the formats at the
-    // selection (selection_formats.h), words, sentences and the text of
-    // ranges (text_ranges.h), statistics (statistics.h), the highlight
-    // slots (document_selection_state.h), and the hidden-paragraph queries
-    // they use (table_queries.cpp).
+    // selection (selection_formats.h), statistics (statistics.h), the
+    // highlight slots (document_selection_state.h), and the hidden-paragraph
+    // queries they use (collapsed_headings.cpp). The questions about the
+    // selection (caret.h), the ranges of stories and paragraphs
+    // (selection_formats.h) and words, sentences and the text of ranges
+    // (text_ranges.h) take the document.
 
     // ---- what the view services were asked (caret_view.cpp) ----
     TViewRequests ViewRequests;
-
-    // ---- statistics ----
-    // Where the background word count goes on; kParEndOffset starts again.
-    int32_t StatisticsScanPar = kParEndOffset;
 
     // ---- placing the caret and selecting (caret.cpp) ----
     // Positions of paragraph i, its end mark included.
@@ -634,7 +624,6 @@ public:
     void SnapAnchor();
     void ClearSelection(uint32_t flags);
     void KeepSelectionRanges();
-    void CaretToSelStart();
     void SplitRangesAtCells(TCompoundFragment& fragment) const;
     void SelectionChanged();
     // Without a selection, the current formats become those at the caret
@@ -653,34 +642,6 @@ public:
     // Where a caret key takes the caret, and the move itself, are editing
     // functions (editing/caret_moves.h).
 
-    // ---- questions about the selection (caret_queries.cpp) ----
-    bool IsSingleBlockSelection() const;
-    bool SelectionInTable() const;
-    // Of the selection when no fragment is given.
-    bool IsCellSelection(const TCompoundFragment* fragment = nullptr) const;
-    bool SelectionIsWholeRows() const;
-    bool AtRowEnd() const;
-    bool IsObjectRange(const TDocRange& range) const;
-    bool SelectionIsObject() const;
-    int32_t CaretStory() const;
-    int32_t SelectionStory() const;  // 255 when the ranges start in different stories
-    bool IsParSelectedWhole(int32_t i) const;
-    bool FragmentHasHeading(const TCompoundFragment& fragment) const;
-    bool SelectionHasHeading() const;
-    bool RangeSplitsRow(const TDocRange& range) const;
-    bool RangeHasNoteEnd(const TDocRange& range);
-    bool SelectionHasNoteEnd();
-    bool RangeCrossesNotes(const TDocRange& range);
-    bool SelectionCrossesNotes();
-    bool SelectionInNotes() const;
-    bool IsNoteEndMark(const TDocPos& pos);
-    // The note text fields of story 1 or 2 in order, appended to list.
-    void CollectNoteTexts(int32_t story, TList& list);
-    // Options: kShapesSelectedToo, kShapesPictures, kShapesRules
-    // (selection_formats.h).
-    int32_t CollectSelectedShapes(TList* list, TCompoundFragment* fragment, uint32_t options);
-    bool HasFloatingShapes() const;
-
     // ---- formats and objects at the selection (selection_formats.cpp) ----
     void MergedParFormat(const TCompoundFragment& fragment, TParFormat& format) const;
     void MergedParFormat(const TDocRange& range, TParFormat& format) const;
@@ -693,52 +654,8 @@ public:
     int32_t CharAttrAtParPos(int32_t par, int32_t offset, int32_t attr);
     void UpdateTypingFormat(const TDocPos& pos, bool force);
     void StoreRangeEdgeFormats(const TDocRange& range);
-    TShape* ShapeAt(const TDocPos& pos) const;
-    // With list, the fields touching the range are handed back in it (a
-    // pooled list the caller recycles).
-    bool RangeCutsField(const TDocRange& range, bool enclosedCounts, TList** list);
-    bool RangeHasCellMark(const TDocRange& range) const;
-    TCompoundFragment* SelectionOrCaretPar() const;
-    // pos := (i, length - 1) or (i, length), i the given paragraph or, when
-    // negative, the one before pos's; returns the offset.
-    int32_t PosAtParTextEnd(TDocPos& pos, int32_t par) const;
-    int32_t PosAtParEnd(TDocPos& pos, int32_t par) const;
-    TDocRange ParRange(int32_t i) const;
-    TDocRange WholeDocRange() const;
-    TDocRange StoryRange(int32_t story) const;
-    TDocRange MainTextRange() const { return StoryRange(kStoryMain); }
-    TDocRange HeaderFooterRange() const;
-    TDocRange CurrentStoryRange() const;
-    TDocRange BodyAndNotesRange() const;
-    void EditableStoriesFragment(TCompoundFragment& fragment) const;
     // The language given to new text (document/typing.cpp).
     void LanguageForNewText(int32_t& language) const;
-
-    // ---- words, sentences and the text of ranges (text_ranges.cpp) ----
-    TDocPos PrevWordStart(const TDocPos& pos) const;
-    TDocPos NextWordStart(const TDocPos& pos) const;
-    TDocSpan WordAt(const TDocPos& pos) const;
-    // WordAt looking at most limit units to each side of pos: a word or
-    // address that reaches further comes back with a length above limit.
-    // Line breaking asks for the word at every line's end, so that a
-    // paragraph without a space is not walked once per line.
-    TDocSpan WordAtWithin(const TDocPos& pos, int32_t limit) const;
-    TDocSpan LinkTextAt(const TDocPos& pos) const;
-    TDocSpan FileNameAt(const TDocPos& pos) const;
-    TDocSpan WordOrLinkAt(const TDocPos& pos) const;
-    bool IsSentenceStart(const TDocPos& pos) const;
-    bool IsListLabelWord(const TDocSpan& span) const;
-    std::u16string RangeText(const TDocSpan& span, uint32_t flags) const;
-    TDocSpan RangeToSpan(const TDocRange& range) const;
-    std::u16string TextBetween(const TDocRange& range, uint32_t flags) const;
-    std::u16string RangeTextMulti(const TDocRange& range, uint32_t flags) const;
-    // The part of paragraph i that the range covers: 0 and the paragraph's
-    // length where the range goes on.
-    void RangeInPar(const TDocRange& range, int32_t i, int32_t& start, int32_t& end) const;
-    std::u16string ParDisplayText(int32_t i);
-    bool IsWholeWordRange(const TDocRange& range) const;
-    bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
-    bool RangeHasControlChar(const TDocRange& range) const;
 
     // ---- character and paragraph formatting (formatting.cpp) ----
     // The operations take a selection or a range: a given range wins, else
@@ -932,14 +849,13 @@ public:
     // editing/document_statistics.h.)
     void Statistics(bool progress, DocStatistics& stats);
     bool IsDragInProgress() const;
-    bool IsNonSelectingDragInProgress() const;
 
     // ---- showing more selections and the highlight slots (caret_view.cpp) ----
     void ShowMoreSelections();
     bool SelectionSlotShown(int32_t slot);
     void SwapSelectionSlot(int32_t slot);
 
-    // ---- hidden paragraphs (table_queries.cpp) ----
+    // ---- hidden paragraphs (collapsed_headings.cpp) ----
     int32_t UpdateCollapsedBlocks();
     bool IsParHidden(int32_t i) const;
     int32_t NearestVisiblePar(int32_t i) const;
@@ -952,10 +868,8 @@ public:
     TPage* PageAt(int32_t i) const { return Pages.ItemAs<TPage>(i); }
     int32_t PageCount() const { return Pages.Count; }
     bool PaginationComplete = false;  // the last page is built
-    // Noted when pagination completes in print layout: the page count, and
-    // whether the last run added pages beyond the page it started from.
+    // Noted when pagination completes in print layout: the page count.
     int32_t NotedPageCount = 0;
-    bool NotedPagesAdded = false;
 
     // ---- building pages (doc_paginate.cpp) ----
     // Drops the pages from fromPage on and builds pages until the document
@@ -1151,7 +1065,6 @@ public:
     uint32_t RepaintDue = 0;  // tick count
     bool RepaintPending = false;
     bool PaintingSuspended = false;
-    bool PaintedOnce = false;
     bool SpotlightCutToPage = false;
     bool SecondPaintRequested = false;
     bool HighlightLayer3Shown = false;
@@ -1179,9 +1092,6 @@ public:
     // flash steps 3 and 5 on layer 0, clipped to the back buffer's clip
     // rectangle, added to the current layer's highlight region.
     void AddHighlightRect(const TRect& rect);
-    void AddHighlightBounds(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-        AddHighlightRect(TRect{left, top, right, bottom});
-    }
     void AddHighlightBox(int32_t x, int32_t y, int32_t width, int32_t height) {
         AddHighlightRect(TRect{x, y, x + width, y + height});
     }

@@ -751,7 +751,7 @@ bool HoldsDropCapMarker(const TPar& par) {
 
 }  // namespace
 
-bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !doc.IsTablePar(i); }
+bool IsDropCapPlace(TDoc& doc, int32_t i) { return doc.StoryOfPar(i) == kStoryMain && !IsTablePar(doc, i); }
 
 TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCapRequest& record) {
     auto field = CreateFieldOfClass(kFieldDropCap);
@@ -776,7 +776,7 @@ TField* InsertDropCapField(TDoc& doc, int32_t i, int32_t letters, const TDropCap
 void TDoc::ValidateDropCaps(int32_t i) {
     if (i < 0 || i >= Pars.Count || !HoldsDropCapMarker(*Par(i))) return;
     TList found;
-    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(i), found, kAnyFieldKind, kFieldDropCap);
+    FieldIndex().CollectFieldsInRanges(nullptr, ParRange(*this, i), found, kAnyFieldKind, kFieldDropCap);
     if (found.Count == 0) return;
     const bool placeForDropCap = IsDropCapPlace(*this, i);
     std::vector<TField*> remove;

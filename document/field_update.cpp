@@ -188,7 +188,7 @@ std::u16string ParText(TDoc& doc, int32_t p) {
     if (length <= 1) return {};
     TDocRange range;
     MakeParRange(p, 0, length - 1, range);
-    return doc.RangeTextMulti(range, 0);
+    return RangeTextMulti(doc, range, 0);
 }
 
 // A text for a field result: cut before its first line end; other control
@@ -464,7 +464,7 @@ void TDoc::ComputeFieldValue(TField& field, TField_UpdatedValue_Info& info, TFie
             if (mark->FieldFlags & kFieldAutoNumbered) {
                 value = mark->MarkText;
             } else {
-                const std::u16string text = TextBetween(markRange, 0);
+                const std::u16string text = TextBetween(*this, markRange, 0);
                 value = text.substr(0, 1);
             }
             bool hyperlink = false;
@@ -499,15 +499,15 @@ bool ResultCrossesTable(const TDoc& doc, const TDocRange& r) {
     if (r.Start.Par == r.End.Par) return false;
     const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
     for (int32_t p = std::max(r.Start.Par, 0); p <= last; ++p)
-        if (doc.IsTablePar(p))
-            return !(doc.IsTablePar(r.Start.Par) && doc.IsTablePar(last) && doc.SameCell(r.Start.Par, last));
+        if (IsTablePar(doc, p))
+            return !(IsTablePar(doc, r.Start.Par) && IsTablePar(doc, last) && SameCell(doc, r.Start.Par, last));
     return false;
 }
 
 // Queues the computed value unless the field shows it already.
 void CollectFieldUpdate(TDoc& doc, TField_UpdatedValue_Info& info, std::vector<TQueuedUpdate>& queue) {
     if (ResultCrossesTable(doc, info.FieldRange)) return;
-    const std::u16string current = doc.RangeTextMulti(info.FieldRange, 0);
+    const std::u16string current = RangeTextMulti(doc, info.FieldRange, 0);
     info.Value = ResultText(info.Value);
     if (info.Value.empty() && !doc.State(kStateRestoringFieldTexts)) info.Value = u"(None)";
     TCharFormat first;
@@ -796,7 +796,7 @@ void KeepPageFieldResults(TDoc& doc, const TDocRange& range) {
     doc.CollectFieldsInRanges(nullptr, range, fields, kAnyFieldKind, kFieldInstruction);
     for (int32_t i = 0; i < fields.Count; ++i) {
         TField* f = fields.ItemAs<TField>(i);
-        if (f && AutomaticFieldKinds().Contains(f->Type)) f->StoredResult = doc.RangeTextMulti(doc.FieldRange(*f), 0);
+        if (f && AutomaticFieldKinds().Contains(f->Type)) f->StoredResult = RangeTextMulti(doc, doc.FieldRange(*f), 0);
     }
 }
 

@@ -38,7 +38,7 @@ void TRevealedFormatting::AddRun(const TDoc& doc, int32_t attr, int32_t key, int
     if (lastPar == par)
         continues = start <= last.End.Offset;
     else if (start == 0 && last.End.Offset == doc.Par(lastPar)->Length &&
-             (par == lastPar + 1 || (par == lastPar + 2 && doc.IsRowEndPar(lastPar + 1))))
+             (par == lastPar + 1 || (par == lastPar + 2 && IsRowEndPar(doc, lastPar + 1))))
         continues = doc.StoryOfPar(lastPar) == doc.StoryOfPar(par);
     if (continues) {
         if (par > last.End.Par || end > last.End.Offset) {
@@ -84,7 +84,7 @@ int32_t SpecialMarkKey(const TDoc& doc, int32_t par, int32_t pos, uint8_t code, 
         TDocPos at{};
         at.Par = par;
         at.Offset = pos;
-        const TShape* shape = doc.ShapeAt(at);
+        const TShape* shape = ShapeAt(doc, at);
         return shape && shape->IsHorizontalRule() ? kIndexHorizontalRule : kPlainObject;
     }
     if (code != kEscSpecialChar) return 0;
@@ -110,11 +110,11 @@ void TFormattingIndex::IndexPar(TDoc& doc, int32_t i, int32_t start, int32_t end
     // A row's end indexes nothing; the runs of the cell before it go on
     // over it, so that a value held from row to row stays one range. A
     // cell covered by the one above holds no text of its own.
-    if (doc.IsRowEndPar(i)) {
+    if (IsRowEndPar(doc, i)) {
         for (TRevealedFormatting& k : Kinds) k.GrowOverRowEnd(doc, i);
         return;
     }
-    if (doc.IsVMergeContinuation(i)) return;
+    if (IsVMergeContinuation(doc, i)) return;
     const TPar& par = *doc.Par(i);
     const TParFormat& pf = par.Format;
     for (int32_t a = 0; a < kParAttrCount; ++a) {
@@ -230,7 +230,7 @@ bool Narrow(const TRevealedFormatting& kind, int32_t attr, int32_t key, int32_t 
 
 int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, bool paragraph) {
     TPooledFragment searchable(AcquireFragment());
-    doc.EditableStoriesFragment(*searchable);
+    EditableStoriesFragment(doc, *searchable);
     index.Build(doc, *searchable);
     index.Forget();
 
@@ -280,7 +280,7 @@ int32_t SelectSimilarFormatting(TDoc& doc, TFormattingIndex& index, bool font, b
     TPooledFragment current(CloneFragment(*doc.Selection));
     if (!font && paragraph && doc.Selection->Count() == 1 &&
         SameDocPos(doc.Selection->GetRange(0)->Start, doc.Selection->GetRange(0)->End))
-        *current->GetRange(0) = doc.ParRange(doc.Caret.Par);
+        *current->GetRange(0) = ParRange(doc, doc.Caret.Par);
 
     if (empty || result->SameAs(*current)) {
         ShowMsg("The document contains no fragments formatted similarly to the current selection.", kMsgInformation,

@@ -157,7 +157,7 @@ void TDoc::FormatFont(const TCompoundFragment* selection, const TDocRange* range
             const bool withLanguage = languageMenu && f[kCharLanguage] != kUndefined32;
             TDocRange word{};
             if (!withLanguage || !SpellcheckManager().WordAtCaret(*this, pos, word, f[kCharLanguage])) {
-                const TDocSpan span = WordAt(pos);
+                const TDocSpan span = WordAt(*this, pos);
                 MakeDocRange(span.Pos.Par, span.Pos.Offset, span.Pos.Par, span.Pos.Offset + span.Length, word);
             }
             const bool hasLength = !IsCollapsedRange(word) && word.Start.Par == pos.Par && word.End.Par == pos.Par;
@@ -211,7 +211,7 @@ void TDoc::FormatParagraphs(const TCompoundFragment* selection, const TDocRange*
             const TParFormat& current = Par(p)->Format;
             // A table row's end mark takes the default paragraph format; it
             // stays in its table.
-            const bool rowEnd = ParLength(p) == 1 && IsRowEndPar(p);
+            const bool rowEnd = ParLength(p) == 1 && IsRowEndPar(*this, p);
             const TParFormat& given = rowEnd ? DefaultParFormat() : format;
             TParFormat target = given;
             // The left indent asked for is where the leftmost line starts.

@@ -103,23 +103,24 @@ void CheckTableRange(const TDoc& doc, const TDocPos& start, const TDocPos& end) 
     bool meetsTable = false;
     const int32_t last = end.Offset == 0 && end.Par > start.Par ? end.Par - 1 : end.Par;
     for (int32_t i = start.Par; i <= std::min(end.Par, doc.Pars.Count - 1); ++i)
-        if (doc.IsTablePar(i)) meetsTable = true;
+        if (IsTablePar(doc, i)) meetsTable = true;
     if (!meetsTable) return;
     if (start.Par == end.Par) {
         if (end.Offset >= doc.Par(end.Par)->Length)
             throw EEditRefused("A table cell mark cannot be deleted on its own");
         return;
     }
-    if (doc.IsTablePar(start.Par) && end.Par < doc.Pars.Count && doc.IsTablePar(end.Par) &&
-        doc.SameCell(start.Par, end.Par) && end.Offset < doc.Par(end.Par)->Length)
+    if (IsTablePar(doc, start.Par) && end.Par < doc.Pars.Count && IsTablePar(doc, end.Par) &&
+        SameCell(doc, start.Par, end.Par) && end.Offset < doc.Par(end.Par)->Length)
         return;
     // The text of a paragraph outside a table cannot join a row.
-    if (start.Offset > 0 && !doc.IsTablePar(start.Par) && end.Par < doc.Pars.Count && doc.IsTablePar(end.Par))
+    if (start.Offset > 0 && !IsTablePar(doc, start.Par) && end.Par < doc.Pars.Count && IsTablePar(doc, end.Par))
         throw EEditRefused("The deletion would cut a table row apart");
     // Text outside a table may go with the rows up to or from it.
-    const bool startsRow = !doc.IsTablePar(start.Par) || (start.Offset == 0 && doc.RowFirstPar(start.Par) == start.Par);
-    const bool endsRow = (end.Offset > 0 && !doc.IsTablePar(end.Par)) ||
-                         (end.Offset == 0 && (!doc.IsTablePar(last) || doc.IsRowEndPar(last)));
+    const bool startsRow =
+            !IsTablePar(doc, start.Par) || (start.Offset == 0 && RowFirstPar(doc, start.Par) == start.Par);
+    const bool endsRow = (end.Offset > 0 && !IsTablePar(doc, end.Par)) ||
+                         (end.Offset == 0 && (!IsTablePar(doc, last) || IsRowEndPar(doc, last)));
     if (!startsRow || !endsRow) throw EEditRefused("The deletion would cut a table row apart");
 }
 
@@ -181,7 +182,7 @@ TDocPos InsertContent(TDoc& doc, const TMemory& content, const TDocPos& pos, uin
         throw EEditRefused("The position lies outside the story");
     // Checks every item of the stream before anything changes.
     if (CountBreaks(content) != parBreaks) throw EEditRefused("The content's paragraph count is wrong");
-    if (doc.IsTablePar(pos.Par) && doc.IsRowEndPar(pos.Par))
+    if (IsTablePar(doc, pos.Par) && IsRowEndPar(doc, pos.Par))
         throw EEditRefused("Nothing can be inserted at the end of a table row");
     doc.RefuseLockedEdit(pos, pos);
     const bool inFront = (flags & kInsertInFrontOfMarkers) != 0;
@@ -298,16 +299,16 @@ TDeletePlan AdjustRange(const TDoc& doc, const TDocPos& startIn, int32_t flags, 
     // A paragraph's text cannot join a table row. The end of a row's end
     // paragraph stands for the start of the paragraph after it.
     const bool endsInTable =
-            doc.IsTablePar(end.Par) &&
-            !(end.Offset >= doc.Par(end.Par)->Length && doc.IsRowEndPar(end.Par) && end.Par < doc.StoryLastPar(story));
-    if (start.Offset > 0 && !doc.IsTablePar(start.Par) && endsInTable)
+            IsTablePar(doc, end.Par) &&
+            !(end.Offset >= doc.Par(end.Par)->Length && IsRowEndPar(doc, end.Par) && end.Par < doc.StoryLastPar(story));
+    if (start.Offset > 0 && !IsTablePar(doc, start.Par) && endsInTable)
         throw EEditRefused("The deletion would cut a table row apart");
 
     // A range that takes the paragraph mark joins the next paragraph, or
     // keeps the mark of the story's last paragraph, or of a paragraph that
     // a table follows when the range starts inside a paragraph.
     if (end.Offset >= doc.Par(end.Par)->Length) {
-        const bool tableAfter = start.Offset > 0 && !doc.IsTablePar(end.Par) && doc.IsTablePar(end.Par + 1);
+        const bool tableAfter = start.Offset > 0 && !IsTablePar(doc, end.Par) && IsTablePar(doc, end.Par + 1);
         if (!(flags & kDeleteNoParMark) && end.Par < doc.StoryLastPar(story) && !tableAfter) {
             ++end.Par;
             end.Offset = 0;
@@ -341,7 +342,7 @@ struct TPiece {
 void AddCellContents(const TDoc& doc, int32_t from, int32_t to, std::vector<TPiece>& pieces) {
     for (int32_t p = from; p < to;) {
         TDocRange cell;
-        doc.GetCellRange(p, cell);
+        GetCellRange(doc, p, cell);
         if (cell.End.Par >= to) cell.End.Par = to - 1;
         cell.End.Offset = doc.Par(cell.End.Par)->Length - 1;
         cell.Start.Offset = 0;
@@ -358,11 +359,11 @@ void AddCellContents(const TDoc& doc, int32_t from, int32_t to, std::vector<TPie
 bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end, std::vector<TPiece>& pieces) {
     pieces.clear();
     auto atRowStart = [&](const TDocPos& p) {
-        return p.Offset == 0 && (!doc.IsTablePar(p.Par) || doc.RowFirstPar(p.Par) == p.Par);
+        return p.Offset == 0 && (!IsTablePar(doc, p.Par) || RowFirstPar(doc, p.Par) == p.Par);
     };
     auto closedRowEnd = [&](int32_t par) {
-        const int32_t rowEnd = doc.RowEndPar(par);
-        if (!doc.IsRowEndPar(rowEnd)) throw EEditRefused("The table's last row is not closed");
+        const int32_t rowEnd = RowEndPar(doc, par);
+        if (!IsRowEndPar(doc, rowEnd)) throw EEditRefused("The table's last row is not closed");
         return rowEnd;
     };
     const int32_t storyLast = doc.StoryLastPar(doc.StoryOfPar(start.Par));
@@ -372,10 +373,10 @@ bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end,
     std::vector<TPiece> tail;
 
     // The range starts inside a row and leaves its cell.
-    if (doc.IsTablePar(start.Par) && !atRowStart(start)) {
+    if (IsTablePar(doc, start.Par) && !atRowStart(start)) {
         const int32_t rowEnd = closedRowEnd(start.Par);
         const bool startsAtRowEnd = start.Par == rowEnd;
-        const int32_t cellLast = startsAtRowEnd ? rowEnd : doc.CellLastPar(start.Par);
+        const int32_t cellLast = startsAtRowEnd ? rowEnd : CellLastPar(doc, start.Par);
         if (end.Par > cellLast) {
             split = true;
             int32_t next = cellLast + 1;
@@ -386,7 +387,7 @@ bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end,
             }
             if (end.Par <= rowEnd) {
                 // The range ends in the same row.
-                const int32_t endCell = end.Par < rowEnd ? doc.CellFirstPar(end.Par) : rowEnd;
+                const int32_t endCell = end.Par < rowEnd ? CellFirstPar(doc, end.Par) : rowEnd;
                 AddCellContents(doc, next, endCell, pieces);
                 TDocRange last;
                 MakeDocRange(endCell, 0, end.Par, end.Offset, last);
@@ -399,8 +400,8 @@ bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end,
         }
     }
     // The range ends inside a row that it does not take whole.
-    if (end.Par < doc.Pars.Count && doc.IsTablePar(end.Par) && !atRowStart(end)) {
-        const int32_t rowFirst = doc.RowFirstPar(end.Par);
+    if (end.Par < doc.Pars.Count && IsTablePar(doc, end.Par) && !atRowStart(end)) {
+        const int32_t rowFirst = RowFirstPar(doc, end.Par);
         const int32_t rowEnd = closedRowEnd(end.Par);
         if (PosBefore(from, TDocPos{rowFirst, 0, 0, 0}) || (from.Par == rowFirst && from.Offset == 0)) {
             split = true;
@@ -408,7 +409,7 @@ bool SplitAtTableRows(const TDoc& doc, const TDocPos& start, const TDocPos& end,
                 // Everything but the row's end mark: the row goes whole.
                 to = TDocPos{rowEnd + 1, 0, 0, 0};
             } else {
-                const int32_t endCell = end.Par < rowEnd ? doc.CellFirstPar(end.Par) : rowEnd;
+                const int32_t endCell = end.Par < rowEnd ? CellFirstPar(doc, end.Par) : rowEnd;
                 AddCellContents(doc, rowFirst, endCell, tail);
                 TDocRange last;
                 MakeDocRange(endCell, 0, end.Par, end.Offset, last);
@@ -699,10 +700,10 @@ public:
     // cell and meets a table or stands between two paragraphs that do.
     void Note(const TDoc& doc, const TDocPos& start, const TDocPos& end) {
         if (end.Par <= start.Par) return;
-        if (doc.IsTablePar(start.Par) && doc.IsTablePar(end.Par) && doc.SameCell(start.Par, end.Par)) return;
+        if (IsTablePar(doc, start.Par) && IsTablePar(doc, end.Par) && SameCell(doc, start.Par, end.Par)) return;
         const int32_t storyFirst = doc.StoryFirstPar(doc.StoryOfPar(start.Par));
         bool meets = false;
-        for (int32_t i = std::max(start.Par - 1, storyFirst); i <= end.Par && !meets; ++i) meets = doc.IsTablePar(i);
+        for (int32_t i = std::max(start.Par - 1, storyFirst); i <= end.Par && !meets; ++i) meets = IsTablePar(doc, i);
         if (!meets) return;
         Pars.push_back(start.Par);
         if (start.Par > storyFirst) Pars.push_back(start.Par - 1);
@@ -719,8 +720,8 @@ public:
         std::sort(Pars.begin(), Pars.end(), std::greater<>());
         int32_t doneFirst = -1;
         for (const int32_t p : Pars) {
-            if (p < 0 || p >= doc.Pars.Count || !doc.IsTablePar(p)) continue;
-            const int32_t first = doc.TableFirstPar(p);
+            if (p < 0 || p >= doc.Pars.Count || !IsTablePar(doc, p)) continue;
+            const int32_t first = TableFirstPar(doc, p);
             if (first == doneFirst) continue;
             doneFirst = first;
             doc.NormalizeTable(p);
@@ -744,19 +745,19 @@ bool WholeCellContents(const TDoc& doc, TDocPos start, TDocPos end, std::vector<
     if (start.Par < 0 || start.Par >= doc.Pars.Count || end.Par < 0 || end.Par >= doc.Pars.Count) return false;
     // The start of a paragraph stands for the end of the one before it.
     if (end.Offset == 0 && end.Par > start.Par) MakeDocPos(end.Par - 1, doc.Par(end.Par - 1)->Length, end);
-    if (start.Offset != 0 || !doc.IsTablePar(start.Par) || doc.IsRowEndPar(start.Par) ||
-        doc.CellFirstPar(start.Par) != start.Par)
+    if (start.Offset != 0 || !IsTablePar(doc, start.Par) || IsRowEndPar(doc, start.Par) ||
+        CellFirstPar(doc, start.Par) != start.Par)
         return false;
     const TPar& last = *doc.Par(end.Par);
-    if (!doc.IsTablePar(end.Par) || last.LastChar() != kPlainCellEnd || end.Offset < last.Length) return false;
-    if (!doc.SameTable(start.Par, end.Par)) return false;
+    if (!IsTablePar(doc, end.Par) || last.LastChar() != kPlainCellEnd || end.Offset < last.Length) return false;
+    if (!SameTable(doc, start.Par, end.Par)) return false;
     for (int32_t p = start.Par; p <= end.Par;) {
-        if (doc.IsRowEndPar(p)) {
+        if (IsRowEndPar(doc, p)) {
             ++p;
             continue;
         }
         TDocRange cell;
-        doc.GetCellRange(p, cell);
+        GetCellRange(doc, p, cell);
         --cell.End.Offset;
         if (PosBefore(cell.Start, cell.End)) cells.push_back(cell);
         p = cell.End.Par + 1;
@@ -896,7 +897,7 @@ bool DeleteRanges(TDoc& doc, const TCompoundFragment& fragment, int32_t flags) {
         int32_t f = flags;
         if (flags & kDeleteSmartPerRange) {
             f &= ~kDeleteSmartSpaces;
-            if (doc.IsWholeWordRange(r)) f |= kDeleteSmartSpaces;
+            if (IsWholeWordRange(doc, r)) f |= kDeleteSmartSpaces;
         }
         PlanRange(doc, r.Start, f, r.End, plans, planFlags);
     }
@@ -1077,7 +1078,7 @@ TDocPos InsertText(TDoc& doc, std::span<const uint8_t> text, const TDocPos& pos,
     CheckPar(doc, pos.Par);
     if (pos.Offset < 0 || pos.Offset >= doc.Par(pos.Par)->Length)
         throw EEditRefused("A position lies outside the document");
-    const bool inTable = doc.IsTablePar(pos.Par);
+    const bool inTable = IsTablePar(doc, pos.Par);
     TMemory stream;
     TCharFormat before;
     TCharFormat behind;

@@ -229,7 +229,7 @@ public:
             Index = i;
             // A list that no longer exists counts as none.
             TAutoList* list = par.Format.List != 0 ? HandleTo<TAutoList>(THandle(par.Format.List)) : nullptr;
-            if (!list || par.Length <= 0 || Doc.IsVMergeContinuation(i))
+            if (!list || par.Length <= 0 || IsVMergeContinuation(Doc, i))
                 EmptyLabel(par);
             else
                 Number(par, *list);

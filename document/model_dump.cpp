@@ -420,7 +420,7 @@ private:
         // after them.
         if (Options & kDumpRowsAsWritten)
             for (int32_t i = 0; i < Doc.Pars.Count; ++i)
-                if (const TTableRow* r = Doc.IsRowEndPar(i) ? Doc.TableRowOf(i) : nullptr)
+                if (const TTableRow* r = IsRowEndPar(Doc, i) ? TableRowOf(Doc, i) : nullptr)
                     if (Names.RowNumbers.emplace(r, int32_t(Names.RowOrder.size())).second) Names.RowOrder.push_back(r);
         for (int32_t i = 0; i < Doc.TableRows.Count; ++i)
             if (Names.RowNumbers.emplace(Doc.TableRows.Item(i), int32_t(Names.RowOrder.size())).second)

@@ -111,7 +111,7 @@ private:
     int32_t SentenceEndFrom(int32_t offset) const {
         TDocPos pos;
         MakeDocPos(ParIndex, offset, pos);
-        const TDocRange sentence = Par.Doc->SentenceAt(pos);
+        const TDocRange sentence = SentenceAt(*Par.Doc, pos);
         return sentence.End.Par == ParIndex ? sentence.End.Offset : INT32_MAX;
     }
 
@@ -159,7 +159,7 @@ private:
         bool keep = true;
         TDocPos start;
         MakeDocPos(ParIndex, WordStart, start);
-        const TDocSpan link = Par.Doc->LinkOrFileAt(start);
+        const TDocSpan link = LinkOrFileAt(*Par.Doc, start);
         if (link.Length > 0 && link.Pos.Offset <= WordStart && end <= link.Pos.Offset + link.Length) keep = false;
         if (keep && Language != kLanguageNone) {
             TSpellchecker* checker = SpellcheckManager().GetSpellchecker(Language, true);

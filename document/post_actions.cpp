@@ -122,7 +122,7 @@ bool SectionEndsOnPage(TDoc& doc, const TPage& page, const TBox& region, int32_t
 }
 
 bool RelaidPlaceOf(TDoc& doc, int32_t i, TRelaidPlace& place) {
-    if (!doc.Form || i < 0 || i >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i) ||
+    if (!doc.Form || i < 0 || i >= doc.Pars.Count || doc.StoryOfPar(i) != kStoryMain || IsTablePar(doc, i) ||
         doc.IsSpotlightOn())
         return false;
     const TPar& par = *doc.Par(i);
@@ -380,7 +380,8 @@ void TDoc::ApplyPostActions() {
     }
 
     // A caret in a covered cell goes to a shown paragraph.
-    while (Caret.Par + 1 < Pars.Count && IsVMergeContinuation(Caret.Par)) Caret = TDocPos{Caret.Par + 1, 0, 0, 0};
+    while (Caret.Par + 1 < Pars.Count && IsVMergeContinuation(*this, Caret.Par))
+        Caret = TDocPos{Caret.Par + 1, 0, 0, 0};
 
     // The selection, fitted to tables; a caret hidden in a collapsed block
     // goes to a range end that is shown.

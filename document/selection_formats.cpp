@@ -91,7 +91,7 @@ void TDoc::MergedParFormat(const TCompoundFragment& fragment, TParFormat& format
     for (const TDocRange& r : fragment.Ranges()) {
         CheckRange(r, false);
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (IsRowEndPar(p)) continue;
+            if (IsRowEndPar(*this, p)) continue;
             if (first)
                 format = Par(p)->Format;
             else
@@ -115,7 +115,7 @@ void TDoc::MergedCharFormat(const TCompoundFragment& fragment, TCharFormat& form
             // An end paragraph reached only at its start holds nothing of
             // the range.
             if (p == r.End.Par && p > r.Start.Par && r.End.Offset == 0) continue;
-            if (IsRowEndPar(p)) continue;
+            if (IsRowEndPar(*this, p)) continue;
             const TPar& par = *Par(p);
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
@@ -298,9 +298,9 @@ void TDoc::StoreRangeEdgeFormats(const TDocRange& range) {
 
 // ---- objects and fields ----
 
-TShape* TDoc::ShapeAt(const TDocPos& pos) const {
-    if (pos.Par < 0 || pos.Par >= Pars.Count) return nullptr;
-    const TPar& par = *Par(pos.Par);
+TShape* ShapeAt(const TDoc& doc, const TDocPos& pos) {
+    if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return nullptr;
+    const TPar& par = *doc.Par(pos.Par);
     if (pos.Offset < 0 || pos.Offset >= par.Length) return nullptr;
     const int32_t at = par.OffsetOfPos(pos.Offset);
     const TMemory& t = *par.Text;
@@ -308,9 +308,9 @@ TShape* TDoc::ShapeAt(const TDocPos& pos) const {
     return HandleTo<TShape>(THandle(EscapeValue(t.Data + at)));
 }
 
-bool TDoc::RangeCutsField(const TDocRange& range, bool enclosedCounts, TList** list) {
-    CheckRange(range, false);
-    TList* touching = FieldsInRange(range);
+bool RangeCutsField(TDoc& doc, const TDocRange& range, bool enclosedCounts, TList** list) {
+    doc.CheckRange(range, false);
+    TList* touching = doc.FieldsInRange(range);
     bool cut = false;
     for (int32_t i = 0; i < touching->Count && !cut; ++i) {
         const TField& f = *touching->ItemAs<TField>(i);
@@ -326,10 +326,10 @@ bool TDoc::RangeCutsField(const TDocRange& range, bool enclosedCounts, TList** l
     return cut;
 }
 
-bool TDoc::RangeHasCellMark(const TDocRange& range) const {
-    if (range.Start.Par < 0 || range.End.Par >= Pars.Count) return false;
+bool RangeHasCellMark(const TDoc& doc, const TDocRange& range) {
+    if (range.Start.Par < 0 || range.End.Par >= doc.Pars.Count) return false;
     for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par; ++p) {
-        const TPar& par = *Par(p);
+        const TPar& par = *doc.Par(p);
         const char16_t last = par.LastChar();
         if ((last == kPlainCellEnd || last == kPlainRowEnd) && PosInRange(MakePos(p, par.Length - 1), range))
             return true;
@@ -337,77 +337,80 @@ bool TDoc::RangeHasCellMark(const TDocRange& range) const {
     return false;
 }
 
-TCompoundFragment* TDoc::SelectionOrCaretPar() const {
-    if (HasSelection()) return CloneFragment(*Selection);
-    return FragmentFromRange(ParRange(Caret.Par));
+TCompoundFragment* SelectionOrCaretPar(const TDoc& doc) {
+    if (doc.HasSelection()) return CloneFragment(*doc.Selection);
+    return FragmentFromRange(ParRange(doc, doc.Caret.Par));
 }
 
 // ---- ranges of paragraphs and stories ----
 
-int32_t TDoc::PosAtParTextEnd(TDocPos& pos, int32_t par) const {
+int32_t PosAtParTextEnd(const TDoc& doc, TDocPos& pos, int32_t par) {
     const int32_t i = par < 0 ? pos.Par - 1 : par;
-    MakeDocPos(i, std::max(ParLength(i) - 1, 0), pos);
+    MakeDocPos(i, std::max(doc.ParLength(i) - 1, 0), pos);
     return pos.Offset;
 }
 
-int32_t TDoc::PosAtParEnd(TDocPos& pos, int32_t par) const {
+int32_t PosAtParEnd(const TDoc& doc, TDocPos& pos, int32_t par) {
     const int32_t i = par < 0 ? pos.Par - 1 : par;
-    MakeDocPos(i, ParLength(i), pos);
+    MakeDocPos(i, doc.ParLength(i), pos);
     return pos.Offset;
 }
 
-TDocRange TDoc::ParRange(int32_t i) const {
+TDocRange ParRange(const TDoc& doc, int32_t i) {
     TDocRange r;
-    MakeParRange(i, 0, ParLength(i), r);
+    MakeParRange(i, 0, doc.ParLength(i), r);
     return r;
 }
 
-TDocRange TDoc::WholeDocRange() const {
+TDocRange WholeDocRange(const TDoc& doc) {
     TDocRange r{};
-    if (Pars.Count > 0) MakeDocRange(0, 0, Pars.Count - 1, Par(Pars.Count - 1)->Length, r);
+    if (doc.Pars.Count > 0) MakeDocRange(0, 0, doc.Pars.Count - 1, doc.Par(doc.Pars.Count - 1)->Length, r);
     return r;
 }
 
-TDocRange TDoc::StoryRange(int32_t story) const {
-    const int32_t first = StoryFirstPar(story);
-    const int32_t last = std::min(StoryLastPar(story), Pars.Count - 1);
+TDocRange StoryRange(const TDoc& doc, int32_t story) {
+    const int32_t first = doc.StoryFirstPar(story);
+    const int32_t last = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     TDocRange r;
     // An empty story gives the empty range where it would start.
     if (last < first)
         MakeCollapsedRange(first, 0, r);
     else
-        MakeDocRange(first, 0, last, Par(last)->Length, r);
+        MakeDocRange(first, 0, last, doc.Par(last)->Length, r);
     return r;
 }
 
-TDocRange TDoc::HeaderFooterRange() const {
+TDocRange MainTextRange(const TDoc& doc) { return StoryRange(doc, kStoryMain); }
+
+TDocRange HeaderFooterRange(const TDoc& doc) {
     TDocRange r{};
-    if (HeaderFooterText) r = FieldRange(*HeaderFooterText);
+    if (doc.HeaderFooterText) r = doc.FieldRange(*doc.HeaderFooterText);
     return r;
 }
 
-TDocRange TDoc::CurrentStoryRange() const {
-    if (HeaderFooterText) return HeaderFooterRange();
-    return StoryRange(std::min(CaretStory(), int32_t(kStoryHeaderFooter)));
+TDocRange CurrentStoryRange(const TDoc& doc) {
+    if (doc.HeaderFooterText) return HeaderFooterRange(doc);
+    return StoryRange(doc, std::min(CaretStory(doc), int32_t(kStoryHeaderFooter)));
 }
 
-TDocRange TDoc::BodyAndNotesRange() const {
-    if (HeaderFooterText) return HeaderFooterRange();
-    const int32_t last = std::min(StoryFirstPar(kStoryHeaderFooter), Pars.Count) - 1;
+TDocRange BodyAndNotesRange(const TDoc& doc) {
+    if (doc.HeaderFooterText) return HeaderFooterRange(doc);
+    const int32_t last = std::min(doc.StoryFirstPar(kStoryHeaderFooter), doc.Pars.Count) - 1;
     TDocRange r{};
-    if (last >= 0) MakeDocRange(0, 0, last, Par(last)->Length, r);
+    if (last >= 0) MakeDocRange(0, 0, last, doc.Par(last)->Length, r);
     return r;
 }
 
-void TDoc::EditableStoriesFragment(TCompoundFragment& fragment) const {
-    if (HeaderFooterText) {
+void EditableStoriesFragment(const TDoc& doc, TCompoundFragment& fragment) {
+    if (doc.HeaderFooterText) {
         fragment.SetRange(0, 0, 0, 0);
-        *fragment.GetRange(0) = HeaderFooterRange();
+        *fragment.GetRange(0) = HeaderFooterRange(doc);
         return;
     }
     fragment.SetCount(0);
     for (int32_t story = kStoryMain; story <= kStoryEndnotes; ++story)
-        if (StoryParCounts[story] > 0 && StoryFirstPar(story) < Pars.Count) fragment.Add(StoryRange(story));
+        if (doc.StoryParCounts[story] > 0 && doc.StoryFirstPar(story) < doc.Pars.Count)
+            fragment.Add(StoryRange(doc, story));
     if (fragment.Count() == 0) fragment.Clear();
 }
 

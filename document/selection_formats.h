@@ -3,19 +3,26 @@
 // common to everything selected (an attribute that differs anywhere holds
 // its undefined value), the format of the character at a position with the
 // adjustments at field boundaries, the format that typed text gets, and the
-// small range and object queries of the document model. The members are
-// TDoc's (document.h, block "caret, selection and the text at hand").
+// small range and object queries of the document model. The formats are
+// TDoc's members (document.h, block "caret, selection and the text at
+// hand"); the queries take the document.
 //
 // The format at offset a is the format of the character before it; at
 // offset 0 that of the first character.
 
 #include <cstdint>
 
+#include "document/position.h"
 #include "graphics/format_records.h"
 
 namespace vlx {
 
-// What TDoc::CollectSelectedShapes gathers.
+class TCompoundFragment;
+class TDoc;
+class TList;
+class TShape;
+
+// What CollectSelectedShapes gathers.
 enum TShapeCollectOptions : uint32_t {
     kShapesSelectedToo = 0x1,  // the selected and carried shapes too
     kShapesPictures = 0x2,     // in-line pictures and shapes that are not horizontal rules
@@ -35,5 +42,25 @@ struct TPointerTools {
     int32_t FontColor = 0x0000FF;         // red
 };
 extern TPointerTools PointerTools;
+
+// ---- objects and ranges of the document (selection_formats.cpp) ----
+TShape* ShapeAt(const TDoc& doc, const TDocPos& pos);
+// With list, the fields touching the range are handed back in it (a
+// pooled list the caller recycles).
+bool RangeCutsField(TDoc& doc, const TDocRange& range, bool enclosedCounts, TList** list);
+bool RangeHasCellMark(const TDoc& doc, const TDocRange& range);
+TCompoundFragment* SelectionOrCaretPar(const TDoc& doc);
+// pos := (i, length - 1) or (i, length), i the given paragraph or, when
+// negative, the one before pos's; returns the offset.
+int32_t PosAtParTextEnd(const TDoc& doc, TDocPos& pos, int32_t par);
+int32_t PosAtParEnd(const TDoc& doc, TDocPos& pos, int32_t par);
+TDocRange ParRange(const TDoc& doc, int32_t i);
+TDocRange WholeDocRange(const TDoc& doc);
+TDocRange StoryRange(const TDoc& doc, int32_t story);
+TDocRange HeaderFooterRange(const TDoc& doc);
+TDocRange CurrentStoryRange(const TDoc& doc);
+TDocRange BodyAndNotesRange(const TDoc& doc);
+void EditableStoriesFragment(const TDoc& doc, TCompoundFragment& fragment);
+TDocRange MainTextRange(const TDoc& doc);
 
 }  // namespace vlx

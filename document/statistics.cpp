@@ -55,7 +55,7 @@ public:
             const int32_t firstLine = laidOut ? par.LineOfChar(from, 0, false) : 0;
             const int32_t lastLine = laidOut ? std::max(par.LineOfChar(to, 0, true), firstLine) : 0;
             for (int32_t l = firstLine; l <= lastLine; ++l) Lines.insert({p, l});
-            if (Doc.IsTablePar(p)) Tables.insert(Doc.TableFirstPar(p));
+            if (IsTablePar(Doc, p)) Tables.insert(TableFirstPar(Doc, p));
         }
         Words(p, from, to, length);
         Characters(par, from, to);
@@ -86,16 +86,16 @@ private:
 
     void Words(int32_t p, int32_t from, int32_t to, int32_t length) {
         TDocPos cur = MakePos(p, from);
-        TDocSpan w = Doc.WordAt(cur);
+        TDocSpan w = WordAt(Doc, cur);
         CountWord(w, from, to);
         for (;;) {
-            TDocPos next = Doc.NextWordStart(cur);
+            TDocPos next = NextWordStart(Doc, cur);
             // A start inside the word just seen is stepped over once more.
             if (next.Par == p && w.Length > 0 && next.Offset > w.Pos.Offset && next.Offset < w.Pos.Offset + w.Length)
-                next = Doc.NextWordStart(next);
+                next = NextWordStart(Doc, next);
             if (next.Par != p || next.Offset >= to || next.Offset >= length - 1 || next.Offset <= cur.Offset) break;
             cur = next;
-            w = Doc.WordAt(cur);
+            w = WordAt(Doc, cur);
             CountWord(w, from, to);
         }
     }
@@ -114,16 +114,16 @@ private:
     void Sentences(int32_t p, int32_t from, int32_t to, int32_t length) {
         TDocPos cur = MakePos(p, from);
         for (;;) {
-            const TDocRange s = Doc.SentenceAt(cur);
+            const TDocRange s = SentenceAt(Doc, cur);
             if (IsCollapsedRange(s) || CompareDocPos(s.Start, MakePos(p, to)) >= 0 ||
                 CompareDocPos(s.End, MakePos(p, from)) <= 0 || (s.Start.Par == p && s.End.Par != p))
                 break;
             const TPair pair{s.Start.Par, s.Start.Offset};
-            if (pair != LastSentence && HasLetter(Doc.TextBetween(s, 0))) {
+            if (pair != LastSentence && HasLetter(TextBetween(Doc, s, 0))) {
                 LastSentence = pair;
                 ++Stats.Sentences;
             }
-            const TDocPos next = Doc.NextWordStart(MakePos(p, std::max(s.End.Offset, cur.Offset)));
+            const TDocPos next = NextWordStart(Doc, MakePos(p, std::max(s.End.Offset, cur.Offset)));
             if (next.Par != p || next.Offset <= cur.Offset || next.Offset >= length - 1) break;
             cur = next;
         }
@@ -169,7 +169,7 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
             for (int32_t page = a.Page; page <= std::max(a.Page, b.Page); ++page) pages.insert(page);
         }
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (IsRowEndPar(p) || IsVMergeContinuation(p)) continue;
+            if (IsRowEndPar(*this, p) || IsVMergeContinuation(*this, p)) continue;
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par && r.End.Offset > 0 ? r.End.Offset : Par(p)->Length;
             counter.Part(p, from, to);
@@ -193,7 +193,5 @@ void TDoc::Statistics(bool /*progress*/, DocStatistics& stats) {
 // A drag of the document's window runs (the caret is not scrolled into view
 // meanwhile: auto-scrolling moves the view).
 bool TDoc::IsDragInProgress() const { return Form && ((Form->StateBits & kMouseDragBits) || Form->RulerDragging()); }
-
-bool TDoc::IsNonSelectingDragInProgress() const { return Form && (Form->StateBits & kNonSelectingDragBits); }
 
 }  // namespace vlx

@@ -145,7 +145,7 @@ int32_t CellAtEdge(const TTableRow& row, int32_t x) {
 std::vector<TTableRow*> RowsOfTable(const TDoc& doc, int32_t i) {
     TList list;
     TDocRange range;
-    doc.GetTableRows(i, &list, range);
+    GetTableRows(doc, i, &list, range);
     std::vector<TTableRow*> rows;
     rows.reserve(size_t(list.Count));
     for (int32_t k = 0; k < list.Count; ++k)

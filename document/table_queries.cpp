@@ -34,49 +34,47 @@ bool EndsCellOrRow(const TPar& par) {
 
 }  // namespace
 
-// Only TDoc derives from this class (its constructor is TDoc's alone), so
-// the object is always the base of a document.
-const TDoc& TDocTableQueries::Doc() const { return static_cast<const TDoc&>(*this); }
+bool IsTablePar(const TDoc& doc, int32_t i) { return i >= 0 && i < doc.Pars.Count && doc.Par(i)->Format.InTable > 0; }
 
-bool TDocTableQueries::IsTablePar(int32_t i) const {
-    const TDoc& doc = Doc();
-    return i >= 0 && i < doc.Pars.Count && doc.Par(i)->Format.InTable > 0;
-}
-
-bool TDocTableQueries::IsRowEndPar(int32_t i) const {
-    const TDoc& doc = Doc();
-    return IsTablePar(i) && doc.Par(i)->Length == 1 && doc.Par(i)->LastChar() == kPlainRowEnd;
+bool IsRowEndPar(const TDoc& doc, int32_t i) {
+    return IsTablePar(doc, i) && doc.Par(i)->Length == 1 && doc.Par(i)->LastChar() == kPlainRowEnd;
 }
 
 // ---- the caches ----
 
-void TDocTableQueries::DropCaches() const {
-    RowRangeCache.clear();
-    CellRangeCache.clear();
-    TableRangeCache.clear();
-    CachedParCount = Doc().Pars.Count;
+namespace {
+
+using TCachedSpan = TTableCaches::TSpan;
+using TCachedTable = TTableCaches::TTable;
+constexpr int32_t kCachedSpan = TTableCaches::kCachedSpan;
+constexpr size_t kCacheEntries = TTableCaches::kCacheEntries;
+
+void DropCaches(const TDoc& doc) {
+    TTableCaches& caches = doc.TableCaches;
+    caches.Rows.clear();
+    caches.Cells.clear();
+    caches.Tables.clear();
+    caches.ParCount = doc.Pars.Count;
 }
 
-void TDocTableQueries::CheckCaches() const {
-    if (CachedParCount != Doc().Pars.Count) DropCaches();
+// The caches, emptied first when the paragraph count moved.
+TTableCaches& Caches(const TDoc& doc) {
+    if (doc.TableCaches.ParCount != doc.Pars.Count) DropCaches(doc);
+    return doc.TableCaches;
 }
 
-const TDocTableQueries::TCachedSpan* TDocTableQueries::FindSpan(const std::vector<TCachedSpan>& cache,
-                                                                int32_t i) const {
-    CheckCaches();
+const TCachedSpan* FindSpan(const std::vector<TCachedSpan>& cache, int32_t i) {
     for (size_t k = cache.size(); k-- > 0;)
         if (cache[k].First <= i && i <= cache[k].Last) return &cache[k];
     return nullptr;
 }
 
-const TDocTableQueries::TCachedTable* TDocTableQueries::FindTable(int32_t i) const {
-    CheckCaches();
-    for (size_t k = TableRangeCache.size(); k-- > 0;)
-        if (TableRangeCache[k].First <= i && i <= TableRangeCache[k].Last) return &TableRangeCache[k];
+const TCachedTable* FindTable(const TDoc& doc, int32_t i) {
+    const std::vector<TCachedTable>& tables = Caches(doc).Tables;
+    for (size_t k = tables.size(); k-- > 0;)
+        if (tables[k].First <= i && i <= tables[k].Last) return &tables[k];
     return nullptr;
 }
-
-namespace {
 
 template <class T>
 void Remember(std::vector<T>& cache, T entry, size_t limit) {
@@ -86,23 +84,21 @@ void Remember(std::vector<T>& cache, T entry, size_t limit) {
 
 }  // namespace
 
-void TDoc::ClearTableCaches() { DropCaches(); }
+void TDoc::ClearTableCaches() { DropCaches(*this); }
 
 // ---- one paragraph ----
 
-int32_t TDocTableQueries::CellIndexOfPar(int32_t i) const {
-    if (const TCachedSpan* cell = FindSpan(CellRangeCache, i)) return cell->Index;
-    const TDoc& doc = Doc();
+int32_t CellIndexOfPar(const TDoc& doc, int32_t i) {
+    if (const TCachedSpan* cell = FindSpan(Caches(doc).Cells, i)) return cell->Index;
     const int32_t first = doc.StoryFirstPar(doc.StoryOfPar(i));
     int32_t n = 0;
-    for (int32_t p = i - 1; p >= first && IsTablePar(p) && !IsRowEndPar(p); --p)
+    for (int32_t p = i - 1; p >= first && IsTablePar(doc, p) && !IsRowEndPar(doc, p); --p)
         if (doc.Par(p)->LastChar() == kPlainCellEnd) ++n;
     return n;
 }
 
-void TDocTableQueries::GetCellRange(int32_t i, TDocRange& range) const {
-    const TDoc& doc = Doc();
-    if (const TCachedSpan* cell = FindSpan(CellRangeCache, i)) {
+void GetCellRange(const TDoc& doc, int32_t i, TDocRange& range) {
+    if (const TCachedSpan* cell = FindSpan(Caches(doc).Cells, i)) {
         MakeDocRange(cell->First, 0, cell->Last, doc.Par(cell->Last)->Length, range);
         return;
     }
@@ -110,36 +106,36 @@ void TDocTableQueries::GetCellRange(int32_t i, TDocRange& range) const {
     const int32_t storyFirst = doc.StoryFirstPar(story);
     const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     int32_t first = i;
-    if (!IsRowEndPar(i))
-        while (first > storyFirst && IsTablePar(first - 1) && !EndsCellOrRow(*doc.Par(first - 1))) --first;
+    if (!IsRowEndPar(doc, i))
+        while (first > storyFirst && IsTablePar(doc, first - 1) && !EndsCellOrRow(*doc.Par(first - 1))) --first;
     int32_t last = i;
-    while (last < storyLast && IsTablePar(last + 1) && !EndsCellOrRow(*doc.Par(last))) ++last;
+    while (last < storyLast && IsTablePar(doc, last + 1) && !EndsCellOrRow(*doc.Par(last))) ++last;
     MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
     if (last - first > kCachedSpan)
-        Remember(CellRangeCache, TCachedSpan{first, last, CellIndexOfPar(first)}, kCacheEntries);
+        Remember(Caches(doc).Cells, TCachedSpan{first, last, CellIndexOfPar(doc, first)}, kCacheEntries);
 }
 
-int32_t TDocTableQueries::CellFirstPar(int32_t i) const {
+int32_t CellFirstPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetCellRange(i, r);
+    GetCellRange(doc, i, r);
     return r.Start.Par;
 }
 
-int32_t TDocTableQueries::CellLastPar(int32_t i) const {
+int32_t CellLastPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetCellRange(i, r);
+    GetCellRange(doc, i, r);
     return r.End.Par;
 }
 
-bool TDocTableQueries::SameCell(int32_t i, int32_t j) const {
-    return IsTablePar(i) && IsTablePar(j) && CellFirstPar(i) == CellFirstPar(j);
+bool SameCell(const TDoc& doc, int32_t i, int32_t j) {
+    return IsTablePar(doc, i) && IsTablePar(doc, j) && CellFirstPar(doc, i) == CellFirstPar(doc, j);
 }
 
-void TDocTableQueries::GetCellEdges(int32_t i, int32_t& left, int32_t& right) const {
+void GetCellEdges(const TDoc& doc, int32_t i, int32_t& left, int32_t& right) {
     left = right = kNoEdge;
-    if (!IsTablePar(i) || IsRowEndPar(i)) return;
-    const int32_t index = CellIndexOfPar(i);
-    const TTableRow* row = TableRowOf(i);
+    if (!IsTablePar(doc, i) || IsRowEndPar(doc, i)) return;
+    const int32_t index = CellIndexOfPar(doc, i);
+    const TTableRow* row = TableRowOf(doc, i);
     if (!row) {
         left = index * kFallbackCellWidth;
         right = left + kFallbackCellWidth;
@@ -150,9 +146,8 @@ void TDocTableQueries::GetCellEdges(int32_t i, int32_t& left, int32_t& right) co
     right = row->Cells[index].RightEdge;
 }
 
-void TDocTableQueries::GetRowRange(int32_t i, TDocRange& range) const {
-    const TDoc& doc = Doc();
-    if (const TCachedSpan* row = FindSpan(RowRangeCache, i)) {
+void GetRowRange(const TDoc& doc, int32_t i, TDocRange& range) {
+    if (const TCachedSpan* row = FindSpan(Caches(doc).Rows, i)) {
         MakeDocRange(row->First, 0, row->Last, doc.Par(row->Last)->Length, range);
         return;
     }
@@ -160,62 +155,61 @@ void TDocTableQueries::GetRowRange(int32_t i, TDocRange& range) const {
     const int32_t storyFirst = doc.StoryFirstPar(story);
     const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     int32_t first = i;
-    while (first > storyFirst && IsTablePar(first - 1) && !IsRowEndPar(first - 1)) --first;
+    while (first > storyFirst && IsTablePar(doc, first - 1) && !IsRowEndPar(doc, first - 1)) --first;
     int32_t end = i;
-    while (!IsRowEndPar(end) && end < storyLast && IsTablePar(end + 1)) ++end;
+    while (!IsRowEndPar(doc, end) && end < storyLast && IsTablePar(doc, end + 1)) ++end;
     MakeDocRange(first, 0, end, doc.Par(end)->Length, range);
-    if (end - first > kCachedSpan) Remember(RowRangeCache, TCachedSpan{first, end, 0}, kCacheEntries);
+    if (end - first > kCachedSpan) Remember(Caches(doc).Rows, TCachedSpan{first, end, 0}, kCacheEntries);
 }
 
-int32_t TDocTableQueries::RowFirstPar(int32_t i) const {
+int32_t RowFirstPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetRowRange(i, r);
+    GetRowRange(doc, i, r);
     return r.Start.Par;
 }
 
-int32_t TDocTableQueries::RowEndPar(int32_t i) const {
+int32_t RowEndPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetRowRange(i, r);
+    GetRowRange(doc, i, r);
     return r.End.Par;
 }
 
-TTableRow* TDocTableQueries::TableRowOf(int32_t i) const {
-    const int32_t end = RowEndPar(i);
-    if (!IsRowEndPar(end)) return nullptr;
-    const TPar& par = *Doc().Par(end);
+TTableRow* TableRowOf(const TDoc& doc, int32_t i) {
+    const int32_t end = RowEndPar(doc, i);
+    if (!IsRowEndPar(doc, end)) return nullptr;
+    const TPar& par = *doc.Par(end);
     const int32_t at = par.OffsetOfPos(0);
     if (at >= par.Text->Size || ItemSizeAt(*par.Text, at) != kEscapeSize) return nullptr;
     if (EscapeCode(par.Text->Data + at) != kEscRowEnd) return nullptr;
     return HandleTo<TTableRow>(THandle(EscapeValue(par.Text->Data + at)));
 }
 
-void TDocTableQueries::GetTableRange(int32_t i, TDocRange& range) const { GetTableRows(i, nullptr, range); }
+void GetTableRange(const TDoc& doc, int32_t i, TDocRange& range) { GetTableRows(doc, i, nullptr, range); }
 
-void TDocTableQueries::GetTableRows(int32_t i, TList* rows, TDocRange& range) const {
-    const TDoc& doc = Doc();
-    const TCachedTable* table = IsTablePar(i) ? FindTable(i) : nullptr;
+void GetTableRows(const TDoc& doc, int32_t i, TList* rows, TDocRange& range) {
+    const TCachedTable* table = IsTablePar(doc, i) ? FindTable(doc, i) : nullptr;
     if (!table) {
         const int32_t story = doc.StoryOfPar(i);
         const int32_t storyFirst = doc.StoryFirstPar(story);
         const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
         int32_t first = i;
-        while (first > storyFirst && IsTablePar(first - 1)) --first;
+        while (first > storyFirst && IsTablePar(doc, first - 1)) --first;
         int32_t last = i;
-        while (last < storyLast && IsTablePar(last + 1)) ++last;
-        if (!IsTablePar(i)) {
+        while (last < storyLast && IsTablePar(doc, last + 1)) ++last;
+        if (!IsTablePar(doc, i)) {
             MakeDocRange(first, 0, last, doc.Par(last)->Length, range);
             return;
         }
         TCachedTable entry{first, last, {}};
         for (int32_t p = first; p <= last;) {
-            const int32_t end = RowEndPar(p);
-            if (TTableRow* row = TableRowOf(end)) entry.Rows.push_back(row);
+            const int32_t end = RowEndPar(doc, p);
+            if (TTableRow* row = TableRowOf(doc, end)) entry.Rows.push_back(row);
             // A row that is never closed ends the table.
             if (end < p) break;
             p = end + 1;
         }
-        Remember(TableRangeCache, std::move(entry), kCacheEntries);
-        table = &TableRangeCache.back();
+        Remember(Caches(doc).Tables, std::move(entry), kCacheEntries);
+        table = &doc.TableCaches.Tables.back();
     }
     MakeDocRange(table->First, 0, table->Last, doc.Par(table->Last)->Length, range);
     if (rows) {
@@ -226,42 +220,41 @@ void TDocTableQueries::GetTableRows(int32_t i, TList* rows, TDocRange& range) co
     }
 }
 
-int32_t TDocTableQueries::TableFirstPar(int32_t i) const {
+int32_t TableFirstPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetTableRange(i, r);
+    GetTableRange(doc, i, r);
     return r.Start.Par;
 }
 
-int32_t TDocTableQueries::TableLastPar(int32_t i) const {
+int32_t TableLastPar(const TDoc& doc, int32_t i) {
     TDocRange r;
-    GetTableRange(i, r);
+    GetTableRange(doc, i, r);
     return r.End.Par;
 }
 
-bool TDocTableQueries::SameTable(int32_t i, int32_t j) const {
-    return IsTablePar(i) && IsTablePar(j) && TableFirstPar(i) == TableFirstPar(j);
+bool SameTable(const TDoc& doc, int32_t i, int32_t j) {
+    return IsTablePar(doc, i) && IsTablePar(doc, j) && TableFirstPar(doc, i) == TableFirstPar(doc, j);
 }
 
-bool TDocTableQueries::IsVMergeContinuation(int32_t i) const {
-    if (!IsTablePar(i) || IsRowEndPar(i)) return false;
-    const TTableRow* row = TableRowOf(i);
+bool IsVMergeContinuation(const TDoc& doc, int32_t i) {
+    if (!IsTablePar(doc, i) || IsRowEndPar(doc, i)) return false;
+    const TTableRow* row = TableRowOf(doc, i);
     if (!row) return false;
-    const int32_t index = CellIndexOfPar(i);
+    const int32_t index = CellIndexOfPar(doc, i);
     if (index >= row->CellCount || index >= kMaxRowCells) return false;
     return row->Cells[index].Merged && !row->Cells[index].MergeFirst;
 }
 
-TCompoundFragment* TDocTableQueries::SplitRangesAtRows(const TCompoundFragment& fragment) const {
-    const TDoc& doc = Doc();
+TCompoundFragment* SplitRangesAtRows(const TDoc& doc, const TCompoundFragment& fragment) {
     TPooledFragment result(CloneFragment(fragment));
     doc.NormalizeSelection(*result);
     for (int32_t i = result->Count() - 1; i >= 0; --i) {
         TDocRange r = *result->GetRange(i);
         if (r.Start.Par < 0 || r.End.Par >= doc.Pars.Count) continue;
         if (r.Start.Par == r.End.Par && r.End.Offset < doc.Par(r.End.Par)->Length) continue;
-        while (IsTablePar(r.End.Par) && r.Start.Par < RowFirstPar(r.End.Par)) {
+        while (IsTablePar(doc, r.End.Par) && r.Start.Par < RowFirstPar(doc, r.End.Par)) {
             TDocRange row;
-            GetRowRange(r.End.Par, row);
+            GetRowRange(doc, r.End.Par, row);
             TDocRange part;
             part.Start = row.Start;
             if (row.End.Par == r.End.Par)
@@ -271,7 +264,7 @@ TCompoundFragment* TDocTableQueries::SplitRangesAtRows(const TCompoundFragment& 
             if (PosBefore(part.Start, part.End)) result->Insert(i + 1, part);
             MakeDocPos(row.Start.Par - 1, doc.Par(row.Start.Par - 1)->Length, r.End);
         }
-        if (IsRowEndPar(r.End.Par) && RowEndPar(r.End.Par) == r.End.Par) {
+        if (IsRowEndPar(doc, r.End.Par) && RowEndPar(doc, r.End.Par) == r.End.Par) {
             if (r.Start.Par < r.End.Par)
                 MakeDocPos(r.End.Par - 1, doc.Par(r.End.Par - 1)->Length, r.End);
             else
@@ -284,24 +277,24 @@ TCompoundFragment* TDocTableQueries::SplitRangesAtRows(const TCompoundFragment& 
     return result.release();
 }
 
-TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
-                                                       int32_t toRow) const {
+TCompoundFragment* CellsInColumnSpan(const TDoc& doc, const TDocRange& table, int32_t fromRow, int32_t x1, int32_t x2,
+                                     int32_t toRow) {
     TPooledFragment result(AcquireFragment());
     result->SetCount(0);
-    if (table.Start.Par < 0 || table.End.Par >= Doc().Pars.Count) {
+    if (table.Start.Par < 0 || table.End.Par >= doc.Pars.Count) {
         result->Clear();
         return result.release();
     }
     auto d = [](int32_t a, int32_t b) { return DeltaBeyondTolerance(a, b); };
     int32_t rowIndex = 0;
-    for (int32_t p = table.Start.Par; p <= table.End.Par && IsTablePar(p); ++rowIndex) {
-        const int32_t rowEnd = RowEndPar(p);
+    for (int32_t p = table.Start.Par; p <= table.End.Par && IsTablePar(doc, p); ++rowIndex) {
+        const int32_t rowEnd = RowEndPar(doc, p);
         const bool wanted = fromRow == kUndefined32 || (rowIndex >= fromRow && rowIndex <= toRow);
         for (int32_t c = p; wanted && c <= rowEnd;) {
             TDocRange cell;
-            GetCellRange(c, cell);
+            GetCellRange(doc, c, cell);
             int32_t l, r;
-            GetCellEdges(c, l, r);
+            GetCellEdges(doc, c, l, r);
             const bool meets = (d(l, x1) >= 0 && d(l, x2) < 0) || (d(r, x1) > 0 && d(r, x2) <= 0) ||
                                (d(l, x1) < 0 && d(r, x2) > 0) || (x1 == kNoEdge && l == kNoEdge);
             if (meets) result->Add(cell);
@@ -313,34 +306,33 @@ TCompoundFragment* TDocTableQueries::CellsInColumnSpan(const TDocRange& table, i
     return result.release();
 }
 
-void TDocTableQueries::NthCellRange(int32_t r, int32_t n, TDocRange& range) const {
-    const TDoc& doc = Doc();
+void NthCellRange(const TDoc& doc, int32_t r, int32_t n, TDocRange& range) {
     int32_t p = r;
     // A row with fewer cells than asked gives its end paragraph.
     for (int32_t k = 0; k <= n && p < doc.Pars.Count; ++k) {
-        GetCellRange(p, range);
-        if (IsRowEndPar(range.Start.Par)) break;
+        GetCellRange(doc, p, range);
+        if (IsRowEndPar(doc, range.Start.Par)) break;
         p = range.End.Par + 1;
     }
 }
 
-bool TDocTableQueries::IsEmptyCell(const TDocRange& range) const {
-    return range.Start.Par == range.End.Par && Doc().Par(range.Start.Par)->Length == 1;
+bool IsEmptyCell(const TDoc& doc, const TDocRange& range) {
+    return range.Start.Par == range.End.Par && doc.Par(range.Start.Par)->Length == 1;
 }
 
-int32_t TDocTableQueries::VMergeOriginPar(int32_t i) const {
-    if (!IsVMergeContinuation(i)) return i;
+int32_t VMergeOriginPar(const TDoc& doc, int32_t i) {
+    if (!IsVMergeContinuation(doc, i)) return i;
     int32_t left, right;
-    GetCellEdges(i, left, right);
-    const int32_t tableFirst = TableFirstPar(i);
-    for (int32_t p = RowFirstPar(i) - 1; p >= tableFirst;) {
-        const int32_t rowFirst = RowFirstPar(p);
-        const TTableRow* row = TableRowOf(p);
+    GetCellEdges(doc, i, left, right);
+    const int32_t tableFirst = TableFirstPar(doc, i);
+    for (int32_t p = RowFirstPar(doc, i) - 1; p >= tableFirst;) {
+        const int32_t rowFirst = RowFirstPar(doc, p);
+        const TTableRow* row = TableRowOf(doc, p);
         const int32_t c = row ? CellAtEdge(*row, right) : -1;
         if (c < 0) break;
         if (row->Cells[c].MergeFirst) {
             TDocRange cell;
-            NthCellRange(rowFirst, c, cell);
+            NthCellRange(doc, rowFirst, c, cell);
             return cell.Start.Par;
         }
         if (!row->Cells[c].Merged) break;
@@ -349,28 +341,28 @@ int32_t TDocTableQueries::VMergeOriginPar(int32_t i) const {
     return tableFirst;
 }
 
-void TDocTableQueries::VMergeContinuationCells(int32_t i, std::vector<int32_t>& cells) const {
+void VMergeContinuationCells(const TDoc& doc, int32_t i, std::vector<int32_t>& cells) {
     cells.clear();
-    if (!IsTablePar(i) || IsRowEndPar(i)) return;
-    const TTableRow* row = TableRowOf(i);
-    const int32_t index = CellIndexOfPar(i);
+    if (!IsTablePar(doc, i) || IsRowEndPar(doc, i)) return;
+    const TTableRow* row = TableRowOf(doc, i);
+    const int32_t index = CellIndexOfPar(doc, i);
     if (!row || index >= CellCountOf(*row) || !row->Cells[index].MergeFirst) return;
     const int32_t right = row->Cells[index].RightEdge;
-    const int32_t last = TableLastPar(i);
-    for (int32_t p = RowEndPar(i) + 1; p <= last && IsTablePar(p); p = RowEndPar(p) + 1) {
-        const TTableRow* next = TableRowOf(p);
+    const int32_t last = TableLastPar(doc, i);
+    for (int32_t p = RowEndPar(doc, i) + 1; p <= last && IsTablePar(doc, p); p = RowEndPar(doc, p) + 1) {
+        const TTableRow* next = TableRowOf(doc, p);
         const int32_t c = next ? CellAtEdge(*next, right) : -1;
         if (c < 0 || !IsCovered(next->Cells[c])) break;
         cells.push_back(c);
     }
 }
 
-std::vector<int32_t> TDocTableQueries::GetTableGrid(int32_t i, const std::vector<TTableRow*>* rows, bool merge) const {
+std::vector<int32_t> GetTableGrid(const TDoc& doc, int32_t i, const std::vector<TTableRow*>* rows, bool merge) {
     std::vector<TTableRow*> own;
     if (!rows) {
         TList list;
         TDocRange range;
-        GetTableRows(i, &list, range);
+        GetTableRows(doc, i, &list, range);
         for (int32_t k = 0; k < list.Count; ++k) own.push_back(list.ItemAs<TTableRow>(k));
         rows = &own;
     }
@@ -408,8 +400,8 @@ std::vector<int32_t> TDocTableQueries::GetTableGrid(int32_t i, const std::vector
     return grid;
 }
 
-void TDocTableQueries::CurrentTableRows(TList* rows, TDocRange& range) const {
-    GetTableRows(Doc().SelStartPos().Par, rows, range);
+void CurrentTableRows(const TDoc& doc, TList* rows, TDocRange& range) {
+    GetTableRows(doc, doc.SelStartPos().Par, rows, range);
 }
 
 namespace {
@@ -426,19 +418,18 @@ std::vector<TDocRange> SelectionRanges(const TDoc& doc) {
 
 }  // namespace
 
-std::vector<TTableRow*> TDocTableQueries::SelectedRows() const {
-    const TDoc& doc = Doc();
+std::vector<TTableRow*> SelectedRows(const TDoc& doc) {
     std::vector<TTableRow*> rows;
     for (const TDocRange& r : SelectionRanges(doc)) {
         const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
         for (int32_t p = std::max(r.Start.Par, 0); p <= last;) {
-            if (!IsTablePar(p)) {
+            if (!IsTablePar(doc, p)) {
                 ++p;
                 continue;
             }
             TDocRange range;
-            GetRowRange(p, range);
-            TTableRow* row = TableRowOf(p);
+            GetRowRange(doc, p, range);
+            TTableRow* row = TableRowOf(doc, p);
             if (row && std::find(rows.begin(), rows.end(), row) == rows.end()) {
                 row->Range = range;
                 rows.push_back(row);
@@ -449,12 +440,11 @@ std::vector<TTableRow*> TDocTableQueries::SelectedRows() const {
     return rows;
 }
 
-std::vector<int32_t> TDocTableQueries::SelectedCellStarts() const {
-    const TDoc& doc = Doc();
+std::vector<int32_t> SelectedCellStarts(const TDoc& doc) {
     std::vector<int32_t> starts;
     std::vector<TDocRange> ranges;
     if (doc.HasSelection()) {
-        TPooledFragment cut(SplitRangesAtRows(*doc.Selection));
+        TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
         for (const TDocRange& r : cut->Ranges()) ranges.push_back(r);
     } else {
         ranges.push_back({doc.Caret, doc.Caret});
@@ -462,12 +452,12 @@ std::vector<int32_t> TDocTableQueries::SelectedCellStarts() const {
     for (const TDocRange& r : ranges) {
         const int32_t last = std::min(r.End.Par, doc.Pars.Count - 1);
         for (int32_t p = std::max(r.Start.Par, 0); p <= last;) {
-            if (!IsTablePar(p) || IsRowEndPar(p)) {
+            if (!IsTablePar(doc, p) || IsRowEndPar(doc, p)) {
                 ++p;
                 continue;
             }
             TDocRange cell;
-            GetCellRange(p, cell);
+            GetCellRange(doc, p, cell);
             if (std::find(starts.begin(), starts.end(), cell.Start.Par) == starts.end())
                 starts.push_back(cell.Start.Par);
             p = cell.End.Par + 1;
@@ -476,15 +466,15 @@ std::vector<int32_t> TDocTableQueries::SelectedCellStarts() const {
     return starts;
 }
 
-void TDocTableQueries::ExpandRangesToCells(TCompoundFragment& fragment) const {
-    const TDoc& doc = Doc();
+void ExpandRangesToCells(const TDoc& doc, TCompoundFragment& fragment) {
     for (int32_t i = fragment.Count() - 1; i >= 0; --i) {
         TDocRange r = *fragment.GetRange(i);
-        if (r.Start.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par))
+        if (r.Start.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(doc, r.Start.Par) ||
+            !IsTablePar(doc, r.End.Par))
             continue;
         if (i > 0) {
             TDocRange& previous = *fragment.GetRange(i - 1);
-            if (IsTablePar(previous.Start.Par) && SameCell(previous.Start.Par, r.Start.Par)) {
+            if (IsTablePar(doc, previous.Start.Par) && SameCell(doc, previous.Start.Par, r.Start.Par)) {
                 if (PosAfter(r.End, previous.End)) previous.End = r.End;
                 fragment.Delete(i);
                 continue;
@@ -494,7 +484,7 @@ void TDocTableQueries::ExpandRangesToCells(TCompoundFragment& fragment) const {
         std::vector<TDocRange> cells;
         for (int32_t p = r.Start.Par; p <= r.End.Par;) {
             TDocRange cell;
-            GetCellRange(p, cell);
+            GetCellRange(doc, p, cell);
             cells.push_back(cell);
             p = cell.End.Par + 1;
         }
@@ -503,19 +493,18 @@ void TDocTableQueries::ExpandRangesToCells(TCompoundFragment& fragment) const {
     }
 }
 
-TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
-    const TDoc& doc = Doc();
+TCompoundFragment* SelectedCellBlock(const TDoc& doc) {
     TPooledFragment empty(AcquireFragment());
     empty->Clear();
     if (!doc.HasSelection()) return empty.release();
-    TPooledFragment block(SplitRangesAtRows(*doc.Selection));
+    TPooledFragment block(SplitRangesAtRows(doc, *doc.Selection));
     if (IsEmptyFragment(block.get())) return block.release();
     auto fail = [&] { return empty.release(); };
 
     // Whole cells only.
     for (const TDocRange& r : block->Ranges()) {
-        if (!IsTablePar(r.Start.Par) || !IsTablePar(r.End.Par) || IsRowEndPar(r.End.Par)) return fail();
-        if (r.Start.Offset != 0 || CellFirstPar(r.Start.Par) != r.Start.Par) return fail();
+        if (!IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par) || IsRowEndPar(doc, r.End.Par)) return fail();
+        if (r.Start.Offset != 0 || CellFirstPar(doc, r.Start.Par) != r.Start.Par) return fail();
         if (r.End.Offset != doc.Par(r.End.Par)->Length || doc.Par(r.End.Par)->LastChar() != kPlainCellEnd)
             return fail();
     }
@@ -524,7 +513,7 @@ TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
         const TDocRange r = *block->GetRange(i);
         TDocRange& previous = *block->GetRange(i - 1);
         int32_t covered = 0;
-        for (int32_t p = r.Start.Par - 1; p > previous.End.Par && IsVMergeContinuation(p); --p) ++covered;
+        for (int32_t p = r.Start.Par - 1; p > previous.End.Par && IsVMergeContinuation(doc, p); --p) ++covered;
         if (r.Start.Par - covered == previous.End.Par + 1) {
             previous.End = r.End;
             block->Delete(i);
@@ -538,19 +527,19 @@ TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
     for (const TDocRange& r : block->Ranges()) {
         for (int32_t p = r.Start.Par; p <= r.End.Par;) {
             TDocRange cell;
-            GetCellRange(p, cell);
-            const TTableRow* row = TableRowOf(p);
-            const int32_t c = CellIndexOfPar(p);
+            GetCellRange(doc, p, cell);
+            const TTableRow* row = TableRowOf(doc, p);
+            const int32_t c = CellIndexOfPar(doc, p);
             if (row && c < CellCountOf(*row) && row->Cells[c].MergeFirst) {
                 mergeMet = true;
                 std::vector<int32_t> below;
-                VMergeContinuationCells(p, below);
-                int32_t rowFirst = RowEndPar(p) + 1;
+                VMergeContinuationCells(doc, p, below);
+                int32_t rowFirst = RowEndPar(doc, p) + 1;
                 for (const int32_t k : below) {
                     TDocRange covered;
-                    NthCellRange(rowFirst, k, covered);
+                    NthCellRange(doc, rowFirst, k, covered);
                     added.push_back(covered);
-                    rowFirst = RowEndPar(rowFirst) + 1;
+                    rowFirst = RowEndPar(doc, rowFirst) + 1;
                 }
             }
             p = cell.End.Par + 1;
@@ -560,7 +549,7 @@ TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
     block->Normalize();
 
     bool severalCells = false;
-    for (const TDocRange& r : block->Ranges()) severalCells |= !SameCell(r.Start.Par, r.End.Par);
+    for (const TDocRange& r : block->Ranges()) severalCells |= !SameCell(doc, r.Start.Par, r.End.Par);
     if (!severalCells) return fail();
 
     // Consecutive rows; the first range without covered cells; with merges,
@@ -568,21 +557,21 @@ TCompoundFragment* TDocTableQueries::SelectedCellBlock() const {
     auto edgesOf = [&](const TDocRange& r) {
         std::vector<int32_t> edges;
         int32_t left, right;
-        GetCellEdges(r.Start.Par, left, right);
+        GetCellEdges(doc, r.Start.Par, left, right);
         edges.push_back(left);
-        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(p) + 1) {
-            GetCellEdges(p, left, right);
+        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(doc, p) + 1) {
+            GetCellEdges(doc, p, left, right);
             edges.push_back(right);
         }
         return edges;
     };
     const TDocRange first = *block->GetRange(0);
-    for (int32_t p = first.Start.Par; p <= first.End.Par; p = CellLastPar(p) + 1)
-        if (IsVMergeContinuation(p)) return fail();
+    for (int32_t p = first.Start.Par; p <= first.End.Par; p = CellLastPar(doc, p) + 1)
+        if (IsVMergeContinuation(doc, p)) return fail();
     const std::vector<int32_t> firstEdges = edgesOf(first);
     for (int32_t i = 1; i < block->Count(); ++i) {
         const TDocRange& r = *block->GetRange(i);
-        if (RowFirstPar(r.Start.Par) != RowEndPar(block->GetRange(i - 1)->End.Par) + 1) return fail();
+        if (RowFirstPar(doc, r.Start.Par) != RowEndPar(doc, block->GetRange(i - 1)->End.Par) + 1) return fail();
         if (mergeMet && edgesOf(r) != firstEdges) return fail();
     }
     return block.release();
@@ -592,33 +581,32 @@ namespace {
 
 // The range starts at a cell's start and ends at a cell's end, its
 // end-of-cell mark included.
-bool IsWholeCellRange(const TDocTableQueries& q, const TDoc& doc, const TDocRange& r) {
-    if (r.Start.Offset != 0 || !q.IsTablePar(r.Start.Par) || !q.IsTablePar(r.End.Par)) return false;
-    if (q.IsRowEndPar(r.Start.Par) || q.CellFirstPar(r.Start.Par) != r.Start.Par) return false;
+bool IsWholeCellRange(const TDoc& doc, const TDocRange& r) {
+    if (r.Start.Offset != 0 || !IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par)) return false;
+    if (IsRowEndPar(doc, r.Start.Par) || CellFirstPar(doc, r.Start.Par) != r.Start.Par) return false;
     const TPar& last = *doc.Par(r.End.Par);
     return last.LastChar() == kPlainCellEnd && r.End.Offset >= last.Length;
 }
 
 }  // namespace
 
-int32_t TDocTableQueries::TableSelectionKind() const {
-    const TDoc& doc = Doc();
-    if (!doc.SelectionInTable()) return 0;
+int32_t TableSelectionKind(const TDoc& doc) {
+    if (!SelectionInTable(doc)) return 0;
     // The rows of the selection's table, by their first paragraphs.
     const int32_t anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start.Par : doc.Caret.Par;
-    if (!IsTablePar(anchor)) return 0;
-    const std::vector<int32_t> rowFirsts = TableRowStarts(anchor);
+    if (!IsTablePar(doc, anchor)) return 0;
+    const std::vector<int32_t> rowFirsts = TableRowStarts(doc, anchor);
     auto rowNumber = [&](int32_t par) {
-        const int32_t first = RowFirstPar(par);
+        const int32_t first = RowFirstPar(doc, par);
         return int32_t(std::lower_bound(rowFirsts.begin(), rowFirsts.end(), first) - rowFirsts.begin());
     };
 
     if (!doc.HasSelection()) {
-        const TTableRow* row = TableRowOf(anchor);
+        const TTableRow* row = TableRowOf(doc, anchor);
         if (!row || CellCountOf(*row) != 1) return 0;
         return rowFirsts.size() > 1 ? 2 : 3;
     }
-    TPooledFragment cut(SplitRangesAtRows(*doc.Selection));
+    TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     if (IsEmptyFragment(cut.get())) return doc.Selection->Count() == int32_t(rowFirsts.size()) ? 3 : 2;
 
     // Ranges ending at a cell's end take in the covered cells beside them
@@ -626,21 +614,21 @@ int32_t TDocTableQueries::TableSelectionKind() const {
     TPooledFragment widened(CloneFragment(*doc.Selection));
     bool moved = false;
     for (TDocRange& r : widened->Ranges()) {
-        if (r.End.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(r.End.Par)) continue;
+        if (r.End.Par < 0 || r.End.Par >= doc.Pars.Count || !IsTablePar(doc, r.End.Par)) continue;
         const TPar& endPar = *doc.Par(r.End.Par);
         if (endPar.LastChar() != kPlainCellEnd || r.End.Offset < endPar.Length) continue;
-        const int32_t rowEnd = RowEndPar(r.End.Par);
-        while (r.Start.Par > 0 && IsVMergeContinuation(r.Start.Par - 1) && RowEndPar(r.Start.Par - 1) == rowEnd &&
-               RowEndPar(r.Start.Par) == rowEnd) {
+        const int32_t rowEnd = RowEndPar(doc, r.End.Par);
+        while (r.Start.Par > 0 && IsVMergeContinuation(doc, r.Start.Par - 1) &&
+               RowEndPar(doc, r.Start.Par - 1) == rowEnd && RowEndPar(doc, r.Start.Par) == rowEnd) {
             MakeDocPos(r.Start.Par - 1, 0, r.Start);
             moved = true;
         }
-        while (r.End.Par + 1 < rowEnd && IsVMergeContinuation(r.End.Par + 1)) {
+        while (r.End.Par + 1 < rowEnd && IsVMergeContinuation(doc, r.End.Par + 1)) {
             MakeDocPos(r.End.Par + 1, doc.Par(r.End.Par + 1)->Length, r.End);
             moved = true;
         }
     }
-    if (moved) cut.reset(SplitRangesAtRows(*widened));
+    if (moved) cut.reset(SplitRangesAtRows(doc, *widened));
     if (IsEmptyFragment(cut.get())) return 0;
 
     // Whole rows.
@@ -648,7 +636,7 @@ int32_t TDocTableQueries::TableSelectionKind() const {
     std::vector<int32_t> rows;
     for (const TDocRange& r : cut->Ranges()) {
         TDocRange row;
-        GetRowRange(r.Start.Par, row);
+        GetRowRange(doc, r.Start.Par, row);
         const int32_t last = row.End.Par - 1;
         if (r.Start.Par != row.Start.Par || r.Start.Offset != 0 || r.End.Par != last ||
             r.End.Offset < doc.Par(last)->Length) {
@@ -664,34 +652,34 @@ int32_t TDocTableQueries::TableSelectionKind() const {
     bool wholeCells = true;
     std::vector<int32_t> selected;
     for (const TDocRange& r : cut->Ranges()) {
-        if (!IsWholeCellRange(*this, doc, r)) {
+        if (!IsWholeCellRange(doc, r)) {
             wholeCells = false;
             break;
         }
-        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(p) + 1)
-            if (!IsRowEndPar(p)) selected.push_back(CellFirstPar(p));
+        for (int32_t p = r.Start.Par; p <= r.End.Par; p = CellLastPar(doc, p) + 1)
+            if (!IsRowEndPar(doc, p)) selected.push_back(CellFirstPar(doc, p));
     }
     if (wholeCells) {
         const TDocRange& first = *cut->GetRange(0);
-        const int32_t firstRow = RowFirstPar(first.Start.Par);
+        const int32_t firstRow = RowFirstPar(doc, first.Start.Par);
         const int32_t fromRow = rowNumber(first.Start.Par);
         const int32_t toRow = rowNumber(cut->GetRange(cut->Count() - 1)->End.Par);
         TDocRange table;
-        GetTableRange(anchor, table);
+        GetTableRange(doc, anchor, table);
         std::vector<int32_t> gathered;
         int32_t takenFirst = -1;
         int32_t takenLast = -1;
         for (const TDocRange& r : cut->Ranges()) {
-            if (RowFirstPar(r.Start.Par) != firstRow) break;
+            if (RowFirstPar(doc, r.Start.Par) != firstRow) break;
             if (r.Start.Par >= takenFirst && r.End.Par <= takenLast) continue;
-            takenFirst = CellFirstPar(r.Start.Par);
-            takenLast = CellLastPar(r.End.Par);
+            takenFirst = CellFirstPar(doc, r.Start.Par);
+            takenLast = CellLastPar(doc, r.End.Par);
             int32_t x1, right, left, x2;
-            GetCellEdges(r.Start.Par, x1, right);
-            GetCellEdges(r.End.Par, left, x2);
-            TPooledFragment cells(CellsInColumnSpan(table, fromRow, x1, x2, toRow));
+            GetCellEdges(doc, r.Start.Par, x1, right);
+            GetCellEdges(doc, r.End.Par, left, x2);
+            TPooledFragment cells(CellsInColumnSpan(doc, table, fromRow, x1, x2, toRow));
             for (const TDocRange& c : cells->Ranges())
-                if (!IsCollapsedRange(c) && !IsRowEndPar(c.Start.Par)) gathered.push_back(c.Start.Par);
+                if (!IsCollapsedRange(c) && !IsRowEndPar(doc, c.Start.Par)) gathered.push_back(c.Start.Par);
         }
         std::sort(selected.begin(), selected.end());
         selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
@@ -701,23 +689,23 @@ int32_t TDocTableQueries::TableSelectionKind() const {
     }
 
     // Whole cells of one single-cell row: that row.
-    if (doc.IsCellSelection(cut.get())) {
+    if (IsCellSelection(doc, cut.get())) {
         const TDocPos& a = cut->GetRange(0)->Start;
         const TDocPos& b = cut->GetRange(cut->Count() - 1)->End;
-        const TTableRow* row = TableRowOf(a.Par);
-        if (SameCell(a.Par, b.Par) && row && CellCountOf(*row) == 1) return 2;
+        const TTableRow* row = TableRowOf(doc, a.Par);
+        if (SameCell(doc, a.Par, b.Par) && row && CellCountOf(*row) == 1) return 2;
     }
     return 0;
 }
 
-std::vector<int32_t> TDocTableQueries::TableRowStarts(int32_t i) const {
+std::vector<int32_t> TableRowStarts(const TDoc& doc, int32_t i) {
     TDocRange table;
-    GetTableRange(i, table);
+    GetTableRange(doc, i, table);
     std::vector<int32_t> starts;
-    for (int32_t p = table.Start.Par; p <= table.End.Par && IsTablePar(p);) {
+    for (int32_t p = table.Start.Par; p <= table.End.Par && IsTablePar(doc, p);) {
         starts.push_back(p);
-        const int32_t end = RowEndPar(p);
-        if (end < p || !IsRowEndPar(end)) break;
+        const int32_t end = RowEndPar(doc, p);
+        if (end < p || !IsRowEndPar(doc, end)) break;
         p = end + 1;
     }
     return starts;

@@ -54,7 +54,7 @@ bool SameBlock(const TTableRow& a, const TTableRow& b) {
 
 void TDoc::FormatRows(const TFormatRowsParams& request) {
     const int32_t tablePar = request.TablePar;
-    if (tablePar < 0 || tablePar >= Pars.Count || !IsTablePar(tablePar))
+    if (tablePar < 0 || tablePar >= Pars.Count || !IsTablePar(*this, tablePar))
         throw EEditRefused("The row formats name no table");
     const size_t count = std::min(request.Rows.size(), request.NewFormats.size());
     if (request.Rows.size() != request.NewFormats.size()) throw EEditRefused("The row formats do not match the rows");
@@ -82,8 +82,8 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
             // The selection within the cells of the table's rows.
             TPooledFragment cells(AcquireFragment());
             cells->SetCount(0);
-            for (const int32_t first : TableRowStarts(tablePar)) {
-                const int32_t end = RowEndPar(first);
+            for (const int32_t first : TableRowStarts(*this, tablePar)) {
+                const int32_t end = RowEndPar(*this, first);
                 if (end <= first) continue;
                 TDocRange row;
                 MakeDocRange(first, 0, end - 1, Par(end - 1)->Length, row);
@@ -97,15 +97,15 @@ void TDoc::FormatRows(const TFormatRowsParams& request) {
                 cells->Normalize();
                 FormatParagraphs(cells.get(), nullptr, format);
             }
-        } else if (IsTablePar(Caret.Par) && !IsRowEndPar(Caret.Par)) {
+        } else if (IsTablePar(*this, Caret.Par) && !IsRowEndPar(*this, Caret.Par)) {
             TDocRange cell;
-            GetCellRange(Caret.Par, cell);
+            GetCellRange(*this, Caret.Par, cell);
             FormatParagraphs(nullptr, &cell, format);
         }
     }
 
     // The new blocks with their edges on the table's grid.
-    const std::vector<int32_t> grid = GetTableGrid(tablePar, nullptr, true);
+    const std::vector<int32_t> grid = GetTableGrid(*this, tablePar, nullptr, true);
     std::vector<std::unique_ptr<TTableRow>> blocks;
     TFormatRowsParams snapped = request;
     std::unordered_map<const TTableRow*, TTableRow*> newBlockOf;
@@ -175,31 +175,31 @@ void TDoc::FormatRow(TTableRow& row, int32_t tablePar, const TTableRow& block) {
 // ---- normalisation ----
 
 int32_t TDoc::NormalizeTable(int32_t i) {
-    if (State(kStateNoTableNormalize) || i < 0 || i >= Pars.Count || !IsTablePar(i)) return 0;
+    if (State(kStateNoTableNormalize) || i < 0 || i >= Pars.Count || !IsTablePar(*this, i)) return 0;
     TStateFlag noNormalize(*this, kStateNoTableNormalize), tableEdit(*this, kStateTableEditRunning);
     int32_t result = 0;
-    const int32_t tableFirst = TableFirstPar(i);
-    const std::vector<int32_t> grid = GetTableGrid(i, nullptr, true);
+    const int32_t tableFirst = TableFirstPar(*this, i);
+    const std::vector<int32_t> grid = GetTableGrid(*this, i, nullptr, true);
 
     // Rows whose every cell is covered go, from the last up.
-    const std::vector<int32_t> starts = TableRowStarts(tableFirst);
+    const std::vector<int32_t> starts = TableRowStarts(*this, tableFirst);
     for (size_t k = starts.size(); k-- > 0;) {
-        const TTableRow* row = TableRowOf(starts[k]);
+        const TTableRow* row = TableRowOf(*this, starts[k]);
         if (!row || CellCountOf(*row) == 0) continue;
         bool allCovered = true;
         for (int32_t c = 0; c < CellCountOf(*row) && allCovered; ++c) allCovered = IsCovered(row->Cells[c]);
         if (!allCovered) continue;
-        const int32_t end = RowEndPar(starts[k]);
+        const int32_t end = RowEndPar(*this, starts[k]);
         // A row is deleted whole, up to the start of the paragraph after it.
         if (end + 1 >= Pars.Count || StoryOfPar(end + 1) != StoryOfPar(end)) continue;
         vlx::DeleteRange(*this, TDocPos{starts[k], 0}, 0, TDocPos{end + 1, 0});
         result |= 1;
     }
-    if (tableFirst >= Pars.Count || !IsTablePar(tableFirst)) return result;
+    if (tableFirst >= Pars.Count || !IsTablePar(*this, tableFirst)) return result;
 
-    const std::vector<int32_t> rowStarts = TableRowStarts(tableFirst);
+    const std::vector<int32_t> rowStarts = TableRowStarts(*this, tableFirst);
     std::vector<TTableRow*> rows;
-    for (const int32_t p : rowStarts) rows.push_back(TableRowOf(p));
+    for (const int32_t p : rowStarts) rows.push_back(TableRowOf(*this, p));
     const TTableRow* firstRow = rows.empty() ? nullptr : rows.front();
     // The rows' new blocks, worked out from the first row down (a row reads
     // the new block of the row above) and stored as one step.
@@ -239,8 +239,9 @@ int32_t TDoc::NormalizeTable(int32_t i) {
                 if (above) {
                     const int32_t m = CellAtEdge(*above, cell.RightEdge);
                     TDocRange range;
-                    NthCellRange(rowStarts[r], c, range);
-                    stays = m >= 0 && above->Cells[m].Merged && IsEmptyCell(range) && !IsRowEndPar(range.Start.Par);
+                    NthCellRange(*this, rowStarts[r], c, range);
+                    stays = m >= 0 && above->Cells[m].Merged && IsEmptyCell(*this, range) &&
+                            !IsRowEndPar(*this, range.Start.Par);
                     if (stays && !SameBorders(cell, above->Cells[m])) CopyCellBorders(above->Cells[m], cell);
                 }
                 if (!stays) {

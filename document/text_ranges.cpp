@@ -133,15 +133,15 @@ int32_t NextVisiblePar(const TDoc& doc, int32_t par, int32_t last) {
 
 }  // namespace
 
-TDocPos TDoc::PrevWordStart(const TDocPos& pos) const {
-    CheckPos(pos);
+TDocPos PrevWordStart(const TDoc& doc, const TDocPos& pos) {
+    doc.CheckPos(pos);
     if (pos.Offset == 0) {
-        const TDocRange nav = NavigationRange();
+        const TDocRange nav = doc.NavigationRange();
         if (pos.Par <= nav.Start.Par) return pos;
-        const int32_t p = PrevVisiblePar(*this, pos.Par, nav.Start.Par);
-        return MakePos(p, std::max(Par(p)->Length - 1, 0));
+        const int32_t p = PrevVisiblePar(doc, pos.Par, nav.Start.Par);
+        return MakePos(p, std::max(doc.Par(p)->Length - 1, 0));
     }
-    const TParText t(*Par(pos.Par));
+    const TParText t(*doc.Par(pos.Par));
     const int32_t offset = pos.Offset;
     int32_t q = offset - 1;
     while (q > 0 && IsSpace(t.At(q))) --q;
@@ -159,7 +159,7 @@ TDocPos TDoc::PrevWordStart(const TDocPos& pos) const {
         while (q > 0 && IsPlainWordChar(t, q) && IsAlnum(t.At(q - 1))) --q;
     if (offset - q > 1 && (!IsWordUnit(t.At(q)) || t.IsSymbol(q)) && IsPlainWordChar(t, q + 1)) ++q;
     if (CaretOptions.AutoHyperlinks) {
-        const TDocSpan link = LinkTextAt(MakePos(pos.Par, q));
+        const TDocSpan link = LinkTextAt(doc, MakePos(pos.Par, q));
         if (link.Length > 0 && link.Pos.Offset < q) q = link.Pos.Offset;
     }
     return MakePos(pos.Par, q);
@@ -171,9 +171,9 @@ TDocPos NextWordStartIn(const TDoc& doc, const TDocPos& pos, bool links);
 
 }  // namespace
 
-TDocPos TDoc::NextWordStart(const TDocPos& pos) const {
-    CheckPos(pos);
-    return NextWordStartIn(*this, pos, CaretOptions.AutoHyperlinks);
+TDocPos NextWordStart(const TDoc& doc, const TDocPos& pos) {
+    doc.CheckPos(pos);
+    return NextWordStartIn(doc, pos, CaretOptions.AutoHyperlinks);
 }
 
 namespace {
@@ -213,7 +213,7 @@ TDocPos NextWordStartIn(const TDoc& doc, const TDocPos& start, bool links) {
     while (i < last && IsSpace(t.At(i))) ++i;
     TDocPos result = MakePos(pos.Par, i);
     if (links && start.Par == pos.Par) {
-        const TDocSpan link = doc.LinkTextAt(start);
+        const TDocSpan link = LinkTextAt(doc, start);
         if (link.Length > 0 && link.Pos.Offset + link.Length > i)
             result = NextWordStartIn(doc, MakePos(pos.Par, link.Pos.Offset + link.Length - 1), false);
     }
@@ -257,7 +257,7 @@ TDocSpan LinkTextWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
     while (end > start && LinkTrimSet().Contains(t.At(end - 1))) --end;
     while (start < end && LinkTrimSet().Contains(t.At(start)) && t.At(start) != u'+') ++start;
     const TDocSpan span = MakeSpan(pos.Par, start, end - start);
-    if (InSpanOrAtEdge(span, pos.Offset) && IsInternetAddress(doc.RangeText(span, kTextSpecialsAsSpaces))) return span;
+    if (InSpanOrAtEdge(span, pos.Offset) && IsInternetAddress(RangeText(doc, span, kTextSpecialsAsSpaces))) return span;
     return MakeSpan(pos.Par, pos.Offset, 0);
 }
 
@@ -281,44 +281,44 @@ TDocSpan FileNameWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
     while (start < end && trimmed(t.At(start))) ++start;
     while (end > start && trimmed(t.At(end - 1))) --end;
     const TDocSpan span = MakeSpan(pos.Par, start, end - start);
-    if (InSpanOrAtEdge(span, pos.Offset) && LooksLikeFileName(doc.RangeText(span, 0))) return span;
+    if (InSpanOrAtEdge(span, pos.Offset) && LooksLikeFileName(RangeText(doc, span, 0))) return span;
     return MakeSpan(pos.Par, pos.Offset, 0);
 }
 
 }  // namespace
 
-TDocSpan TDoc::WordAt(const TDocPos& pos) const { return WordAtWithin(pos, INT32_MAX); }
+TDocSpan WordAt(const TDoc& doc, const TDocPos& pos) { return WordAtWithin(doc, pos, INT32_MAX); }
 
-TDocSpan TDoc::WordAtWithin(const TDocPos& pos, int32_t limit) const {
-    CheckPos(pos);
+TDocSpan WordAtWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
+    doc.CheckPos(pos);
     if (CaretOptions.AutoHyperlinks) {
-        const TDocSpan link = LinkTextWithin(*this, pos, limit);
+        const TDocSpan link = LinkTextWithin(doc, pos, limit);
         if (link.Length > 0) return link;
     }
-    return PlainWordAt(*this, pos, limit);
+    return PlainWordAt(doc, pos, limit);
 }
 
-TDocSpan TDoc::LinkTextAt(const TDocPos& pos) const { return LinkTextWithin(*this, pos, INT32_MAX); }
+TDocSpan LinkTextAt(const TDoc& doc, const TDocPos& pos) { return LinkTextWithin(doc, pos, INT32_MAX); }
 
-TDocSpan TDoc::FileNameAt(const TDocPos& pos) const { return FileNameWithin(*this, pos, INT32_MAX); }
+TDocSpan FileNameAt(const TDoc& doc, const TDocPos& pos) { return FileNameWithin(doc, pos, INT32_MAX); }
 
-TDocSpan TDoc::LinkOrFileAt(const TDocPos& pos) const { return LinkOrFileAtWithin(pos, INT32_MAX); }
+TDocSpan LinkOrFileAt(const TDoc& doc, const TDocPos& pos) { return LinkOrFileAtWithin(doc, pos, INT32_MAX); }
 
-TDocSpan TDoc::LinkOrFileAtWithin(const TDocPos& pos, int32_t limit) const {
-    const TDocSpan link = LinkTextWithin(*this, pos, limit);
-    return link.Length > 0 ? link : FileNameWithin(*this, pos, limit);
+TDocSpan LinkOrFileAtWithin(const TDoc& doc, const TDocPos& pos, int32_t limit) {
+    const TDocSpan link = LinkTextWithin(doc, pos, limit);
+    return link.Length > 0 ? link : FileNameWithin(doc, pos, limit);
 }
 
-TDocSpan TDoc::WordOrLinkAt(const TDocPos& pos) const {
-    const TDocSpan link = LinkOrFileAt(pos);
-    return link.Length > 0 ? link : WordAt(pos);
+TDocSpan WordOrLinkAt(const TDoc& doc, const TDocPos& pos) {
+    const TDocSpan link = LinkOrFileAt(doc, pos);
+    return link.Length > 0 ? link : WordAt(doc, pos);
 }
 
 // ---- sentences ----
 
-bool TDoc::IsListLabelWord(const TDocSpan& span) const {
-    if (span.Length <= 0 || span.Pos.Par < 0 || span.Pos.Par >= Pars.Count) return false;
-    const TParText t(*Par(span.Pos.Par));
+bool IsListLabelWord(const TDoc& doc, const TDocSpan& span) {
+    if (span.Length <= 0 || span.Pos.Par < 0 || span.Pos.Par >= doc.Pars.Count) return false;
+    const TParText t(*doc.Par(span.Pos.Par));
     const int32_t start = span.Pos.Offset;
     const int32_t end = start + span.Length;
     if (start < 0 || end >= t.Length) return false;
@@ -335,9 +335,9 @@ bool TDoc::IsListLabelWord(const TDocSpan& span) const {
     return ParseRoman(upper, -1) > 0;
 }
 
-bool TDoc::IsSentenceStart(const TDocPos& pos) const {
-    CheckPos(pos);
-    TPar& par = *Par(pos.Par);
+bool IsSentenceStart(const TDoc& doc, const TDocPos& pos) {
+    doc.CheckPos(pos);
+    TPar& par = *doc.Par(pos.Par);
     const TParText t(par);
     int32_t p = std::min(pos.Offset, t.Length);
     while (p > 0 && IsQuoteOrInverted(t.At(p - 1))) --p;
@@ -353,7 +353,7 @@ bool TDoc::IsSentenceStart(const TDocPos& pos) const {
     if (p == 0) return true;
 
     const TDocPos before = MakePos(pos.Par, p);
-    const TDocPos w = PrevWordStart(before);
+    const TDocPos w = PrevWordStart(doc, before);
     if (SameDocPos(w, before) || w.Par < pos.Par) return true;
 
     TDocSpan word;
@@ -361,7 +361,7 @@ bool TDoc::IsSentenceStart(const TDocPos& pos) const {
         const TWordCharFor hyphen(kNonBreakingHyphenCode);
         const TWordCharFor minus(u'-');
         const TWordCharFor dot(u'.');
-        word = WordAt(w);
+        word = WordAt(doc, w);
     }
     const int32_t tokenStart = word.Length > 0 ? word.Pos.Offset : w.Offset;
     int32_t tokenEnd = word.Length > 0 ? word.Pos.Offset + word.Length : w.Offset;
@@ -371,7 +371,7 @@ bool TDoc::IsSentenceStart(const TDocPos& pos) const {
     if (tokenEnd <= tokenStart) return true;
     const std::u16string_view token(t.Text() + tokenStart, size_t(tokenEnd - tokenStart));
 
-    if (word.Length > 0 && IsListLabelWord(word)) return true;
+    if (word.Length > 0 && IsListLabelWord(doc, word)) return true;
     if (tokenStart == 0 && t.At(0) == kNoteNumberCode) return true;
     if (!IsStop(token.back())) return false;
     if (IsQuote(t.At(tokenEnd)) && (token.back() == u'!' || token.back() == u'?')) return false;
@@ -395,23 +395,23 @@ bool TDoc::IsSentenceStart(const TDocPos& pos) const {
     return true;
 }
 
-TDocRange TDoc::SentenceAt(const TDocPos& at) const {
-    CheckPos(at);
-    TPar& par = *Par(at.Par);
+TDocRange SentenceAt(const TDoc& doc, const TDocPos& at) {
+    doc.CheckPos(at);
+    TPar& par = *doc.Par(at.Par);
     const int32_t length = par.Length;
     const int32_t last = std::max(length - 1, 0);  // the end mark
     TDocPos pos = MakePos(at.Par, std::min(at.Offset, last));
 
-    TDocSpan w = WordAt(pos);
-    if (w.Length > 0 && IsListLabelWord(w) && w.Pos.Offset + w.Length + 1 <= last) {
+    TDocSpan w = WordAt(doc, pos);
+    if (w.Length > 0 && IsListLabelWord(doc, w) && w.Pos.Offset + w.Length + 1 <= last) {
         // A list label: the sentence is that of the word after it.
         pos = MakePos(at.Par, w.Pos.Offset + w.Length + 1);
-        w = WordAt(pos);
+        w = WordAt(doc, pos);
     }
     TDocPos start;
     TDocPos end;
     if (w.Length == 0) {
-        start = pos.Offset >= last ? pos : NextWordStart(pos);
+        start = pos.Offset >= last ? pos : NextWordStart(doc, pos);
         if (start.Par != at.Par) start = MakePos(at.Par, last);
         end = start;
     } else {
@@ -420,16 +420,16 @@ TDocRange TDoc::SentenceAt(const TDocPos& at) const {
     }
     end.Offset = std::min(end.Offset + 1, last);
 
-    while (start.Offset > 0 && !IsSentenceStart(start)) {
-        const TDocPos prev = PrevWordStart(start);
+    while (start.Offset > 0 && !IsSentenceStart(doc, start)) {
+        const TDocPos prev = PrevWordStart(doc, start);
         if (prev.Par != start.Par || prev.Offset >= start.Offset) break;
         start = prev;
     }
     if (start.Offset > 0) {
-        const TDocPos prev = PrevWordStart(start);
+        const TDocPos prev = PrevWordStart(doc, start);
         if (prev.Par == start.Par && prev.Offset < start.Offset) {
-            const TDocSpan label = PlainWordAt(*this, prev);
-            if (label.Pos.Offset < start.Offset && IsListLabelWord(label)) start = label.Pos;
+            const TDocSpan label = PlainWordAt(doc, prev);
+            if (label.Pos.Offset < start.Offset && IsListLabelWord(doc, label)) start = label.Pos;
         }
     }
     if (end.Offset <= start.Offset) end.Offset = std::min(start.Offset + 1, std::max(last, start.Offset));
@@ -437,8 +437,8 @@ TDocRange TDoc::SentenceAt(const TDocPos& at) const {
     const TParText t(par);
     while (start.Offset > 0 && IsQuoteOrInverted(t.At(start.Offset - 1))) --start.Offset;
     while (end.Offset < last && IsQuoteOrInverted(t.At(end.Offset))) ++end.Offset;
-    while (end.Offset < last && !IsSentenceStart(end)) {
-        const TDocPos next = NextWordStart(end);
+    while (end.Offset < last && !IsSentenceStart(doc, end)) {
+        const TDocPos next = NextWordStart(doc, end);
         if (next.Par != end.Par || next.Offset <= end.Offset) break;
         end = MakePos(end.Par, std::min(next.Offset, last));
     }
@@ -450,13 +450,13 @@ TDocRange TDoc::SentenceAt(const TDocPos& at) const {
 
 // ---- the text of ranges ----
 
-std::u16string TDoc::RangeText(const TDocSpan& span, uint32_t flags) const {
+std::u16string RangeText(const TDoc& doc, const TDocSpan& span, uint32_t flags) {
     TDocPos end = span.Pos;
     end.Offset = int32_t(std::min<int64_t>(int64_t(span.Pos.Offset) + std::max(span.Length, 0), INT32_MAX));
-    CheckPos(span.Pos);
-    CheckPos(end);
+    doc.CheckPos(span.Pos);
+    doc.CheckPos(end);
     if (span.Length < 0) throw EDocPosition("A span cannot have a negative length.");
-    const TParText t(*Par(span.Pos.Par));
+    const TParText t(*doc.Par(span.Pos.Par));
     std::u16string out;
     out.reserve(size_t(span.Length));
     for (int32_t i = span.Pos.Offset; i < end.Offset; ++i) {
@@ -529,49 +529,49 @@ std::u16string TDoc::RangeText(const TDocSpan& span, uint32_t flags) const {
     return out;
 }
 
-TDocSpan TDoc::RangeToSpan(const TDocRange& range) const {
-    CheckRange(range, false);
+TDocSpan RangeToSpan(const TDoc& doc, const TDocRange& range) {
+    doc.CheckRange(range, false);
     TDocSpan span;
     span.Pos = range.Start;
     if (range.Start.Par == range.End.Par)
         span.Length = std::max(range.End.Offset - range.Start.Offset, 0);
     else
-        span.Length = std::max(Par(range.Start.Par)->Length - 1 - range.Start.Offset, 0);
+        span.Length = std::max(doc.Par(range.Start.Par)->Length - 1 - range.Start.Offset, 0);
     return span;
 }
 
-std::u16string TDoc::TextBetween(const TDocRange& range, uint32_t flags) const {
-    return RangeText(RangeToSpan(range), flags);
+std::u16string TextBetween(const TDoc& doc, const TDocRange& range, uint32_t flags) {
+    return RangeText(doc, RangeToSpan(doc, range), flags);
 }
 
-void TDoc::RangeInPar(const TDocRange& range, int32_t i, int32_t& start, int32_t& end) const {
+void RangeInPar(const TDoc& doc, const TDocRange& range, int32_t i, int32_t& start, int32_t& end) {
     start = i == range.Start.Par ? range.Start.Offset : 0;
-    end = i == range.End.Par ? range.End.Offset : ParLength(i);
+    end = i == range.End.Par ? range.End.Offset : doc.ParLength(i);
 }
 
-std::u16string TDoc::RangeTextMulti(const TDocRange& range, uint32_t flags) const {
-    CheckRange(range, true);
+std::u16string RangeTextMulti(const TDoc& doc, const TDocRange& range, uint32_t flags) {
+    doc.CheckRange(range, true);
     std::u16string out;
     for (int32_t p = range.Start.Par; p <= range.End.Par; ++p) {
         int32_t from = 0;
         int32_t to = 0;
-        RangeInPar(range, p, from, to);
-        if (to > from) out += RangeText(MakeSpan(p, from, to - from), flags);
+        RangeInPar(doc, range, p, from, to);
+        if (to > from) out += RangeText(doc, MakeSpan(p, from, to - from), flags);
     }
     return out;
 }
 
-std::u16string TDoc::ParDisplayText(int32_t i) {
-    const int32_t length = ParLength(i);
+std::u16string ParDisplayText(TDoc& doc, int32_t i) {
+    const int32_t length = doc.ParLength(i);
     TDocRange range;
     MakeParRange(i, 0, std::max(length - 1, 0), range);
-    std::u16string text = TextBetween(range, kTextSpecialsAsSpaces | kTextSymbolsAsStars);
+    std::u16string text = TextBetween(doc, range, kTextSpecialsAsSpaces | kTextSymbolsAsStars);
     TCharFormat merged;
-    MergedCharFormat(range, merged);
+    doc.MergedCharFormat(range, merged);
     if ((merged[kCharSmallCaps] != 0 || merged[kCharAllCaps] != 0) && !text.empty())
         CharUpperBuffW(text.data(), DWORD(text.size()));
     std::u16string label;
-    Par(i)->ListLabelText(label);
+    doc.Par(i)->ListLabelText(label);
     text = label + text;
     const size_t first = text.find_first_not_of(u' ');
     if (first == std::u16string::npos) return {};
@@ -579,29 +579,29 @@ std::u16string TDoc::ParDisplayText(int32_t i) {
     return text.substr(first, last - first + 1);
 }
 
-bool TDoc::IsWholeWordRange(const TDocRange& range) const {
-    CheckRange(range, false);
-    if (IsCollapsedRange(range) || IsObjectRange(range)) return false;
+bool IsWholeWordRange(const TDoc& doc, const TDocRange& range) {
+    doc.CheckRange(range, false);
+    if (IsCollapsedRange(range) || IsObjectRange(doc, range)) return false;
     auto insideWord = [&](const TDocPos& p) {
-        const TParText t(*Par(p.Par));
+        const TParText t(*doc.Par(p.Par));
         return p.Offset > 0 && p.Offset < t.Length && IsWordUnit(t.At(p.Offset - 1)) && IsWordUnit(t.At(p.Offset));
     };
     return !insideWord(range.Start) && !insideWord(range.End);
 }
 
-bool TDoc::IsWholeWordFragment(const TCompoundFragment& fragment) const {
+bool IsWholeWordFragment(const TDoc& doc, const TCompoundFragment& fragment) {
     for (const TDocRange& r : fragment.Ranges())
-        if (!IsWholeWordRange(r)) return false;
+        if (!IsWholeWordRange(doc, r)) return false;
     return true;
 }
 
-bool TDoc::RangeHasControlChar(const TDocRange& range) const {
-    CheckRange(range, false);
+bool RangeHasControlChar(const TDoc& doc, const TDocRange& range) {
+    doc.CheckRange(range, false);
     for (int32_t p = range.Start.Par; p <= range.End.Par; ++p) {
         int32_t from = 0;
         int32_t to = 0;
-        RangeInPar(range, p, from, to);
-        const TParText t(*Par(p));
+        RangeInPar(doc, range, p, from, to);
+        const TParText t(*doc.Par(p));
         for (int32_t k = from; k < std::min(to, t.Length); ++k)
             if (t.At(k) < 32) return true;
     }

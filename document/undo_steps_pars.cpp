@@ -726,10 +726,10 @@ void TFormatRowsOperation::ExchangeTableWidths() {
     // available width that the table's new width takes.
     WidthsTaken = true;
     doc.ClearTableCaches();
-    if (TablePar < 0 || TablePar >= doc.Pars.Count || !doc.IsTablePar(TablePar)) return;
+    if (TablePar < 0 || TablePar >= doc.Pars.Count || !IsTablePar(doc, TablePar)) return;
     TList list;
     TDocRange range;
-    doc.GetTableRows(TablePar, &list, range);
+    GetTableRows(doc, TablePar, &list, range);
     std::vector<TTableRow*> rows;
     for (int32_t k = 0; k < list.Count; ++k) rows.push_back(list.ItemAs<TTableRow>(k));
     if (rows.empty() || rows.front()->FittedWidth <= 0) return;

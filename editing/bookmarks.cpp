@@ -70,9 +70,9 @@ std::u16string LeadingText(const TDoc& doc, const TDocRange& range, size_t limit
     for (int32_t p = range.Start.Par; p <= range.End.Par && text.size() < limit; ++p) {
         int32_t from = 0;
         int32_t to = 0;
-        doc.RangeInPar(range, p, from, to);
+        RangeInPar(doc, range, p, from, to);
         to = int32_t(std::min<int64_t>(to, int64_t(from) + int64_t(limit - text.size())));
-        if (to > from) text += doc.RangeText(TDocSpan{TDocPos{p, from, 0, 0}, to - from}, kTextSpecialsAsSpaces);
+        if (to > from) text += RangeText(doc, TDocSpan{TDocPos{p, from, 0, 0}, to - from}, kTextSpecialsAsSpaces);
     }
     if (text.size() > limit) text.resize(limit);
     return text;
@@ -95,7 +95,7 @@ std::u16string SuggestBookmarkName(TDoc& doc, const TDocRange& rangeIn, const TB
     TDocRange range = rangeIn;
     if (IsCollapsedRange(range)) {
         // The caret's sentence, from the caret on.
-        const TDocRange sentence = doc.SentenceAt(range.Start);
+        const TDocRange sentence = SentenceAt(doc, range.Start);
         if (CompareDocPos(sentence.End, range.Start) > 0) range.End = sentence.End;
     }
     std::u16string name = LeadingText(doc, range, kSuggestedNameText);

@@ -437,12 +437,12 @@ void CalculateExpression(TDoc& doc) {
     for (const TDocRange& r : doc.Selection->Ranges()) {
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
             int32_t from = 0, to = 0;
-            doc.RangeInPar(r, p, from, to);
+            RangeInPar(doc, r, p, from, to);
             to = std::min(to, std::max(doc.ParLength(p) - 1, 0));
             if (to <= from) continue;
             TDocRange part;
             MakeParRange(p, from, to, part);
-            const std::u16string text = doc.TextBetween(part, kTextSpecialsAsSpaces);
+            const std::u16string text = TextBetween(doc, part, kTextSpecialsAsSpaces);
             const TCalculation calc = Calculate(text, multiple);
             if (!calc.Ok) {
                 doc.SelectInPar(p, from + calc.ErrorPos, calc.ErrorLen, kSelectReplaceKept);
@@ -481,7 +481,7 @@ bool DetectExpression(TDoc& doc) {
     if (after < kDetectReach) before = std::min(at, 2 * kDetectReach - after);
     TDocRange whole;
     MakeParRange(p, at - before, at + after, whole);
-    const std::u16string text = doc.TextBetween(whole, kTextSpecialsAsSpaces);
+    const std::u16string text = TextBetween(doc, whole, kTextSpecialsAsSpaces);
     const std::u16string_view view(text);
     int32_t bestStart = 0, bestLength = 0;
     for (int32_t s = 0; s <= before; ++s) {

@@ -316,26 +316,26 @@ TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool ext
             return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), extend ? 1 : 0);
         }
         case TCaretUnit::Word: {
-            if (!forward) return doc.PrevWordStart(caret);
-            TDocPos next = doc.NextWordStart(caret);
+            if (!forward) return PrevWordStart(doc, caret);
+            TDocPos next = NextWordStart(doc, caret);
             if (extend && next.Offset == 0 && next.Par == caret.Par + 1 && caret.Offset >= length) next.Offset = 1;
             return next;
         }
         case TCaretUnit::Sentence: {
-            const TDocRange s = doc.SentenceAt(caret);
+            const TDocRange s = SentenceAt(doc, caret);
             if (!forward) {
                 if (PosBefore(s.Start, caret)) return s.Start;
                 // The sentence before: the one around the nearest word
                 // before the caret.
                 TDocPos p = caret;
                 for (;;) {
-                    const TDocPos prev = doc.PrevWordStart(p);
+                    const TDocPos prev = PrevWordStart(doc, p);
                     if (!PosBefore(prev, p)) break;
                     p = prev;
-                    if (doc.WordAt(p).Length > 0) break;
+                    if (WordAt(doc, p).Length > 0) break;
                 }
                 if (SameDocPos(p, caret)) return caret;
-                const TDocRange before = doc.SentenceAt(p);
+                const TDocRange before = SentenceAt(doc, p);
                 return PosBefore(before.Start, caret) ? before.Start : p;
             }
             // The start of the next sentence: after the white space that
@@ -459,7 +459,7 @@ void MoveCaret(TDoc& doc, TCaretUnit unit, bool forward, bool extend) {
     // Plain Up and Down move visually, except in headers and footers, whose
     // lines go in text order.
     TDocPos target;
-    if (!(unit == TCaretUnit::Line && !extend && doc.CaretStory() != kStoryHeaderFooter &&
+    if (!(unit == TCaretUnit::Line && !extend && CaretStory(doc) != kStoryHeaderFooter &&
           EditingState(doc).CaretGoalX != kNoCaretGoal &&
           VisualLineTarget(doc, forward, EditingState(doc).CaretGoalX, target)))
         target = CaretMoveTarget(doc, unit, forward, extend);
@@ -474,7 +474,7 @@ void MoveCaret(TDoc& doc, TCaretUnit unit, bool forward, bool extend) {
     if (unit == TCaretUnit::Line) EditingState(doc).CaretGoalPos = doc.Caret;
     // The start of the main text shows the top of its page, not only its
     // first line.
-    if (unit == TCaretUnit::Story && !forward && doc.Form && doc.CaretStory() == kStoryMain && doc.Scroll.Y != 0 &&
+    if (unit == TCaretUnit::Story && !forward && doc.Form && CaretStory(doc) == kStoryMain && doc.Scroll.Y != 0 &&
         !doc.State(kStateCaretScrollOff))
         doc.ScrollTo({doc.Scroll.X, 0});
 }

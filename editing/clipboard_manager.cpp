@@ -142,8 +142,8 @@ void PutShapePicture(TShape& shape) {
 // the selection (not a horizontal rule) or, with no text selected, the
 // first shape selected by itself.
 TShape* LoneShapeOf(TDoc& source) {
-    if (source.SelectionIsObject()) {
-        TShape* shape = source.ShapeAt(source.Selection->GetRange(0)->Start);
+    if (SelectionIsObject(source)) {
+        TShape* shape = ShapeAt(source, source.Selection->GetRange(0)->Start);
         return shape && !shape->IsHorizontalRule() ? shape : nullptr;
     }
     if (!source.HasSelection() && source.SelectedShapes.Count > 0) return source.SelectedShapes.Item(0);
@@ -323,7 +323,7 @@ bool IsWordCharAt(const std::u16string& text, size_t i) {
 // A word boundary at the position: not inside a run of word characters.
 bool AtWordBoundary(TDoc& doc, const TDocPos& pos) {
     if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return true;
-    const std::u16string text = doc.TextBetween(doc.ParRange(pos.Par), 0);
+    const std::u16string text = TextBetween(doc, ParRange(doc, pos.Par), 0);
     const size_t i = size_t(std::max(0, pos.Offset));
     if (i == 0 || i >= text.size()) return true;
     return !(IsWordCharAt(text, i - 1) && IsWordCharAt(text, i));
@@ -354,7 +354,7 @@ std::unique_ptr<TDoc> JoinRanges(TDoc& source, const std::vector<TDocRange>& ran
                 throw EEditRefused("The selection cannot be copied");
             continue;
         }
-        const TDocRange all = clip->MainTextRange();
+        const TDocRange all = MainTextRange(*clip);
         TDocPos end = all.End;
         end.Offset = std::max(0, end.Offset - 1);
         clip->PlaceCaret(end, 0);
@@ -636,11 +636,11 @@ uint16_t TClipboardManager::NativeFlagsOf(TDoc& source, bool withRtf) {
     uint8_t kind = 0;
     const bool block = source.Selection->ColumnBlock != 0;
     if (block) flags |= kNativeBlock;
-    if (withRtf && source.IsCellSelection()) {
+    if (withRtf && IsCellSelection(source)) {
         flags |= kNativeTableCells;
-        kind = uint8_t(std::clamp(source.TableSelectionKind(), 0, 255));
+        kind = uint8_t(std::clamp(TableSelectionKind(source), 0, 255));
     }
-    bool onePiece = !block && ranges.size() == 1 && !source.SelectionIsObject();
+    bool onePiece = !block && ranges.size() == 1 && !SelectionIsObject(source);
     if (onePiece) onePiece = AtWordBoundary(source, ranges[0].Start) && AtWordBoundary(source, ranges[0].End);
     if (!onePiece) flags |= kNativeNotOnePiece;
     return uint16_t(flags | kind << 8);
@@ -661,7 +661,7 @@ TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
         // Shapes selected by themselves go as RTF of those shapes alone.
         if (source.SelectedShapes.Count > 0 && !source.HasSelection()) {
             TMemory block;
-            SaveRangeAs(source, source.MainTextRange(), kFormatRtf, block, true);
+            SaveRangeAs(source, MainTextRange(source), kFormatRtf, block, true);
             out.Rtf.assign(reinterpret_cast<const char*>(block.Data), size_t(block.Size));
         }
         return out;
@@ -672,7 +672,7 @@ TClipboardManager::TRendered TClipboardManager::RenderSelection(TDoc& source) {
         return out;
     }
     std::unique_ptr<TDoc> clip = JoinRanges(source, ranges);
-    TDocRange all = clip->MainTextRange();
+    TDocRange all = MainTextRange(*clip);
     // The closing paragraph mark of the clip is not part of the copy.
     all.End.Offset = std::max(0, all.End.Offset - 1);
     out.Rtf = RtfOf(*clip, all);

@@ -92,12 +92,12 @@ constexpr uint8_t kDuplicateParagraphsMessageId = 36;
 void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
     std::vector<int32_t> seconds;
     for (int32_t p = first; p < last; ++p) {
-        if (doc.IsRowEndPar(p) || doc.IsRowEndPar(p + 1)) continue;
-        TDocRange a = doc.ParRange(p);
-        TDocRange b = doc.ParRange(p + 1);
+        if (IsRowEndPar(doc, p) || IsRowEndPar(doc, p + 1)) continue;
+        TDocRange a = ParRange(doc, p);
+        TDocRange b = ParRange(doc, p + 1);
         --a.End.Offset;
         --b.End.Offset;
-        if (doc.TextBetween(a, 0) == doc.TextBetween(b, 0)) seconds.push_back(p + 1);
+        if (TextBetween(doc, a, 0) == TextBetween(doc, b, 0)) seconds.push_back(p + 1);
     }
     if (seconds.empty()) return;
     if (ShowOptionalMsgFmt("The current selection includes several paragraphs with identical text. Would you "
@@ -106,8 +106,8 @@ void OfferDuplicateSelection(TDoc& doc, int32_t first, int32_t last) {
         return;
     TCompoundFragment& selection = *doc.CurrentPostActions().Selection;
     selection.Clear();
-    *selection.GetRange(0) = doc.ParRange(seconds[0]);
-    for (size_t k = 1; k < seconds.size(); ++k) selection.Add(doc.ParRange(seconds[k]));
+    *selection.GetRange(0) = ParRange(doc, seconds[0]);
+    for (size_t k = 1; k < seconds.size(); ++k) selection.Add(ParRange(doc, seconds[k]));
 }
 
 // A list argument: one of the document's list definitions.
@@ -156,7 +156,7 @@ void CheckInstructionText(std::u16string_view text) {
 // never in the paragraph that ends a table row.
 void CheckFieldCaret(const TDoc& doc) {
     doc.CheckPos(doc.Caret);
-    if (doc.Caret.Offset >= doc.ParLength(doc.Caret.Par) || doc.IsRowEndPar(doc.Caret.Par))
+    if (doc.Caret.Offset >= doc.ParLength(doc.Caret.Par) || IsRowEndPar(doc, doc.Caret.Par))
         throw EEditRefused("A field cannot start at the caret");
 }
 
@@ -479,7 +479,7 @@ bool RunMergeCells(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*fla
 }
 
 bool RunSplitCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/, intptr_t value) {
-    if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+    if (!IsTablePar(doc, doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
     if (data < 1 || data > kMaxRowCells || value < 1 || value > kMaxRowCells)
         throw EEditRefused("A cell splits into 1 to 63 columns and rows");
     SplitDimensions() = {int32_t(data), int32_t(value)};
@@ -489,14 +489,14 @@ bool RunSplitCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/
 
 bool RunSplitTable(TDoc& doc, uint8_t /*code*/, intptr_t /*data*/, int32_t /*flags*/, intptr_t /*arg*/,
                    intptr_t /*value*/) {
-    if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+    if (!IsTablePar(doc, doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
     SplitTable(doc);
     return false;
 }
 
 bool RunDeleteCells(TDoc& doc, uint8_t /*code*/, intptr_t data, int32_t /*flags*/, intptr_t /*arg*/,
                     intptr_t /*value*/) {
-    if (!doc.IsTablePar(doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
+    if (!IsTablePar(doc, doc.SelStartPos().Par)) throw EEditRefused("The selection is not in a table");
     if (data < 0 || data > 3) throw EEditRefused("The kind of deletion is not known");
     DeleteCells(doc, int32_t(data));
     return false;

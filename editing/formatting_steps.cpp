@@ -219,7 +219,7 @@ void FormatTabs(TDoc& doc, int32_t defaultTabStop, int32_t tabSet) {
     auto step = std::make_unique<TFormatTabsOperation>(doc);
     step->DefaultTabStop = defaultTabStop;
     step->TabTable = tabSet;
-    step->Targets.reset(doc.SelectionOrCaretPar());
+    step->Targets.reset(SelectionOrCaretPar(doc));
     TSubOperation::Do(std::move(step));
 }
 
@@ -231,7 +231,7 @@ TFormatBrush& FormatBrush() {
 }
 
 void ApplyFormatBrush(TDoc& doc) {
-    TPooledFragment target(doc.SelectionOrCaretPar());
+    TPooledFragment target(SelectionOrCaretPar(doc));
     const TBrushParRecord& par = BrushParRecord();
     if (!par.Text.empty()) {
         const int32_t style = doc.Styles.IndexOfDisplayName(par.Text);
@@ -247,11 +247,11 @@ void ApplyFormatBrush(TDoc& doc) {
     if (brush.Rows.empty() || target->Count() == 0) return;
     const int32_t tablePar = target->GetRange(0)->Start.Par;
     for (const TDocRange& r : target->Ranges())
-        if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par) || !doc.SameTable(tablePar, r.Start.Par) ||
-            !doc.SameTable(tablePar, r.End.Par))
+        if (!IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par) || !SameTable(doc, tablePar, r.Start.Par) ||
+            !SameTable(doc, tablePar, r.End.Par))
             return;
     const bool rowKind = brush.TableKind == 2 || brush.TableKind == 3;
-    if (!rowKind && doc.AtRowEnd()) return;
+    if (!rowKind && AtRowEnd(doc)) return;
 
     // The cells touched, whole, row by row in order.
     struct TRowCellsTouched {
@@ -261,13 +261,13 @@ void ApplyFormatBrush(TDoc& doc) {
     std::vector<TRowCellsTouched> touched;
     for (const TDocRange& r : target->Ranges())
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            if (doc.IsRowEndPar(p)) continue;
-            TTableRow* row = doc.TableRowOf(p);
+            if (IsRowEndPar(doc, p)) continue;
+            TTableRow* row = TableRowOf(doc, p);
             if (!row) continue;
             auto it = std::find_if(touched.begin(), touched.end(), [&](const auto& t) { return t.Row == row; });
             if (it == touched.end()) it = touched.insert(touched.end(), TRowCellsTouched{row, {}});
             std::vector<int32_t>& cells = it->Cells;
-            const int32_t cell = doc.CellIndexOfPar(p);
+            const int32_t cell = CellIndexOfPar(doc, p);
             if (cell >= 0 && std::find(cells.begin(), cells.end(), cell) == cells.end()) cells.push_back(cell);
         }
     if (touched.empty()) return;
@@ -324,7 +324,7 @@ bool ShrinkPageCount(TDoc& doc) {
             op->Delete(i);
         }
     };
-    const TDocRange main = doc.MainTextRange();
+    const TDocRange main = MainTextRange(doc);
     TPooledFragment text(FragmentFromRange(main));
     const int32_t pages = doc.PageCount();
     // A round can lower the page count only when text at the smallest size

@@ -279,16 +279,16 @@ void GrowOverCutFields(TDoc& doc, TDocRange& link, bool& startBeforeAll) {
 TDocRange WithinOneCell(const TDoc& doc, TDocRange link) {
     const int32_t first = link.Start.Par;
     auto endOfPar = [&](int32_t par) { return TDocPos{par, std::max(0, doc.ParLength(par) - 1), 0, 0}; };
-    if (doc.IsRowEndPar(first)) return TDocRange{link.Start, link.Start};
-    if (doc.IsTablePar(first)) {
-        if (!doc.IsTablePar(link.End.Par) || !doc.SameCell(first, link.End.Par)) {
-            const TDocPos cellEnd = endOfPar(doc.CellLastPar(first));
+    if (IsRowEndPar(doc, first)) return TDocRange{link.Start, link.Start};
+    if (IsTablePar(doc, first)) {
+        if (!IsTablePar(doc, link.End.Par) || !SameCell(doc, first, link.End.Par)) {
+            const TDocPos cellEnd = endOfPar(CellLastPar(doc, first));
             if (CompareDocPos(cellEnd, link.End) < 0) link.End = cellEnd;
         }
         return link;
     }
     for (int32_t p = first + 1; p <= link.End.Par; ++p)
-        if (doc.IsTablePar(p)) {
+        if (IsTablePar(doc, p)) {
             link.End = endOfPar(p - 1);
             break;
         }
@@ -360,13 +360,13 @@ void HyperlinkTextsToAddresses(TDoc& doc) {
         if (!IsLiveField(doc, &link)) continue;
         const std::u16string text = ShownText(HyperlinkAddressText(link.Text));
         const TDocRange range = doc.FieldRange(link);
-        if (doc.RangeHasNoteEnd(range)) {
+        if (RangeHasNoteEnd(doc, range)) {
             ShowMsg("This operation is not possible when the selection includes the last paragraph mark of a "
                     "footnote/endnote.",
                     kMsgInformation, kButtonsOK);
             continue;
         }
-        if (text.empty() || doc.TextBetween(range, 0) == text) continue;
+        if (text.empty() || TextBetween(doc, range, 0) == text) continue;
         // The link keeps its markers around the new text, which keeps the
         // format of the text it replaces.
         TStateFlag language(doc, kStateLanguageUnchanged);

@@ -350,11 +350,11 @@ bool SameEntryPages(const std::vector<TIndexEntryPage>& a, const std::vector<TIn
 // the cell's width less the row's left and right padding, else the
 // section's text width (or its first column's).
 int32_t IndexTabWidth(TDoc& doc, int32_t par) {
-    if (!doc.IsTablePar(par)) return PageNumberTabWidth(doc, par);
-    const TTableRow* row = doc.TableRowOf(par);
+    if (!IsTablePar(doc, par)) return PageNumberTabWidth(doc, par);
+    const TTableRow* row = TableRowOf(doc, par);
     if (!row) return 0;
     int32_t left = 0, right = 0;
-    doc.GetCellEdges(par, left, right);
+    GetCellEdges(doc, par, left, right);
     const int64_t width = int64_t(right) - left - row->DefaultMargins[kBorderLeft] - row->DefaultMargins[kBorderRight];
     return int32_t(std::clamp<int64_t>(width, 0, kMaxTabPosition));
 }
@@ -558,7 +558,7 @@ TField* GenerateIndex(TDoc& doc, std::u16string_view instruction, const std::vec
         if (at[kCharLanguage] > 0 && at[kCharLanguage] <= 0xFFFF) language = uint32_t(at[kCharLanguage]);
     }
     TIndexBuilder b(doc, language);
-    b.InTable = doc.IsTablePar(pos.Par);
+    b.InTable = IsTablePar(doc, pos.Par);
 
     // 3. The entries that take part.
     const std::u16string indexType = IndexTypeKey(options.EntryType);

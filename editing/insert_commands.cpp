@@ -181,7 +181,7 @@ void InsertEnvelope(TDoc& doc, std::u16string_view address, std::u16string_view 
     doc.CheckPos(doc.Caret);
     if (doc.StoryOfPar(doc.Caret.Par) != kStoryMain || doc.HeaderFooterText)
         throw EEditRefused("Envelopes go in the main text");
-    if (doc.IsTablePar(doc.Caret.Par)) throw EEditRefused("An envelope cannot go in a table");
+    if (IsTablePar(doc, doc.Caret.Par)) throw EEditRefused("An envelope cannot go in a table");
     const TEnvelopeOptions& options = EnvelopeOptions;
     if (options.Width < kMinPageSize || options.Height < kMinPageSize || options.Width > kMaxPageSize ||
         options.Height > kMaxPageSize)

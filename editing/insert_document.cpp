@@ -333,7 +333,7 @@ bool ReceivesWholeText(TDoc& doc) {
     if (count == 1 && doc.ParLength(0) <= 1) return true;
     if (!doc.HasSelection() || doc.Selection->Count() != 1) return false;
     const TDocRange range = *doc.Selection->GetRange(0);
-    const TDocRange main = doc.MainTextRange();
+    const TDocRange main = MainTextRange(doc);
     return CompareDocPos(range.Start, main.Start) <= 0 &&
            CompareDocPos(range.End, TDocPos{count - 1, doc.ParLength(count - 1) - 1, 0, 0}) >= 0;
 }

@@ -72,7 +72,7 @@ std::vector<TParSpan> ParSpans(const TDoc& doc, const TCompoundFragment& fragmen
 
 std::vector<TParSpan> SelectedParSpans(const TDoc& doc) {
     if (doc.Pars.Count == 0) return {};
-    TPooledFragment selection(doc.SelectionOrCaretPar());
+    TPooledFragment selection(SelectionOrCaretPar(doc));
     return ParSpans(doc, *selection);
 }
 
@@ -216,7 +216,7 @@ public:
 
 private:
     // Row ends and label paragraphs never join a list.
-    bool Usable(int32_t i) const { return !Doc.IsRowEndPar(i) && !Doc.Par(i)->IsLabel(); }
+    bool Usable(int32_t i) const { return !IsRowEndPar(Doc, i) && !Doc.Par(i)->IsLabel(); }
     bool StyleCarriesList(int32_t i) const {
         const TStyle* style = Doc.StyleAt(Doc.Par(i)->Format.Style);
         return style && StyleHasList(*style);
@@ -367,7 +367,7 @@ TParFormat LeavingFormat(TDoc& doc, int32_t first, int32_t last, int16_t style) 
     const int32_t storyLast = doc.StoryLastPar(story);
     auto plain = [&](int32_t i) {
         const TPar& par = *doc.Par(i);
-        return par.Format.List == 0 && par.Format.Style == style && !doc.IsRowEndPar(i);
+        return par.Format.List == 0 && par.Format.Style == style && !IsRowEndPar(doc, i);
     };
     int32_t source = -1;
     for (int32_t i = first - 1; i >= storyFirst && source < 0; --i)
@@ -478,7 +478,7 @@ void RestartList(TDoc& doc, TAutoList& list) {
             const size_t level = size_t(copy.EffectiveLevel(doc.Par(i)->Format.ListLevel));
             FormatParRange(doc, i, i, parFormats[level]);
             if (IsCharFormatEmpty(charFormats[level])) continue;
-            const TDocRange range = doc.ParRange(i);
+            const TDocRange range = ParRange(doc, i);
             doc.FormatFont(nullptr, &range, charFormats[level]);
         }
     }
@@ -493,7 +493,7 @@ void ConvertListToText(TDoc& doc, TAutoList& list) {
     const int32_t handle = int32_t(list.Handle);
     for (int32_t i = doc.Pars.Count - 1; i >= 0; --i) {
         TPar& par = *doc.Par(i);
-        if (par.Format.List != handle || doc.IsVMergeContinuation(i)) continue;
+        if (par.Format.List != handle || IsVMergeContinuation(doc, i)) continue;
         const TAutoListPar* label = par.Label();
         if (!label || label->Text->Size == 0) continue;
         // The label's escapes are written over the default character
@@ -667,7 +667,7 @@ public:
         int32_t first = Doc.StoryFirstPar(story);
         int32_t last = Doc.StoryLastPar(story);
         if (HeaderFooter && Doc.HeaderFooterText) {
-            const TDocRange r = Doc.HeaderFooterRange();
+            const TDocRange r = HeaderFooterRange(Doc);
             first = std::max(first, r.Start.Par);
             last = std::min(last, r.End.Par);
         }

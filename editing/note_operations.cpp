@@ -134,7 +134,7 @@ void InsertNote(TDoc& doc, const TInsertNote_Options& options) {
     // header or a footer, whatever the caller has checked.
     const TDocPos at = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
     doc.CheckPos(at);
-    if (doc.StoryOfPar(at.Par) != kStoryMain || (doc.HasSelection() && doc.SelectionStory() != kStoryMain))
+    if (doc.StoryOfPar(at.Par) != kStoryMain || (doc.HasSelection() && SelectionStory(doc) != kStoryMain))
         throw EEditRefused("A note can only be inserted in the main text");
     const int32_t story = options.NoteKind;
     // Known to stand in order before the note comes in, the note texts are sorted by the new
@@ -260,7 +260,7 @@ std::vector<TField*> SelectedNoteTexts(TDoc& doc) {
         }
         if (!blocks.empty()) return blocks;
     }
-    const int32_t story = doc.CaretStory();
+    const int32_t story = CaretStory(doc);
     if (story != kStoryFootnotes && story != kStoryEndnotes) return blocks;
     for (int32_t i = 0; i < doc.Fields.Count; ++i) {
         TField* f = doc.Fields.Item(i);

@@ -319,8 +319,8 @@ void JoinParagraphs(TDoc& doc, int32_t first, int32_t last) {
     // separates them: a cell, row or section end, text beside a table, and
     // the end of a note or header or footer text before the next one.
     auto joinable = [&](int32_t p) {
-        const bool table = doc.IsTablePar(p);
-        return EndsWithParMark(*doc.Par(p)) && table == doc.IsTablePar(p + 1) && (!table || doc.SameCell(p, p + 1)) &&
+        const bool table = IsTablePar(doc, p);
+        return EndsWithParMark(*doc.Par(p)) && table == IsTablePar(doc, p + 1) && (!table || SameCell(doc, p, p + 1)) &&
                !IsBlankPar(*doc.Par(p)) && !IsBlankPar(*doc.Par(p + 1)) && !StartsStoryText(*doc.Par(p + 1));
     };
     bool any = false;
@@ -386,7 +386,7 @@ void SplitParagraphs(TDoc& doc, int32_t first, int32_t last) {
     } keepTyping{doc, typing, beforeCaret, afterCaret};
     for (int32_t p = last; p >= first; --p) {
         TPar& par = *doc.Par(p);
-        if (!par.Lines || par.Lines->Count < 2 || doc.IsRowEndPar(p)) continue;
+        if (!par.Lines || par.Lines->Count < 2 || IsRowEndPar(doc, p)) continue;
         std::vector<int32_t> starts;
         for (int32_t k = 1; k < par.Lines->Count; ++k) {
             const int32_t at = par.Lines->Get<TLine*>(k)->First;
@@ -443,7 +443,7 @@ bool SortParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t order) {
     // is: sorting could put the field's end before its start.
     const int32_t mainEnd = OpenLastPar(doc, kStoryMain);
     auto fixed = [&](int32_t i) {
-        return doc.IsRowEndPar(i) || EndsCell(*doc.Par(i)) || doc.Par(i)->SectionBreak() != nullptr || i == mainEnd;
+        return IsRowEndPar(doc, i) || EndsCell(*doc.Par(i)) || doc.Par(i)->SectionBreak() != nullptr || i == mainEnd;
     };
     for (int32_t i = first; i <= last;) {
         if (fixed(i)) {
@@ -451,11 +451,11 @@ bool SortParagraphs(TDoc& doc, int32_t first, int32_t last, int32_t order) {
             continue;
         }
         int32_t end = i;
-        if (doc.IsTablePar(i)) {
+        if (IsTablePar(doc, i)) {
             // To the end of the cell: the paragraph with the cell-end mark.
-            while (end < last && !EndsCell(*doc.Par(end)) && !doc.IsRowEndPar(end + 1)) ++end;
+            while (end < last && !EndsCell(*doc.Par(end)) && !IsRowEndPar(doc, end + 1)) ++end;
         } else {
-            while (end < last && !doc.IsTablePar(end + 1) && !doc.Par(end + 1)->SectionBreak() && end + 1 != mainEnd)
+            while (end < last && !IsTablePar(doc, end + 1) && !doc.Par(end + 1)->SectionBreak() && end + 1 != mainEnd)
                 ++end;
         }
         bool crossing = false;
@@ -510,7 +510,7 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
         return RefuseMove(doc, "This operation is not possible on footnotes/endnotes.");
     if (story == kStoryHeaderFooter) return RefuseMove(doc, "This operation is not possible on headers/footers.");
     if (ranges && doc.Selection->Count() > 1) {
-        if (doc.SelectionInTable()) return RefuseMove(doc, "This operation is not possible on tables.");
+        if (SelectionInTable(doc)) return RefuseMove(doc, "This operation is not possible on tables.");
         return RefuseMove(doc,
                           "Currently, a number of non-contiguous fragments are selected in this document. This "
                           "operation cannot be applied to such a multiple selection.\r\rPlease, select a single "
@@ -525,10 +525,10 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
         last = r.End.Par;
         if (r.End.Offset == 0 && last > first) --last;
     }
-    const bool tableBlock = doc.IsTablePar(first) || doc.IsTablePar(last);
+    const bool tableBlock = IsTablePar(doc, first) || IsTablePar(doc, last);
     // A block never cuts a row: its ends take in their whole rows.
-    if (doc.IsTablePar(first)) first = doc.RowFirstPar(first);
-    if (doc.IsTablePar(last)) last = doc.RowEndPar(last);
+    if (IsTablePar(doc, first)) first = RowFirstPar(doc, first);
+    if (IsTablePar(doc, last)) last = RowEndPar(doc, last);
     const int32_t storyFirst = doc.StoryFirstPar(story);
     const int32_t storyLast = doc.StoryLastPar(story);
     if (first < storyFirst || last > storyLast) return;
@@ -539,21 +539,21 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
         if (first <= storyFirst) return;
         int32_t t = first - 1;
         while (t > storyFirst && doc.IsParHidden(t)) --t;
-        if (doc.IsTablePar(t)) t = doc.RowFirstPar(t);
+        if (IsTablePar(doc, t)) t = RowFirstPar(doc, t);
         // The paragraph before the block would end the story: it must be a
         // plain paragraph, not a table row or a section's end.
-        if (last == storyLast && (doc.IsTablePar(first - 1) || doc.Par(first - 1)->SectionBreak())) return;
+        if (last == storyLast && (IsTablePar(doc, first - 1) || doc.Par(first - 1)->SectionBreak())) return;
         if (last == OpenLastPar(doc, story)) return;
         to = t;
     } else {
         if (last >= storyLast) return;
         int32_t n = last + 1;
-        if (doc.IsTablePar(n)) n = doc.RowEndPar(n);
+        if (IsTablePar(doc, n)) n = RowEndPar(doc, n);
         int32_t after = n + 1;
         while (after <= storyLast && doc.IsParHidden(after)) ++after;
         // The block would end the story: its last paragraph must not end a
         // section or a table row.
-        if (after > storyLast && (doc.Par(last)->SectionBreak() || doc.IsTablePar(last))) return;
+        if (after > storyLast && (doc.Par(last)->SectionBreak() || IsTablePar(doc, last))) return;
         if (after > storyLast && OpenLastPar(doc, story) >= 0) return;
         to = after;
     }
@@ -584,7 +584,7 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (auto it = touched.rbegin(); it != touched.rend(); ++it)
-        if (*it >= 0 && *it < doc.Pars.Count && doc.IsTablePar(*it)) doc.NormalizeTable(*it);
+        if (*it >= 0 && *it < doc.Pars.Count && IsTablePar(doc, *it)) doc.NormalizeTable(*it);
 }
 
 // ---- case ----
@@ -592,9 +592,9 @@ void MoveParagraphs(TDoc& doc, int32_t direction) {
 int32_t CycleCaseKind(const TDoc& doc) {
     std::u16string text;
     if (doc.HasSelection()) {
-        for (const TDocRange& r : doc.Selection->Ranges()) text += doc.TextBetween(r, 0);
+        for (const TDocRange& r : doc.Selection->Ranges()) text += TextBetween(doc, r, 0);
     } else {
-        text = doc.RangeText(doc.WordAt(doc.Caret), 0);
+        text = RangeText(doc, WordAt(doc, doc.Caret), 0);
     }
     bool lower = false;
     bool upper = false;
@@ -619,9 +619,9 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
     auto atCaret = [&](const TDocPos& pos) {
         TDocRange r;
         if (kind == kCaseSentence) {
-            r = doc.SentenceAt(pos);
+            r = SentenceAt(doc, pos);
         } else {
-            SpanToRange(doc.WordAt(pos), r);
+            SpanToRange(WordAt(doc, pos), r);
         }
         return r;
     };
@@ -694,7 +694,7 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
             int32_t from = 0;
             int32_t to = 0;
-            doc.RangeInPar(r, p, from, to);
+            RangeInPar(doc, r, p, from, to);
             ReadParUnits(*doc.Par(p), units);
             from = std::clamp(from, 0, int32_t(units.Units.size()));
             to = std::clamp(to, from, int32_t(units.Units.size()));
@@ -709,7 +709,7 @@ void ChangeCase(TDoc& doc, const TCompoundFragment* selection, const TDocRange* 
                 for (int32_t at = from; at < to;) {
                     TDocPos pos;
                     MakeDocPos(p, at, pos);
-                    const TDocRange sentence = doc.SentenceAt(pos);
+                    const TDocRange sentence = SentenceAt(doc, pos);
                     int32_t end = sentence.End.Par == p ? sentence.End.Offset : to;
                     if (end <= at) end = to;
                     end = std::min(end, to);
@@ -750,7 +750,7 @@ void ReducePictureQuality(TDoc& doc, int32_t depth) {
     if (depth < 0 || depth > 7) throw EEditRefused("The colour depth lies outside 0..7");
     const int32_t colours = 1 << (depth + 1);
     TList found;
-    doc.CollectSelectedShapes(&found, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &found, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < found.Count; ++i) {
         TShape* shape = found.Get<TShape*>(i);

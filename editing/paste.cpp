@@ -129,9 +129,9 @@ std::u16string MainText(TDoc& doc) {
     const int32_t count = doc.StoryParCounts[kStoryMain];
     const int32_t closed = ParBreaksRead(doc);
     for (int32_t p = 0; p < count; ++p) {
-        TDocRange r = doc.ParRange(p);
+        TDocRange r = ParRange(doc, p);
         if (p < closed) r.End.Offset = std::max(0, r.End.Offset - 1);
-        text += doc.TextBetween(r, kTextKeepNbsp | kTextKeepHyphens);
+        text += TextBetween(doc, r, kTextKeepNbsp | kTextKeepHyphens);
         if (p + 1 < count) text += u"\r\n";
     }
     return text;
@@ -147,14 +147,14 @@ void Examine(TLoaded& load) {
     load.Empty = count <= 0 || (count == 1 && doc.Par(0)->Length - load.ParBreaks <= 0);
     if (load.Empty) return;
     for (int32_t p = 0; p < count; ++p)
-        if (doc.IsTablePar(p)) load.Tables = true;
+        if (IsTablePar(doc, p)) load.Tables = true;
     // One table from the first paragraph to the last (before the closing
     // empty paragraph).
-    if (load.Tables && doc.IsTablePar(0)) {
+    if (load.Tables && IsTablePar(doc, 0)) {
         int32_t last = count - 1;
-        if (!doc.IsTablePar(last) && doc.Par(last)->Length <= 1) --last;
-        bool whole = last >= 0 && doc.IsRowEndPar(last);
-        for (int32_t p = 0; p <= last && whole; ++p) whole = doc.IsTablePar(p);
+        if (!IsTablePar(doc, last) && doc.Par(last)->Length <= 1) --last;
+        bool whole = last >= 0 && IsRowEndPar(doc, last);
+        for (int32_t p = 0; p <= last && whole; ++p) whole = IsTablePar(doc, p);
         load.WholeTable = whole;
     }
 }
@@ -239,8 +239,8 @@ struct TPasteRun {
         r.NoStories = story != kStoryMain;
         r.NoBookmarks = story == kStoryHeaderFooter;
         r.NoShapes = story == kStoryFootnotes || story == kStoryEndnotes;
-        bool inTable = (ranges.empty() || (Data.Options & kPasteAtCaret)) && Doc.IsTablePar(par);
-        for (const TDocRange& range : ranges) inTable = inTable || Doc.IsTablePar(range.Start.Par);
+        bool inTable = (ranges.empty() || (Data.Options & kPasteAtCaret)) && IsTablePar(Doc, par);
+        for (const TDocRange& range : ranges) inTable = inTable || IsTablePar(Doc, range.Start.Par);
         r.NoSections = inTable;
     }
 
@@ -319,7 +319,7 @@ struct TPasteRun {
         if (!load.Empty && Doc.DefaultLanguage != 0) {
             TCharFormat language = UndefinedCharFormat();
             language[kCharLanguage] = Doc.DefaultLanguage;
-            const TDocRange whole = load.Doc->MainTextRange();
+            const TDocRange whole = MainTextRange(*load.Doc);
             load.Doc->FormatFont(nullptr, &whole, language);
         }
         return load;
@@ -365,8 +365,8 @@ struct TPasteRun {
         // Whole rows going in at the start of a row join its table: the
         // empty paragraph closing the content stays behind.
         const int32_t count = hidden.StoryParCounts[kStoryMain];
-        if (load.WholeTable && count > 1 && Doc.IsTablePar(start.Par) && start.Offset == 0 &&
-            Doc.RowFirstPar(start.Par) == start.Par && !hidden.IsTablePar(count - 1) &&
+        if (load.WholeTable && count > 1 && IsTablePar(Doc, start.Par) && start.Offset == 0 &&
+            RowFirstPar(Doc, start.Par) == start.Par && !IsTablePar(hidden, count - 1) &&
             hidden.Par(count - 1)->Length <= 1)
             breaks = std::min(breaks, count - 1);
         TIncomingObjects incoming(Doc);
@@ -443,8 +443,8 @@ struct TPasteRun {
         if (count == 0) return;
 
         // Where each line goes.
-        const bool inCell = Doc.IsTablePar(start.Par);
-        const int32_t lastPar = inCell ? Doc.CellLastPar(start.Par) : Doc.StoryLastPar(Doc.StoryOfPar(start.Par));
+        const bool inCell = IsTablePar(Doc, start.Par);
+        const int32_t lastPar = inCell ? CellLastPar(Doc, start.Par) : Doc.StoryLastPar(Doc.StoryOfPar(start.Par));
         std::vector<TDocPos> targets;
         const TPar& first = *Doc.Par(start.Par);
         const bool laidOut = first.LineCount() > 0;
@@ -456,11 +456,11 @@ struct TPasteRun {
             x = l.CharX(start.Offset - l.First);
         }
         for (int32_t par = start.Par; par <= lastPar && int32_t(targets.size()) < count; ++par, line = 0) {
-            if (Doc.IsRowEndPar(par)) continue;
+            if (IsRowEndPar(Doc, par)) continue;
             TPar& p = *Doc.Par(par);
-            if (Doc.IsTablePar(par) && !inCell) {
-                const TTableRow* row = Doc.TableRowOf(par);
-                const int32_t c = Doc.CellIndexOfPar(par);
+            if (IsTablePar(Doc, par) && !inCell) {
+                const TTableRow* row = TableRowOf(Doc, par);
+                const int32_t c = CellIndexOfPar(Doc, par);
                 if (row && c >= 0 && c < CellCountOf(*row) && IsCovered(row->Cells[c])) continue;
             }
             const int32_t textEnd = std::max(0, p.Length - 1);
@@ -483,7 +483,7 @@ struct TPasteRun {
         const int32_t missing = count - int32_t(targets.size());
         if (missing > 0) {
             TDocPos end;
-            Doc.PosAtParTextEnd(end, lastPar);
+            PosAtParTextEnd(Doc, end, lastPar);
             std::u16string breaks;
             for (int32_t k = 0; k < missing; ++k) breaks += u"\r\n";
             ReplaceWithText(Doc, end, end, 0, Utf16Bytes(breaks));
@@ -580,7 +580,7 @@ struct TPasteRun {
 
         const std::vector<int32_t> firsts = TargetCells(ranges, false);
         for (size_t k = firsts.size(); k-- > 0;) {
-            const int32_t last = Doc.CellLastPar(firsts[k]);
+            const int32_t last = CellLastPar(Doc, firsts[k]);
             const TDocPos from{firsts[k], 0, 0, 0};
             const TDocPos to{last, std::max(0, Doc.Par(last)->Length - 1), 0, 0};
             if (flat.AsText) {
@@ -610,15 +610,15 @@ struct TPasteRun {
         std::vector<TContentRow> rows;
         int32_t first = 0;
         const int32_t count = hidden.StoryParCounts[kStoryMain];
-        while (first < count && !hidden.IsTablePar(first)) ++first;
+        while (first < count && !IsTablePar(hidden, first)) ++first;
         if (first >= count) return rows;
-        for (const int32_t start : hidden.TableRowStarts(first)) {
+        for (const int32_t start : TableRowStarts(hidden, first)) {
             TContentRow row;
-            row.Row = hidden.TableRowOf(start);
+            row.Row = TableRowOf(hidden, start);
             if (!row.Row) continue;
-            const int32_t end = hidden.RowEndPar(start);
+            const int32_t end = RowEndPar(hidden, start);
             for (int32_t p = start; p < end && int32_t(row.Cells.size()) < kMaxRowCells;) {
-                const int32_t last = hidden.CellLastPar(p);
+                const int32_t last = CellLastPar(hidden, p);
                 row.Cells.push_back(TDocRange{{p, 0, 0, 0}, {last, std::max(0, hidden.Par(last)->Length - 1), 0, 0}});
                 p = last + 1;
             }
@@ -636,12 +636,12 @@ struct TPasteRun {
         cut->Clear();
         *cut->GetRange(0) = ranges.front();
         for (size_t k = 1; k < ranges.size(); ++k) cut->Add(ranges[k]);
-        TPooledFragment cells(Doc.SplitRangesAtRows(*cut));
-        Doc.ExpandRangesToCells(*cells);
+        TPooledFragment cells(SplitRangesAtRows(Doc, *cut));
+        ExpandRangesToCells(Doc, *cells);
         for (const TDocRange& r : cells->Ranges())
-            if (Doc.IsTablePar(r.Start.Par) && !Doc.IsRowEndPar(r.Start.Par) &&
-                (covered || !Doc.IsVMergeContinuation(r.Start.Par)))
-                firsts.push_back(Doc.CellFirstPar(r.Start.Par));
+            if (IsTablePar(Doc, r.Start.Par) && !IsRowEndPar(Doc, r.Start.Par) &&
+                (covered || !IsVMergeContinuation(Doc, r.Start.Par)))
+                firsts.push_back(CellFirstPar(Doc, r.Start.Par));
         std::sort(firsts.begin(), firsts.end());
         firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
         return firsts;
@@ -663,12 +663,12 @@ struct TPasteRun {
         const std::vector<int32_t> firsts = TargetCells(ranges, true);
         if (texts.empty() || firsts.empty()) return;
         TFormatRowsParams request;
-        request.TablePar = Doc.TableFirstPar(firsts.front());
+        request.TablePar = TableFirstPar(Doc, firsts.front());
         request.Pos = Doc.Caret;
         std::vector<std::unique_ptr<TTableRow>> blocks;
         for (size_t k = 0; k < firsts.size(); ++k) {
-            TTableRow* row = Doc.TableRowOf(firsts[k]);
-            const int32_t index = Doc.CellIndexOfPar(firsts[k]);
+            TTableRow* row = TableRowOf(Doc, firsts[k]);
+            const int32_t index = CellIndexOfPar(Doc, firsts[k]);
             if (!row || index < 0 || index >= CellCountOf(*row)) continue;
             const auto at = std::find(request.Rows.begin(), request.Rows.end(), row->Handle);
             TTableRow* block;
@@ -689,7 +689,7 @@ struct TPasteRun {
             TStateFlag noNormalize(Doc, kStateNoTableNormalize);
             if (!request.Rows.empty()) Doc.FormatRows(request);
             for (size_t k = firsts.size(); k-- > 0;) {
-                const int32_t last = Doc.CellLastPar(firsts[k]);
+                const int32_t last = CellLastPar(Doc, firsts[k]);
                 const TDocPos from{firsts[k], 0, 0, 0};
                 const TDocPos to{last, std::max(0, Doc.Par(last)->Length - 1), 0, 0};
                 PastePart(hidden, texts[k % texts.size()], from, to);
@@ -717,14 +717,14 @@ struct TPasteRun {
         TDoc& hidden = *load.Doc;
         const std::vector<TContentRow> content = ContentRows(hidden);
         if (content.empty()) return true;
-        const int32_t tableFirst = Doc.TableFirstPar(caret.Par);
-        std::vector<int32_t> starts = Doc.TableRowStarts(tableFirst);
-        const int32_t caretRow = Doc.RowFirstPar(caret.Par);
+        const int32_t tableFirst = TableFirstPar(Doc, caret.Par);
+        std::vector<int32_t> starts = TableRowStarts(Doc, tableFirst);
+        const int32_t caretRow = RowFirstPar(Doc, caret.Par);
         const auto found = std::find(starts.begin(), starts.end(), caretRow);
-        const TTableRow* row0 = Doc.TableRowOf(caretRow);
+        const TTableRow* row0 = TableRowOf(Doc, caretRow);
         if (found == starts.end() || !row0) throw EEditRefused("The caret's row is not in its table");
         const size_t r0 = size_t(found - starts.begin());
-        const int32_t column = Doc.IsRowEndPar(caret.Par) ? CellsOfRow(Doc, caretRow) : Doc.CellIndexOfPar(caret.Par);
+        const int32_t column = IsRowEndPar(Doc, caret.Par) ? CellsOfRow(Doc, caretRow) : CellIndexOfPar(Doc, caret.Par);
         // The limit: the target's cells (from the caret's cell on, for
         // cells) with the content row's cells; cells also may not reach
         // past the last cell a row holds.
@@ -745,12 +745,12 @@ struct TPasteRun {
         TStateFlag tableEdit(Doc, kStateTableEditRunning);
         // Rows the table lacks: copies of its last row, empty.
         while (starts.size() < r0 + content.size()) {
-            TTableRow* last = Doc.TableRowOf(starts.back());
+            TTableRow* last = TableRowOf(Doc, starts.back());
             if (!last) throw EEditRefused("A row of the table has no record");
             EditingState(Doc).TableInsertState = TTableInsertState{1, tableFirst, 0, last->Handle, kNoHandle};
             InsertRowOrColumnAt(Doc);
             const size_t before = starts.size();
-            starts = Doc.TableRowStarts(tableFirst);
+            starts = TableRowStarts(Doc, tableFirst);
             if (starts.size() <= before) throw EEditRefused("No row could be appended to the table");
         }
 
@@ -761,7 +761,7 @@ struct TPasteRun {
         std::vector<THandle> handles(content.size());
         for (size_t k = content.size(); k-- > 0;) {
             const int32_t start = starts[r0 + k];
-            TTableRow* row = Doc.TableRowOf(start);
+            TTableRow* row = TableRowOf(Doc, start);
             if (!row) throw EEditRefused("A row of the table has no record");
             const TTableRow& source = *content[k].Row;
             const int32_t m = int32_t(content[k].Cells.size());
@@ -784,7 +784,7 @@ struct TPasteRun {
             }
             if (add > 0) {
                 const int32_t model = std::clamp(at < n ? at : n - 1, 0, std::max(0, n - 1));
-                const int32_t modelLast = Doc.CellLastPar(CellStart(Doc, start, model));
+                const int32_t modelLast = CellLastPar(Doc, CellStart(Doc, start, model));
                 TCharFormat chars;
                 Doc.CharFormatInPar(modelLast, std::max(0, Doc.Par(modelLast)->Length - 1), chars);
                 const TParFormat par = Doc.Par(modelLast)->Format;
@@ -824,14 +824,14 @@ struct TPasteRun {
         Doc.FormatRows(request);
 
         // The texts, from the last cell back.
-        starts = Doc.TableRowStarts(tableFirst);
+        starts = TableRowStarts(Doc, tableFirst);
         TDocPos landing = caret;
         for (size_t k = content.size(); k-- > 0;) {
             const int32_t start = starts[r0 + k];
             for (size_t j = content[k].Cells.size(); j-- > 0;) {
                 const int32_t cellFirst = CellStart(Doc, start, firsts[k] + int32_t(j));
-                if (Doc.IsRowEndPar(cellFirst)) continue;
-                const int32_t cellLast = Doc.CellLastPar(cellFirst);
+                if (IsRowEndPar(Doc, cellFirst)) continue;
+                const int32_t cellLast = CellLastPar(Doc, cellFirst);
                 const TDocPos from{cellFirst, 0, 0, 0};
                 const TDocPos to{cellLast, std::max(0, Doc.Par(cellLast)->Length - 1), 0, 0};
                 PastePart(hidden, content[k].Cells[j], from, to);
@@ -904,7 +904,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
     int32_t mode = data.Command;
     bool rowsOverRows = false;
     const TDocPos caret = doc.Caret;
-    const bool caretInTable = caret.Par >= 0 && caret.Par < doc.Pars.Count && doc.IsTablePar(caret.Par);
+    const bool caretInTable = caret.Par >= 0 && caret.Par < doc.Pars.Count && IsTablePar(doc, caret.Par);
     const bool intoBank = VezareBankExists() && &VezareBank().Doc() == &doc;
     if (data.Source == kPasteFromClipboard && !doc.HeaderFooterMode() && !intoBank &&
         (run.Clip.NativeFlags & kNativeBlock)) {
@@ -914,16 +914,16 @@ void Paste(TDoc& doc, const TPasteData& data) {
                ((ranges.empty() && caretInTable) || ((data.Options & kPasteAtCaret) && caretInTable))) {
         // By what the content was copied as in its table.
         const uint8_t kind = load.Doc ? load.Doc->FileInfo.TableSelectionKind : 255;
-        const bool firstRow = caretInTable && doc.RowFirstPar(caret.Par) == doc.TableFirstPar(caret.Par);
+        const bool firstRow = caretInTable && RowFirstPar(doc, caret.Par) == TableFirstPar(doc, caret.Par);
         if (load.Tables && (kind == 0 || kind == 1))
             mode = kind == 1 && firstRow ? kPasteNewColumns : kPasteCells;
         else if (load.Tables && (kind == 2 || kind == 3))
-            mode = doc.IsRowEndPar(caret.Par) ? kPasteCells : kPasteNewRows;
-        else if (load.Tables && !doc.AtRowEnd() && load.WholeTable)
+            mode = IsRowEndPar(doc, caret.Par) ? kPasteCells : kPasteNewRows;
+        else if (load.Tables && !AtRowEnd(doc) && load.WholeTable)
             mode = kPasteNewRows;
         else
             mode = kPasteCellContents;
-    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && doc.IsTablePar(ranges.front().Start.Par) &&
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(doc, ranges.front().Start.Par) &&
                load.WholeTable) {
         // doc.Rows copied over one range of whole rows replace them; any other
         // table goes into the selected cells.
@@ -931,19 +931,19 @@ void Paste(TDoc& doc, const TPasteData& data) {
         const TDocRange& only = ranges.front();
         const int32_t lastPar = only.End.Offset == 0 ? only.End.Par - 1 : only.End.Par;
         const bool overRows = (kind == 2 || kind == 3) && ranges.size() == 1 && only.Start.Offset == 0 &&
-                              doc.RowFirstPar(only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
-                              doc.IsRowEndPar(lastPar) && doc.SameTable(only.Start.Par, lastPar) &&
+                              RowFirstPar(doc, only.Start.Par) == only.Start.Par && lastPar >= only.Start.Par &&
+                              IsRowEndPar(doc, lastPar) && SameTable(doc, only.Start.Par, lastPar) &&
                               (only.End.Offset == 0 || only.End.Offset >= doc.Par(lastPar)->Length);
         mode = overRows ? kPastePlain : kPasteTableIntoCells;
         rowsOverRows = overRows;
-    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && doc.IsTablePar(ranges.front().Start.Par) &&
-               !load.WholeTable && doc.IsCellSelection() &&
-               !doc.SameCell(ranges.front().Start.Par, ranges.back().End.Par)) {
+    } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) && IsTablePar(doc, ranges.front().Start.Par) &&
+               !load.WholeTable && IsCellSelection(doc) &&
+               !SameCell(doc, ranges.front().Start.Par, ranges.back().End.Par)) {
         // Whole cells selected across cells: a piece of text per cell.
         mode = kPasteTextIntoCells;
     } else if (!ranges.empty() && !(data.Options & kPasteAtCaret) &&
-               (ranges.size() > 1 || (doc.IsTablePar(ranges.front().Start.Par) &&
-                                      !doc.SameCell(ranges.front().Start.Par, ranges.front().End.Par)))) {
+               (ranges.size() > 1 || (IsTablePar(doc, ranges.front().Start.Par) &&
+                                      !SameCell(doc, ranges.front().Start.Par, ranges.front().End.Par)))) {
         // Several ranges, or one that crosses cells: range by range, cell
         // by cell.
         mode = kPasteEachRange;
@@ -968,7 +968,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
         }
         case kPasteNewRows: {
             TDocRange row;
-            doc.GetRowRange(caret.Par, row);
+            GetRowRange(doc, caret.Par, row);
             doc.Selection->Clear();
             run.PastePlain(load, row.Start, row.Start, false);
             doc.NormalizeTable(std::min(doc.Caret.Par, doc.Pars.Count - 1));
@@ -995,31 +995,31 @@ void Paste(TDoc& doc, const TPasteData& data) {
             // before its end mark.
             std::vector<TDocRange> pieces;
             for (const TDocRange& r : ranges) {
-                if (!doc.IsTablePar(r.Start.Par)) {
+                if (!IsTablePar(doc, r.Start.Par)) {
                     pieces.push_back(r);
                     continue;
                 }
                 TDocPos at = r.Start;
                 while (CompareDocPos(at, r.End) < 0 && at.Par < doc.Pars.Count) {
-                    if (!doc.IsTablePar(at.Par)) {
+                    if (!IsTablePar(doc, at.Par)) {
                         pieces.push_back(TDocRange{at, r.End});
                         break;
                     }
-                    if (doc.IsRowEndPar(at.Par)) {
+                    if (IsRowEndPar(doc, at.Par)) {
                         at = TDocPos{at.Par + 1, 0, 0, 0};
                         continue;
                     }
-                    const int32_t last = doc.CellLastPar(at.Par);
+                    const int32_t last = CellLastPar(doc, at.Par);
                     TDocPos end{last, std::max(0, doc.Par(last)->Length - 1), 0, 0};
                     if (CompareDocPos(r.End, end) < 0) end = r.End;
-                    if (!doc.IsVMergeContinuation(at.Par) && CompareDocPos(at, end) < 0)
+                    if (!IsVMergeContinuation(doc, at.Par) && CompareDocPos(at, end) < 0)
                         pieces.push_back(TDocRange{at, end});
                     at = TDocPos{last + 1, 0, 0, 0};
                 }
             }
             for (size_t k = pieces.size(); k-- > 0;) {
                 TLoaded piece = k + 1 == pieces.size() ? std::move(load) : run.Load(asText);
-                const bool inCell = doc.IsTablePar(pieces[k].Start.Par);
+                const bool inCell = IsTablePar(doc, pieces[k].Start.Par);
                 if (inCell) run.FlattenForCell(piece, asText);
                 if (piece.Empty) break;
                 // Smart spacing belongs to the paste of one range.
@@ -1037,7 +1037,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
             if (data.Options & kPasteAtCaret) doc.Selection->Clear();
             StepOffRowEnd(doc);
             if (ranges.empty() || (data.Options & kPasteAtCaret)) start = end = doc.Caret;
-            const bool inCell = doc.IsTablePar(start.Par);
+            const bool inCell = IsTablePar(doc, start.Par);
             // Whole rows over whole rows stay rows.
             if ((inCell || mode == kPasteCellContents) && !rowsOverRows) {
                 run.FlattenForCell(load, asText);
@@ -1050,7 +1050,7 @@ void Paste(TDoc& doc, const TPasteData& data) {
     // Whole rows pasted over whole rows leave the table to repair.
     if (rowsOverRows) {
         const int32_t at = std::min(ranges.front().Start.Par, doc.Pars.Count - 1);
-        if (doc.IsTablePar(at)) doc.NormalizeTable(at);
+        if (IsTablePar(doc, at)) doc.NormalizeTable(at);
     }
     ContinuePendingLists(doc);
 }

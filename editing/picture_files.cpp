@@ -347,7 +347,7 @@ SIZE CaretTextArea(TDoc& doc) {
     if (p < 0 || p >= doc.Pars.Count) return area;
     const TPar& par = *doc.Par(p);
     if (!(par.Flags & kParLaidOut) || par.LineCount() == 0) return area;
-    if (doc.ViewMode != kViewPrintLayout && !doc.IsTablePar(p)) return area;
+    if (doc.ViewMode != kViewPrintLayout && !IsTablePar(doc, p)) return area;
     const TLine* line = par.LineAt(0);
     for (int32_t i = 0; i < par.LineCount(); ++i)
         if (par.LineAt(i)->Flags & kLineDropCap) {

@@ -148,13 +148,13 @@ bool StartsSection(const TDoc& doc, int32_t par) { return par <= 0 || EndsSectio
 // the split leaves in front of it makes way for the break. Afterwards par
 // + 1 is the paragraph that was par.
 void InsertSectionBreakBefore(TDoc& doc, int32_t par, uint8_t kind) {
-    const bool inTable = doc.IsTablePar(par);
+    const bool inTable = IsTablePar(doc, par);
     if (inTable) {
-        par = doc.RowFirstPar(par);
+        par = RowFirstPar(doc, par);
         doc.Selection->Clear();
         doc.Caret = TDocPos{par, 0, 0, 0};
         SplitTable(doc);
-        if (doc.IsTablePar(par)) throw EEditRefused("The table cannot be split for a section break");
+        if (IsTablePar(doc, par)) throw EEditRefused("The table cannot be split for a section break");
     }
     const uint8_t marker[5] = {0x0C, 0, 0, 0, kind};
     InsertText(doc, marker, TDocPos{par, 0, 0, 0}, 0, kTextSectionMarkers);
@@ -435,7 +435,7 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
         targets.push_back(TDocRange{TDocPos{0, 0, 0, 0}, ParEnd(doc, mainLast)});
     } else if (mode == kApplyThisPointForward) {
         int32_t par = doc.Caret.Par;
-        if (doc.IsTablePar(par)) par = doc.RowFirstPar(par);
+        if (IsTablePar(doc, par)) par = RowFirstPar(doc, par);
         if (!StartsSection(doc, par)) {
             InsertSectionBreakBefore(doc, par, breakKind);
             ShiftFrom(kept, par);
@@ -451,20 +451,20 @@ bool FormatSections(TDoc& doc, int32_t mode, const TDocRange* range, const TSect
             TDocRange r = ranges[k];
             if (mode == kApplySelectedText) {
                 // A range reaching into a table takes the whole table.
-                if (doc.IsTablePar(r.Start.Par)) r.Start = TDocPos{doc.TableFirstPar(r.Start.Par), 0, 0, 0};
+                if (IsTablePar(doc, r.Start.Par)) r.Start = TDocPos{TableFirstPar(doc, r.Start.Par), 0, 0, 0};
                 if (r.End.Offset == 0 && r.End.Par > r.Start.Par) r.End = ParEnd(doc, r.End.Par - 1);
-                if (doc.IsTablePar(r.End.Par)) r.End = ParEnd(doc, doc.TableLastPar(r.End.Par));
+                if (IsTablePar(doc, r.End.Par)) r.End = ParEnd(doc, TableLastPar(doc, r.End.Par));
                 // Breaks behind the end and before the start, unless a
                 // section boundary, a table or the end of the main text is
                 // there already.
                 const int32_t after = r.End.Par + 1;
-                if (!EndsSection(doc, r.End.Par) && after <= doc.StoryLastPar(kStoryMain) && !doc.IsTablePar(after)) {
+                if (!EndsSection(doc, r.End.Par) && after <= doc.StoryLastPar(kStoryMain) && !IsTablePar(doc, after)) {
                     InsertSectionBreakBefore(doc, after, breakKind);
                     ShiftFrom(kept, after);
                     ShiftFrom(targets, after);
                 }
                 const int32_t before = r.Start.Par;
-                if (!StartsSection(doc, before) && !doc.IsTablePar(before)) {
+                if (!StartsSection(doc, before) && !IsTablePar(doc, before)) {
                     InsertSectionBreakBefore(doc, before, breakKind);
                     ShiftFrom(kept, before);
                     ShiftFrom(targets, before);

@@ -19,7 +19,7 @@
 namespace vlx {
 
 void SelectAll(TDoc& doc) {
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     if (story.Start.Par < 0 || story.End.Par >= doc.Pars.Count) return;
     doc.SelectRange(story.Start.Par, 0, 0, kParEndOffset, story.End.Par);
 }
@@ -49,7 +49,7 @@ void ComplementFragment(const TDoc& doc, TCompoundFragment& fragment, const TDoc
         // No gap begins behind an end mark or ends at a paragraph's start.
         if (g.Start.Par < enclosing.End.Par && g.Start.Offset >= doc.Par(g.Start.Par)->Length)
             MakeDocPos(g.Start.Par + 1, 0, g.Start);
-        if (g.End.Offset == 0 && g.End.Par > enclosing.Start.Par) doc.PosAtParEnd(g.End, g.End.Par - 1);
+        if (g.End.Offset == 0 && g.End.Par > enclosing.Start.Par) PosAtParEnd(doc, g.End, g.End.Par - 1);
         if (PosBefore(g.End, g.Start)) g.End = g.Start;
         if (IsCollapsedRange(g) && gaps->Count() > 1) gaps->Delete(i);
     }
@@ -59,7 +59,7 @@ void ComplementFragment(const TDoc& doc, TCompoundFragment& fragment, const TDoc
 }
 
 void InvertSelection(TDoc& doc) {
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     if (story.Start.Par < 0 || story.End.Par >= doc.Pars.Count) return;
     ComplementFragment(doc, *doc.Selection, story);
     doc.SelectionChanged();

@@ -44,8 +44,8 @@ int32_t LeftEdgeOfCell(const TTableRow& row, int32_t c) { return c == 0 ? row.Le
 // The first paragraph of the row after the row holding paragraph p, or -1
 // at the table's end.
 int32_t NextRowStart(const TDoc& doc, int32_t p) {
-    const int32_t next = doc.RowEndPar(p) + 1;
-    return next < doc.Pars.Count && doc.SameTable(p, next) ? next : -1;
+    const int32_t next = RowEndPar(doc, p) + 1;
+    return next < doc.Pars.Count && SameTable(doc, p, next) ? next : -1;
 }
 
 int32_t EndMarkPos(const TDoc& doc, int32_t par) { return doc.Par(par)->Length - 1; }
@@ -64,12 +64,12 @@ void AppendEmptyCell(TMemory& stream, const TCharFormat& chars, TParFormat par) 
 // Removes the paragraphs first..last, a whole cell, from its row; the
 // row's other cells keep their paragraphs. The row record is the caller's.
 void DeleteCellPars(TDoc& doc, int32_t first, int32_t last) {
-    if (!doc.IsRowEndPar(last + 1)) {
+    if (!IsRowEndPar(doc, last + 1)) {
         // The cell's paragraphs join the next cell, whose first paragraph
         // keeps its format, and go with the joining mark.
         SetMarkKind(doc, last, EndMarkPos(doc, last), 2);
         vlx::DeleteRange(doc, TDocPos{first, 0}, kDeleteKeepLastFormat, TDocPos{last + 1, 0});
-    } else if (first > doc.RowFirstPar(first)) {
+    } else if (first > RowFirstPar(doc, first)) {
         // The row's last cell: the previous cell's last paragraph takes the
         // cell's end mark.
         SetMarkKind(doc, first - 1, EndMarkPos(doc, first - 1), 2);
@@ -92,8 +92,8 @@ int32_t SwapEmptyCellDown(TDoc& doc, int32_t e, int32_t first, int32_t last) {
 // giving cell keeps at least the paragraph before first.
 void MoveParsIntoCell(TDoc& doc, int32_t first, int32_t last, int32_t target) {
     TDocRange cell;
-    doc.GetCellRange(target, cell);
-    const bool emptyTarget = doc.IsEmptyCell(cell);
+    GetCellRange(doc, target, cell);
+    const bool emptyTarget = IsEmptyCell(doc, cell);
     if (EndsCell(doc, last)) {
         SetMarkKind(doc, first - 1, EndMarkPos(doc, first - 1), 4);
         SetMarkKind(doc, last, EndMarkPos(doc, last), 2);
@@ -127,7 +127,7 @@ void AddEmptyCellsAfter(TDoc& doc, int32_t last, int32_t n, const TCharFormat& c
 
 // The laid-out height of a cell (twips), 0 when layout has no box for it.
 int32_t LaidOutCellHeight(TDoc& doc, const TTableRow& row, int32_t c, int32_t tablePar) {
-    doc.PaginateToPar(std::min(doc.TableLastPar(tablePar) + 1, doc.Pars.Count - 1));
+    doc.PaginateToPar(std::min(TableLastPar(doc, tablePar) + 1, doc.Pars.Count - 1));
     const TTableCell* wanted = &row.Cells[c];
     for (int32_t pg = 0; pg < doc.PageCount(); ++pg) {
         std::vector<TBox*> stack{doc.PageAt(pg)};
@@ -171,27 +171,27 @@ std::u16string MergeReasonText(int32_t reason) {
 
 void CheckMergeCells(const TDoc& doc, TMergeRegion& region) {
     region = TMergeRegion{};
-    if (!doc.HasSelection() || !doc.SelectionInTable()) return;
-    TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+    if (!doc.HasSelection() || !SelectionInTable(doc)) return;
+    TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     if (IsEmptyFragment(cut.get())) {
         region.Reason = 8;
         return;
     }
-    const int32_t firstCell = doc.CellFirstPar(cut->GetRange(0)->Start.Par);
+    const int32_t firstCell = CellFirstPar(doc, cut->GetRange(0)->Start.Par);
     bool single = true;
     for (const TDocRange& r : cut->Ranges())
-        single = single && doc.IsTablePar(r.Start.Par) && doc.IsTablePar(r.End.Par) &&
-                 doc.CellFirstPar(r.Start.Par) == firstCell && doc.CellFirstPar(r.End.Par) == firstCell;
+        single = single && IsTablePar(doc, r.Start.Par) && IsTablePar(doc, r.End.Par) &&
+                 CellFirstPar(doc, r.Start.Par) == firstCell && CellFirstPar(doc, r.End.Par) == firstCell;
     if (single) return;
     region.Reason = 46;
     region.Ok = 1;
 
     // The rows' positions in the table; a merged cell spans the rows of its
     // covered cells, which is where layout draws its box.
-    const std::vector<int32_t> starts = doc.TableRowStarts(firstCell);
+    const std::vector<int32_t> starts = TableRowStarts(doc, firstCell);
     auto rowIndexOf = [&](int32_t par) {
-        const auto at = std::lower_bound(starts.begin(), starts.end(), doc.RowFirstPar(par));
-        return at != starts.end() && *at == doc.RowFirstPar(par) ? int32_t(at - starts.begin()) : -1;
+        const auto at = std::lower_bound(starts.begin(), starts.end(), RowFirstPar(doc, par));
+        return at != starts.end() && *at == RowFirstPar(doc, par) ? int32_t(at - starts.begin()) : -1;
     };
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> rows;
     int32_t lastListed = -1;
@@ -208,17 +208,17 @@ void CheckMergeCells(const TDoc& doc, TMergeRegion& region) {
         lastListed = std::max(lastListed, index);
     };
     for (const TDocRange& r : cut->Ranges()) {
-        if (!doc.SameTable(r.Start.Par, firstCell) || !doc.SameTable(r.End.Par, firstCell)) {
+        if (!SameTable(doc, r.Start.Par, firstCell) || !SameTable(doc, r.End.Par, firstCell)) {
             region.Ok = 0;
             break;
         }
         for (int32_t p = r.Start.Par; p <= r.End.Par;) {
             TDocRange cell;
-            doc.GetCellRange(p, cell);
+            GetCellRange(doc, p, cell);
             p = cell.End.Par + 1;
-            if (doc.IsRowEndPar(cell.Start.Par)) continue;
-            const TTableRow* row = doc.TableRowOf(cell.Start.Par);
-            const int32_t c = doc.CellIndexOfPar(cell.Start.Par);
+            if (IsRowEndPar(doc, cell.Start.Par)) continue;
+            const TTableRow* row = TableRowOf(doc, cell.Start.Par);
+            const int32_t c = CellIndexOfPar(doc, cell.Start.Par);
             if (!row || c >= CellCountOf(*row) || IsCovered(row->Cells[c])) continue;
             const int32_t left = LeftEdgeOfCell(*row, c);
             const int32_t right = row->Cells[c].RightEdge;
@@ -226,7 +226,7 @@ void CheckMergeCells(const TDoc& doc, TMergeRegion& region) {
             add(index, left, right);
             if (row->Cells[c].MergeFirst) {
                 std::vector<int32_t> below;
-                doc.VMergeContinuationCells(cell.Start.Par, below);
+                VMergeContinuationCells(doc, cell.Start.Par, below);
                 for (size_t k = 0; k < below.size(); ++k) add(index + 1 + int32_t(k), left, right);
             }
         }
@@ -253,10 +253,10 @@ void MergeCells(TDoc& doc) {
     TMergeRegion region;
     CheckMergeCells(doc, region);
     if (!region.Ok) return;
-    TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+    TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     const int32_t remembered = cut->GetRange(0)->Start.Par;
-    const int32_t tableFirst = doc.TableFirstPar(remembered);
-    const std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
+    const int32_t tableFirst = TableFirstPar(doc, remembered);
+    const std::vector<int32_t> starts = TableRowStarts(doc, tableFirst);
     if (region.LastRow >= int32_t(starts.size())) return;
     const int32_t rowCount = region.LastRow - region.FirstRow + 1;
 
@@ -269,7 +269,7 @@ void MergeCells(TDoc& doc) {
     };
     std::vector<TRowMerge> merges;
     for (int32_t k = region.FirstRow; k <= region.LastRow; ++k) {
-        TTableRow* row = doc.TableRowOf(starts[size_t(k)]);
+        TTableRow* row = TableRowOf(doc, starts[size_t(k)]);
         if (!row || CellCountOf(*row) == 0) return;
         const int32_t n = CellCountOf(*row);
         int32_t last = n - 1;
@@ -311,8 +311,8 @@ void MergeCells(TDoc& doc) {
             bool kept = false;
             for (int32_t c = m.Last; c >= m.First; --c) {
                 TDocRange cell;
-                doc.NthCellRange(rowFirst, c, cell);
-                const bool empty = doc.IsEmptyCell(cell) && !(doc.Par(cell.Start.Par)->Flags & kParFlowsAround);
+                NthCellRange(doc, rowFirst, c, cell);
+                const bool empty = IsEmptyCell(doc, cell) && !(doc.Par(cell.Start.Par)->Flags & kParFlowsAround);
                 if (empty && !(c == m.First && !kept)) {
                     DeleteCellPars(doc, cell.Start.Par, cell.End.Par);
                     continue;
@@ -346,12 +346,12 @@ void MergeCells(TDoc& doc) {
 
     // The lower rows' texts move up into the merged cell.
     for (int32_t k = 1; k < rowCount; ++k) {
-        const std::vector<int32_t> now = doc.TableRowStarts(tableFirst);
+        const std::vector<int32_t> now = TableRowStarts(doc, tableFirst);
         TDocRange top, lower;
-        doc.NthCellRange(now[size_t(region.FirstRow)], merges[0].First, top);
-        doc.NthCellRange(now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
-        if (doc.IsRowEndPar(top.Start.Par) || doc.IsRowEndPar(lower.Start.Par) || doc.IsEmptyCell(lower)) continue;
-        if (doc.IsEmptyCell(top)) {
+        NthCellRange(doc, now[size_t(region.FirstRow)], merges[0].First, top);
+        NthCellRange(doc, now[size_t(region.FirstRow + k)], merges[size_t(k)].First, lower);
+        if (IsRowEndPar(doc, top.Start.Par) || IsRowEndPar(doc, lower.Start.Par) || IsEmptyCell(doc, lower)) continue;
+        if (IsEmptyCell(doc, top)) {
             SwapEmptyCellDown(doc, top.Start.Par, lower.Start.Par, lower.End.Par);
             continue;
         }
@@ -368,8 +368,8 @@ void MergeCells(TDoc& doc) {
 
     doc.NormalizeTable(tableFirst);
     ClearPostSelection(doc);
-    if (remembered < doc.Pars.Count && doc.IsTablePar(remembered) && !doc.IsRowEndPar(remembered)) {
-        const int32_t cell = doc.VMergeOriginPar(doc.CellFirstPar(remembered));
+    if (remembered < doc.Pars.Count && IsTablePar(doc, remembered) && !IsRowEndPar(doc, remembered)) {
+        const int32_t cell = VMergeOriginPar(doc, CellFirstPar(doc, remembered));
         CaretAfterEdit(doc, cell);
     } else {
         CaretAfterEdit(doc, std::min(tableFirst, doc.Pars.Count - 1));
@@ -379,11 +379,11 @@ void MergeCells(TDoc& doc) {
 // ---- splitting ----
 
 bool InsertRowAfterForSplit(TDoc& doc, int32_t r, int32_t x) {
-    if (r <= 0 || r >= doc.Pars.Count || !doc.IsRowEndPar(r - 1) || doc.StoryOfPar(r) != doc.StoryOfPar(r - 1))
+    if (r <= 0 || r >= doc.Pars.Count || !IsRowEndPar(doc, r - 1) || doc.StoryOfPar(r) != doc.StoryOfPar(r - 1))
         return false;
-    TTableRow* above = doc.TableRowOf(r - 1);
+    TTableRow* above = TableRowOf(doc, r - 1);
     if (!above || CellCountOf(*above) == 0) return false;
-    const int32_t aboveFirst = doc.RowFirstPar(r - 1);
+    const int32_t aboveFirst = RowFirstPar(doc, r - 1);
     const int32_t n = CellCountOf(*above);
 
     auto row = CopyOfRow(*above);
@@ -417,23 +417,23 @@ bool InsertRowAfterForSplit(TDoc& doc, int32_t r, int32_t x) {
 }
 
 void SplitCellIntoColumns(TDoc& doc, int32_t i, int32_t columns) {
-    if (columns < 2 || !doc.IsTablePar(i) || doc.IsRowEndPar(i)) return;
+    if (columns < 2 || !IsTablePar(doc, i) || IsRowEndPar(doc, i)) return;
     // The cell and the covered cells continuing it, from the bottom.
-    std::vector<int32_t> cells{doc.CellFirstPar(i)};
+    std::vector<int32_t> cells{CellFirstPar(doc, i)};
     std::vector<int32_t> below;
-    doc.VMergeContinuationCells(i, below);
-    for (int32_t p = doc.RowEndPar(i) + 1, k = 0; k < int32_t(below.size()); ++k, p = doc.RowEndPar(p) + 1) {
+    VMergeContinuationCells(doc, i, below);
+    for (int32_t p = RowEndPar(doc, i) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(doc, p) + 1) {
         TDocRange cell;
-        doc.NthCellRange(p, below[size_t(k)], cell);
+        NthCellRange(doc, p, below[size_t(k)], cell);
         cells.push_back(cell.Start.Par);
     }
     for (size_t k = cells.size(); k-- > 0;) {
         const int32_t first = cells[k];
-        TTableRow* row = doc.TableRowOf(first);
-        const int32_t c = doc.CellIndexOfPar(first);
+        TTableRow* row = TableRowOf(doc, first);
+        const int32_t c = CellIndexOfPar(doc, first);
         if (!row || c >= CellCountOf(*row) || CellCountOf(*row) + columns - 1 > kMaxRowCells) continue;
         TDocRange range;
-        doc.GetCellRange(first, range);
+        GetCellRange(doc, first, range);
         const int32_t pars = range.End.Par - range.Start.Par + 1;
 
         // The paragraphs: pieces of consecutive paragraphs, end marks at the
@@ -474,22 +474,22 @@ bool SplitCells(TDoc& doc) {
     const int32_t rowsWanted = std::clamp(dims.Rows, 1, kMaxRowCells);
     if (columns == 1 && rowsWanted == 1) return true;
     std::vector<int32_t> starts;
-    for (const int32_t s : doc.SelectedCellStarts())
-        if (doc.IsTablePar(s) && !doc.IsRowEndPar(s) && !doc.IsVMergeContinuation(s)) starts.push_back(s);
+    for (const int32_t s : SelectedCellStarts(doc))
+        if (IsTablePar(doc, s) && !IsRowEndPar(doc, s) && !IsVMergeContinuation(doc, s)) starts.push_back(s);
     if (starts.empty()) return true;
 
     // Every row that gets cells must hold them: checked before any change.
     if (columns > 1) {
         std::map<int32_t, int32_t> added;  // row first paragraph -> new cells
         for (const int32_t s : starts) {
-            added[doc.RowFirstPar(s)] += columns - 1;
+            added[RowFirstPar(doc, s)] += columns - 1;
             std::vector<int32_t> below;
-            doc.VMergeContinuationCells(s, below);
-            for (int32_t p = doc.RowEndPar(s) + 1, k = 0; k < int32_t(below.size()); ++k, p = doc.RowEndPar(p) + 1)
+            VMergeContinuationCells(doc, s, below);
+            for (int32_t p = RowEndPar(doc, s) + 1, k = 0; k < int32_t(below.size()); ++k, p = RowEndPar(doc, p) + 1)
                 added[p] += columns - 1;
         }
         for (const auto& [rowFirst, n] : added) {
-            const TTableRow* row = doc.TableRowOf(rowFirst);
+            const TTableRow* row = TableRowOf(doc, rowFirst);
             if (row && CellCountOf(*row) + n > kMaxRowCells) {
                 ShowMsg(kLimitMessage, kMsgInformation, kButtonsOK);
                 return false;
@@ -497,7 +497,7 @@ bool SplitCells(TDoc& doc) {
         }
     }
 
-    const int32_t tableFirst = doc.TableFirstPar(starts.front());
+    const int32_t tableFirst = TableFirstPar(doc, starts.front());
     TStateFlag splitting(doc, kStateTableEditRunning);
     TPooledFragment selection(AcquireFragment());
     selection->SetCount(0);
@@ -513,8 +513,8 @@ bool SplitCells(TDoc& doc) {
         std::vector<TCovered> covered;
         for (size_t k = starts.size(); k-- > 0;) {
             const int32_t s = starts[k];
-            TTableRow* row = doc.TableRowOf(s);
-            const int32_t ci = doc.CellIndexOfPar(s);
+            TTableRow* row = TableRowOf(doc, s);
+            const int32_t ci = CellIndexOfPar(doc, s);
             if (!row || ci >= CellCountOf(*row)) continue;
             const int32_t x = row->Cells[ci].RightEdge;
             TCovered extent{{}, LeftEdgeOfCell(*row, ci), x};
@@ -522,10 +522,10 @@ bool SplitCells(TDoc& doc) {
 
             if (rowsWanted > 1) {
                 std::vector<int32_t> below;
-                doc.VMergeContinuationCells(s, below);
+                VMergeContinuationCells(doc, s, below);
                 const int32_t span = 1 + int32_t(below.size());
-                std::vector<int32_t> spanRows{doc.RowFirstPar(s)};
-                for (int32_t j = 1; j < span; ++j) spanRows.push_back(doc.RowEndPar(spanRows.back()) + 1);
+                std::vector<int32_t> spanRows{RowFirstPar(doc, s)};
+                for (int32_t j = 1; j < span; ++j) spanRows.push_back(RowEndPar(doc, spanRows.back()) + 1);
                 // Rows enough for the pieces, after the rows of the span, from
                 // the bottom so that the rows above keep their places.
                 if (span < rowsWanted) {
@@ -535,20 +535,20 @@ bool SplitCells(TDoc& doc) {
                                           : (rowsWanted - span) / span + (j < (rowsWanted - span) % span ? 1 : 0);
                         int32_t at = spanRows[size_t(j)];
                         for (int32_t m = 0; m < more; ++m) {
-                            if (!InsertRowAfterForSplit(doc, doc.RowEndPar(at) + 1, x)) break;
-                            at = doc.RowEndPar(at) + 1;
+                            if (!InsertRowAfterForSplit(doc, RowEndPar(doc, at) + 1, x)) break;
+                            at = RowEndPar(doc, at) + 1;
                         }
                     }
                 }
                 const int32_t rowsAfter = std::max(rowsWanted - 1, span - 1);
-                std::vector<int32_t> rowsNow{doc.RowFirstPar(s)};
+                std::vector<int32_t> rowsNow{RowFirstPar(doc, s)};
                 for (int32_t j = 0; j < rowsAfter; ++j) {
                     const int32_t next = NextRowStart(doc, rowsNow.back());
                     if (next < 0) break;
                     rowsNow.push_back(next);
                 }
                 TDocRange cell;
-                doc.GetCellRange(s, cell);
+                GetCellRange(doc, s, cell);
                 const int32_t pars = cell.End.Par - cell.Start.Par + 1;
                 const std::vector<int32_t> shares = Shares(pars, rowsWanted);
                 int32_t piece = 1;
@@ -562,17 +562,17 @@ bool SplitCells(TDoc& doc) {
                                  !(Round(next) == piece && std::fabs(piece - next) <= std::fabs(piece - here));
                     }
                     if (!starts) continue;
-                    TTableRow* pieceRow = doc.TableRowOf(rowsNow[size_t(j)]);
+                    TTableRow* pieceRow = TableRowOf(doc, rowsNow[size_t(j)]);
                     const int32_t pc = pieceRow ? CellAtEdge(*pieceRow, x) : -1;
                     if (pc < 0) continue;
                     auto block = CopyOfRow(*pieceRow);
                     block->Cells[pc].MergeFirst = block->Cells[pc].Merged = 1;
                     doc.FormatRow(*pieceRow, rowsNow[size_t(j)], *block);
                     TDocRange target;
-                    doc.NthCellRange(rowsNow[size_t(j)], pc, target);
+                    NthCellRange(doc, rowsNow[size_t(j)], pc, target);
                     // The piece's paragraphs follow piece 0's share in the cell.
                     TDocRange source;
-                    doc.GetCellRange(s, source);
+                    GetCellRange(doc, s, source);
                     const int32_t left = source.End.Par - source.Start.Par + 1;
                     if (left > shares[0]) {
                         const int32_t from = s + shares[0];
@@ -582,27 +582,28 @@ bool SplitCells(TDoc& doc) {
                     ++piece;
                 }
                 // The pieces' first paragraphs, after the moves.
-                rowsNow.assign(1, doc.RowFirstPar(s));
+                rowsNow.assign(1, RowFirstPar(doc, s));
                 for (int32_t j = 0; j < rowsAfter; ++j) {
                     const int32_t next = NextRowStart(doc, rowsNow.back());
                     if (next < 0) break;
                     rowsNow.push_back(next);
                 }
                 for (size_t j = 1; j < rowsNow.size(); ++j) {
-                    const TTableRow* r = doc.TableRowOf(rowsNow[j]);
+                    const TTableRow* r = TableRowOf(doc, rowsNow[j]);
                     const int32_t pc = r ? CellAtEdge(*r, x) : -1;
                     if (pc < 0 || !r->Cells[pc].MergeFirst) continue;
                     TDocRange target;
-                    doc.NthCellRange(rowsNow[j], pc, target);
+                    NthCellRange(doc, rowsNow[j], pc, target);
                     pieceCells.push_back(target.Start.Par);
                 }
-                for (const int32_t p : rowsNow) extent.Rows.push_back(doc.TableRowOf(p));
+                for (const int32_t p : rowsNow) extent.Rows.push_back(TableRowOf(doc, p));
             } else {
                 extent.Rows.push_back(row);
                 std::vector<int32_t> below;
-                doc.VMergeContinuationCells(s, below);
-                for (int32_t p = doc.RowEndPar(s) + 1, j = 0; j < int32_t(below.size()); ++j, p = doc.RowEndPar(p) + 1)
-                    extent.Rows.push_back(doc.TableRowOf(p));
+                VMergeContinuationCells(doc, s, below);
+                for (int32_t p = RowEndPar(doc, s) + 1, j = 0; j < int32_t(below.size());
+                     ++j, p = RowEndPar(doc, p) + 1)
+                    extent.Rows.push_back(TableRowOf(doc, p));
             }
             if (columns > 1)
                 for (size_t j = pieceCells.size(); j-- > 0;) SplitCellIntoColumns(doc, pieceCells[j], columns);
@@ -610,8 +611,8 @@ bool SplitCells(TDoc& doc) {
         }
 
         // The split cells with all their pieces, and the caret at the first.
-        for (const int32_t p : doc.TableRowStarts(tableFirst)) {
-            const TTableRow* row = doc.TableRowOf(p);
+        for (const int32_t p : TableRowStarts(doc, tableFirst)) {
+            const TTableRow* row = TableRowOf(doc, p);
             if (!row) continue;
             for (const TCovered& c : covered) {
                 if (std::find(c.Rows.begin(), c.Rows.end(), row) == c.Rows.end()) continue;
@@ -620,8 +621,8 @@ bool SplitCells(TDoc& doc) {
                         DeltaBeyondTolerance(row->Cells[e].RightEdge, c.Right) > 0)
                         continue;
                     TDocRange cell;
-                    doc.NthCellRange(p, e, cell);
-                    if (!doc.IsRowEndPar(cell.Start.Par)) selection->Add(cell);
+                    NthCellRange(doc, p, e, cell);
+                    if (!IsRowEndPar(doc, cell.Start.Par)) selection->Add(cell);
                 }
             }
         }
@@ -639,15 +640,15 @@ bool SplitCells(TDoc& doc) {
 
 void DeleteCells(TDoc& doc, int32_t kind) {
     const int32_t at = doc.SelStartPos().Par;
-    if (!doc.IsTablePar(at) || kind < 0 || kind > 3) return;
-    const int32_t tableFirst = doc.TableFirstPar(at);
+    if (!IsTablePar(doc, at) || kind < 0 || kind > 3) return;
+    const int32_t tableFirst = TableFirstPar(doc, at);
     bool tableGone = false;
     {
         TStateFlag noNormalize(doc, kStateNoTableNormalize);
         TStateFlag editing(doc, kStateTableEditRunning);
         auto wholeRow = [&](int32_t p) {
             TDocRange row;
-            doc.GetRowRange(p, row);
+            GetRowRange(doc, p, row);
             return row;
         };
         if (kind == 2 || kind == 3) {
@@ -655,13 +656,13 @@ void DeleteCells(TDoc& doc, int32_t kind) {
             doomed->SetCount(0);
             if (kind == 3) {
                 TDocRange table;
-                doc.GetTableRange(at, table);
+                GetTableRange(doc, at, table);
                 doomed->Add(table);
             } else if (doc.HasSelection()) {
-                TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+                TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
                 const TCompoundFragment& ranges = IsEmptyFragment(cut.get()) ? *doc.Selection : *cut;
                 for (const TDocRange& r : ranges.Ranges()) {
-                    if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par)) continue;
+                    if (!IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par)) continue;
                     doomed->Add(TDocRange{wholeRow(r.Start.Par).Start, wholeRow(r.End.Par).End});
                 }
             } else {
@@ -670,7 +671,7 @@ void DeleteCells(TDoc& doc, int32_t kind) {
             if (doomed->Count() == 0) return;
             doomed->Normalize();
             TDocRange table;
-            doc.GetTableRange(at, table);
+            GetTableRange(doc, at, table);
             tableGone = doomed->Count() == 1 && doomed->GetRange(0)->Start.Par == table.Start.Par &&
                         doomed->GetRange(0)->End.Par == table.End.Par;
             const int32_t caretPar = doomed->GetRange(0)->Start.Par;
@@ -679,7 +680,7 @@ void DeleteCells(TDoc& doc, int32_t kind) {
         } else {
             TPooledFragment ranges(AcquireFragment());
             if (doc.HasSelection()) {
-                TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+                TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
                 ranges->Assign(*cut);
             } else {
                 ranges->SetRange(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
@@ -687,7 +688,8 @@ void DeleteCells(TDoc& doc, int32_t kind) {
             // Row ends are no cells.
             for (int32_t k = ranges->Count(); k-- > 0;) {
                 const TDocRange r = *ranges->GetRange(k);
-                if (!doc.IsTablePar(r.Start.Par) || doc.IsRowEndPar(r.Start.Par) || !doc.SameTable(r.Start.Par, at)) {
+                if (!IsTablePar(doc, r.Start.Par) || IsRowEndPar(doc, r.Start.Par) ||
+                    !SameTable(doc, r.Start.Par, at)) {
                     if (ranges->Count() > 1)
                         ranges->Delete(k);
                     else
@@ -695,23 +697,23 @@ void DeleteCells(TDoc& doc, int32_t kind) {
                 }
             }
             doc.NormalizeSelection(*ranges);
-            doc.ExpandRangesToCells(*ranges);
+            ExpandRangesToCells(doc, *ranges);
             if (kind == 1) {
                 // A merged cell goes with the covered cells below it.
                 const int32_t count = ranges->Count();
                 for (int32_t k = 0; k < count; ++k) {
                     const int32_t p = ranges->GetRange(k)->Start.Par;
                     std::vector<int32_t> below;
-                    doc.VMergeContinuationCells(p, below);
-                    for (int32_t q = doc.RowEndPar(p) + 1, j = 0; j < int32_t(below.size());
-                         ++j, q = doc.RowEndPar(q) + 1) {
+                    VMergeContinuationCells(doc, p, below);
+                    for (int32_t q = RowEndPar(doc, p) + 1, j = 0; j < int32_t(below.size());
+                         ++j, q = RowEndPar(doc, q) + 1) {
                         TDocRange cell;
-                        doc.NthCellRange(q, below[size_t(j)], cell);
+                        NthCellRange(doc, q, below[size_t(j)], cell);
                         ranges->Add(cell);
                     }
                 }
                 ranges->Normalize();
-                doc.ExpandRangesToCells(*ranges);
+                ExpandRangesToCells(doc, *ranges);
             }
             // Runs of cells that fill a row are the row.
             struct TItem {
@@ -721,8 +723,8 @@ void DeleteCells(TDoc& doc, int32_t kind) {
             std::vector<TItem> items;
             for (int32_t k = 0; k < ranges->Count();) {
                 const TDocRange r = *ranges->GetRange(k);
-                const int32_t rowFirst = doc.RowFirstPar(r.Start.Par);
-                const int32_t rowEnd = doc.RowEndPar(r.Start.Par);
+                const int32_t rowFirst = RowFirstPar(doc, r.Start.Par);
+                const int32_t rowEnd = RowEndPar(doc, r.Start.Par);
                 if (r.Start.Par == rowFirst && r.Start.Offset == 0) {
                     int32_t j = k;
                     while (j + 1 < ranges->Count() &&
@@ -750,8 +752,8 @@ void DeleteCells(TDoc& doc, int32_t kind) {
                     continue;
                 }
                 const int32_t last = item.Range.End.Par;
-                TTableRow* row = doc.TableRowOf(first);
-                const int32_t c = doc.CellIndexOfPar(first);
+                TTableRow* row = TableRowOf(doc, first);
+                const int32_t c = CellIndexOfPar(doc, first);
                 if (!row || c >= CellCountOf(*row)) continue;
                 if (kind == 1) {
                     // The row gets narrower; the later cells keep their widths.
@@ -766,7 +768,7 @@ void DeleteCells(TDoc& doc, int32_t kind) {
                     }
                     block->Cells[n - 1] = TTableCell{};
                     block->CellCount = n - 1;
-                    const int32_t rowFirst = doc.RowFirstPar(first);
+                    const int32_t rowFirst = RowFirstPar(doc, first);
                     DeleteCellPars(doc, first, last);
                     doc.FormatRow(*row, rowFirst, *block);
                     continue;
@@ -781,7 +783,7 @@ void DeleteCells(TDoc& doc, int32_t kind) {
                     vlx::DeleteRange(doc, TDocPos{first, 0}, 0, TDocPos{last, EndMarkPos(doc, last)});
                 int32_t empty = first;
                 for (int32_t p = NextRowStart(doc, empty); p >= 0; p = NextRowStart(doc, p)) {
-                    const TTableRow* r = doc.TableRowOf(p);
+                    const TTableRow* r = TableRowOf(doc, p);
                     int32_t e = 0;
                     while (r && e < CellCountOf(*r) &&
                            !(LeftEdgeOfCell(*r, e) == left && AlmostEqual(r->Cells[e].RightEdge, right) &&
@@ -789,17 +791,17 @@ void DeleteCells(TDoc& doc, int32_t kind) {
                         ++e;
                     if (!r || e >= CellCountOf(*r)) continue;
                     TDocRange below;
-                    doc.NthCellRange(p, e, below);
-                    if (doc.IsRowEndPar(below.Start.Par)) continue;
+                    NthCellRange(doc, p, e, below);
+                    if (IsRowEndPar(doc, below.Start.Par)) continue;
                     empty = SwapEmptyCellDown(doc, empty, below.Start.Par, below.End.Par);
-                    p = doc.RowFirstPar(empty);
+                    p = RowFirstPar(doc, empty);
                 }
                 caretAfter = first;
             }
             CaretAfterEdit(doc, kind == 0 ? caretAfter : std::min(caretPar, doc.Pars.Count - 1));
         }
     }
-    if (!tableGone && tableFirst < doc.Pars.Count && doc.IsTablePar(tableFirst)) doc.NormalizeTable(tableFirst);
+    if (!tableGone && tableFirst < doc.Pars.Count && IsTablePar(doc, tableFirst)) doc.NormalizeTable(tableFirst);
     ClearPostSelection(doc);
 }
 
@@ -807,18 +809,18 @@ void DeleteCells(TDoc& doc, int32_t kind) {
 
 void SplitTable(TDoc& doc) {
     const int32_t at = doc.SelStartPos().Par;
-    if (!doc.IsTablePar(at)) return;
-    const int32_t rowFirst = doc.RowFirstPar(at);
-    TTableRow* row = doc.TableRowOf(rowFirst);
+    if (!IsTablePar(doc, at)) return;
+    const int32_t rowFirst = RowFirstPar(doc, at);
+    TTableRow* row = TableRowOf(doc, rowFirst);
     if (!row) return;
     // Covered cells start merges of their own: the merges above end here.
-    const int32_t tableFirst = doc.TableFirstPar(rowFirst);
+    const int32_t tableFirst = TableFirstPar(doc, rowFirst);
     bool changed = false;
     auto block = CopyOfRow(*row);
     for (int32_t c = 0; c < CellCountOf(*row); ++c) {
         if (!IsCovered(row->Cells[c])) continue;
-        for (int32_t p = rowFirst - 1; p >= tableFirst && doc.IsTablePar(p); p = doc.RowFirstPar(p) - 1) {
-            const TTableRow* above = doc.TableRowOf(p);
+        for (int32_t p = rowFirst - 1; p >= tableFirst && IsTablePar(doc, p); p = RowFirstPar(doc, p) - 1) {
+            const TTableRow* above = TableRowOf(doc, p);
             const int32_t m = above ? CellAtEdge(*above, row->Cells[c].RightEdge) : -1;
             if (m < 0) break;
             if (!above->Cells[m].MergeFirst) continue;
@@ -836,7 +838,7 @@ void SplitTable(TDoc& doc) {
     }
     // A paragraph break in front of the row: the new paragraph is an
     // ordinary one.
-    const int32_t first = doc.RowFirstPar(rowFirst);
+    const int32_t first = RowFirstPar(doc, rowFirst);
     TParFormat format = doc.Par(first)->Format;
     format.InTable = 0;
     TCharFormat chars;

@@ -209,7 +209,7 @@ void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
     const int32_t story = doc.StoryOfPar(start.Par);
     if (doc.StoryOfPar(end.Par) != story) throw EEditRefused("The range crosses from one story into another");
     for (int32_t p = start.Par; p <= end.Par; ++p)
-        if (doc.IsTablePar(p)) throw EEditRefused("Text in a table cannot become a table");
+        if (IsTablePar(doc, p)) throw EEditRefused("Text in a table cannot become a table");
     doc.RefuseLockedEdit(start, end);
 
     TStateFlag language(doc, kStateLanguageUnchanged);
@@ -240,10 +240,10 @@ void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
 
         // The rows copy the table directly above or below the text.
         const TTableRow* model = nullptr;
-        if (first > doc.StoryFirstPar(story) && doc.IsTablePar(first - 1))
-            model = doc.TableRowOf(first - 1);
-        else if (last + 1 < doc.Pars.Count && doc.IsTablePar(last + 1))
-            model = doc.TableRowOf(last + 1);
+        if (first > doc.StoryFirstPar(story) && IsTablePar(doc, first - 1))
+            model = TableRowOf(doc, first - 1);
+        else if (last + 1 < doc.Pars.Count && IsTablePar(doc, last + 1))
+            model = TableRowOf(doc, last + 1);
 
         // The row count stays within the text.
         const int32_t textPars = last - first + 1;
@@ -306,8 +306,8 @@ void TextToTable(TDoc& doc, int32_t columns, int32_t rows, uint16_t separator) {
     // Rows joined to a table above or below share its grid.
     doc.NormalizeTable(first);
 
-    const int32_t tableFirst = doc.TableFirstPar(first);
-    const int32_t tableEnd = doc.TableLastPar(first);
+    const int32_t tableFirst = TableFirstPar(doc, first);
+    const int32_t tableEnd = TableLastPar(doc, first);
     TPostActions& post = doc.CurrentPostActions();
     MakeDocPos(tableFirst, 0, doc.Caret);
     post.Caret = doc.Caret;
@@ -320,20 +320,20 @@ void TableToText(TDoc& doc, uint16_t separator) {
     if (!ValidSeparator(separator)) throw EEditRefused("The separator is not known");
     const TDocPos anchor = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
     doc.CheckPos(anchor);
-    if (!doc.IsTablePar(anchor.Par)) throw EEditRefused("The selection is not in a table");
+    if (!IsTablePar(doc, anchor.Par)) throw EEditRefused("The selection is not in a table");
 
     // The rows: the selected whole rows, or all rows of the table.
     std::vector<int32_t> starts;
-    if (doc.HasSelection() && doc.TableSelectionKind() == 2) {
-        for (const TTableRow* row : doc.SelectedRows()) starts.push_back(row->Range.Start.Par);
+    if (doc.HasSelection() && TableSelectionKind(doc) == 2) {
+        for (const TTableRow* row : SelectedRows(doc)) starts.push_back(row->Range.Start.Par);
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     } else {
-        const int32_t tableFirst = doc.TableFirstPar(anchor.Par);
-        const int32_t tableLast = doc.TableLastPar(anchor.Par);
+        const int32_t tableFirst = TableFirstPar(doc, anchor.Par);
+        const int32_t tableLast = TableLastPar(doc, anchor.Par);
         for (int32_t p = tableFirst; p <= tableLast;) {
             starts.push_back(p);
-            const int32_t rowEnd = doc.RowEndPar(p);
+            const int32_t rowEnd = RowEndPar(doc, p);
             if (rowEnd < p) break;
             p = rowEnd + 1;
         }
@@ -341,21 +341,21 @@ void TableToText(TDoc& doc, uint16_t separator) {
     if (starts.empty()) return;
     // Every row end deleted needs a paragraph after it in its story.
     for (const int32_t s : starts) {
-        const int32_t rowEnd = doc.RowEndPar(s);
-        if (!doc.IsRowEndPar(rowEnd) || rowEnd >= doc.StoryLastPar(doc.StoryOfPar(rowEnd)))
+        const int32_t rowEnd = RowEndPar(doc, s);
+        if (!IsRowEndPar(doc, rowEnd) || rowEnd >= doc.StoryLastPar(doc.StoryOfPar(rowEnd)))
             throw EEditRefused("The table is not closed by a paragraph");
     }
-    doc.RefuseLockedEdit(TDocPos{starts.front(), 0, 0, 0}, TDocPos{doc.RowEndPar(starts.back()), 1, 0, 0});
+    doc.RefuseLockedEdit(TDocPos{starts.front(), 0, 0, 0}, TDocPos{RowEndPar(doc, starts.back()), 1, 0, 0});
 
-    const int32_t lastRowEnd = doc.RowEndPar(starts.back());
+    const int32_t lastRowEnd = RowEndPar(doc, starts.back());
     int32_t removed = 0;
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         const int32_t rowFirst = *it;
         int32_t afterRow;
         {
             TStateFlag noNormalize(doc, kStateNoTableNormalize);
-            const int32_t rowEnd = doc.RowEndPar(rowFirst);
-            const TTableRow* row = doc.TableRowOf(rowFirst);
+            const int32_t rowEnd = RowEndPar(doc, rowFirst);
+            const TTableRow* row = TableRowOf(doc, rowFirst);
             std::vector<int32_t> cellLasts;
             for (int32_t p = rowFirst; p < rowEnd; ++p)
                 if (doc.Par(p)->LastChar() == kPlainCellEnd) cellLasts.push_back(p);
@@ -396,12 +396,12 @@ void TableToText(TDoc& doc, uint16_t separator) {
             afterRow = rowEnd - joined;
         }
         doc.ClearTableCaches();
-        if (afterRow < doc.Pars.Count && doc.IsTablePar(afterRow)) doc.NormalizeTable(afterRow);
+        if (afterRow < doc.Pars.Count && IsTablePar(doc, afterRow)) doc.NormalizeTable(afterRow);
     }
     // The rows left above the converted text form a table of their own.
     const int32_t first = starts.front();
     doc.ClearTableCaches();
-    if (first > 0 && doc.IsTablePar(first - 1) && doc.StoryOfPar(first - 1) == doc.StoryOfPar(first))
+    if (first > 0 && IsTablePar(doc, first - 1) && doc.StoryOfPar(first - 1) == doc.StoryOfPar(first))
         doc.NormalizeTable(first - 1);
 
     const int32_t textLast = lastRowEnd - removed;

@@ -48,17 +48,17 @@ int32_t RowWidth(const TTableRow& row) {
 // ---- aligning rows to the row above ----
 
 void AlignRowsToRowAbove(TDoc& doc, int32_t i) {
-    if (i <= 0 || i >= doc.Pars.Count || !doc.IsTablePar(i) || doc.RowFirstPar(i) != i || !doc.SameTable(i - 1, i))
+    if (i <= 0 || i >= doc.Pars.Count || !IsTablePar(doc, i) || RowFirstPar(doc, i) != i || !SameTable(doc, i - 1, i))
         return;
-    const TTableRow* above = doc.TableRowOf(i - 1);
+    const TTableRow* above = TableRowOf(doc, i - 1);
     if (!above || CellCountOf(*above) == 0) return;
     std::vector<TTableRow*> rows;
-    const int32_t last = doc.TableLastPar(i);
-    for (int32_t p = i; p <= last && doc.IsTablePar(p);) {
-        TTableRow* row = doc.TableRowOf(p);
+    const int32_t last = TableLastPar(doc, i);
+    for (int32_t p = i; p <= last && IsTablePar(doc, p);) {
+        TTableRow* row = TableRowOf(doc, p);
         if (!row) return;
         rows.push_back(row);
-        const int32_t end = doc.RowEndPar(p);
+        const int32_t end = RowEndPar(doc, p);
         if (end < p) break;
         p = end + 1;
     }
@@ -106,8 +106,8 @@ std::vector<TRowHeights> MeasureRowHeights(TDoc& doc, const std::vector<TTableRo
     if (rows.empty()) return heights;
     TDocRange table;
     const int32_t anyPar = rows.front()->Range.Start.Par;
-    if (anyPar < 0 || anyPar >= doc.Pars.Count || !doc.IsTablePar(anyPar)) return heights;
-    doc.GetTableRange(anyPar, table);
+    if (anyPar < 0 || anyPar >= doc.Pars.Count || !IsTablePar(doc, anyPar)) return heights;
+    GetTableRange(doc, anyPar, table);
     doc.PaginateToPar(std::min(table.End.Par + 1, doc.Pars.Count - 1));
 
     auto indexOf = [&](const TTableRow* row) {
@@ -165,51 +165,51 @@ namespace {
 std::vector<TTableRow*> RowsToDistribute(const TDoc& doc) {
     if (!doc.HasSelection()) {
         std::vector<TTableRow*> rows;
-        for (const int32_t p : doc.TableRowStarts(doc.Caret.Par)) {
-            TTableRow* row = doc.TableRowOf(p);
+        for (const int32_t p : TableRowStarts(doc, doc.Caret.Par)) {
+            TTableRow* row = TableRowOf(doc, p);
             if (!row) continue;
-            doc.GetRowRange(p, row->Range);
+            GetRowRange(doc, p, row->Range);
             rows.push_back(row);
         }
         return rows;
     }
-    return doc.SelectedRows();
+    return SelectedRows(doc);
 }
 
 }  // namespace
 
 std::u16string DistributeRowsBlocker(const TDoc& doc) {
     const TDocPos at = doc.SelStartPos();
-    if (!doc.IsTablePar(at.Par)) return u"the selection is not in a table";
+    if (!IsTablePar(doc, at.Par)) return u"the selection is not in a table";
     if (!doc.HasSelection()) {
-        if (doc.TableRowStarts(at.Par).size() < 2) return u"the table contains a single row";
+        if (TableRowStarts(doc, at.Par).size() < 2) return u"the table contains a single row";
         return {};
     }
-    TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
+    TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
     std::vector<TDocRange> ranges;
     if (IsEmptyFragment(cut.get())) {
         // Only row-end marks are selected: their rows must follow each other.
         for (const TDocRange& r : doc.Selection->Ranges()) {
-            if (!doc.IsTablePar(r.Start.Par)) return u"nonadjacent rows selected";
+            if (!IsTablePar(doc, r.Start.Par)) return u"nonadjacent rows selected";
             TDocRange row;
-            doc.GetRowRange(r.Start.Par, row);
+            GetRowRange(doc, r.Start.Par, row);
             ranges.push_back(row);
         }
     } else {
         for (TDocRange r : cut->Ranges()) {
-            if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par)) return u"nonadjacent rows selected";
+            if (!IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par)) return u"nonadjacent rows selected";
             // The covered cells that follow the range in its row count as
             // selected.
-            const int32_t rowEnd = doc.RowEndPar(r.End.Par);
+            const int32_t rowEnd = RowEndPar(doc, r.End.Par);
             while (r.End.Offset == doc.Par(r.End.Par)->Length && r.End.Par + 1 < rowEnd &&
-                   doc.IsVMergeContinuation(r.End.Par + 1))
+                   IsVMergeContinuation(doc, r.End.Par + 1))
                 MakeDocPos(r.End.Par + 1, doc.Par(r.End.Par + 1)->Length, r.End);
-            const int32_t first = doc.RowFirstPar(r.Start.Par);
+            const int32_t first = RowFirstPar(doc, r.Start.Par);
             if (r.Start.Par != first || r.Start.Offset != 0 || r.End.Par != rowEnd - 1 ||
                 r.End.Offset != doc.Par(rowEnd - 1)->Length)
                 return u"nonadjacent rows selected";
             TDocRange row;
-            doc.GetRowRange(first, row);
+            GetRowRange(doc, first, row);
             ranges.push_back(row);
         }
     }
@@ -221,9 +221,9 @@ std::u16string DistributeRowsBlocker(const TDoc& doc) {
 
 std::u16string DistributeColumnsBlocker(const TDoc& doc) {
     const TDocPos at = doc.SelStartPos();
-    if (!doc.IsTablePar(at.Par)) return u"the selection is not in a table";
+    if (!IsTablePar(doc, at.Par)) return u"the selection is not in a table";
     if (doc.HasSelection()) {
-        TPooledFragment block(doc.SelectedCellBlock());
+        TPooledFragment block(SelectedCellBlock(doc));
         if (IsEmptyFragment(block.get())) return u"selected table columns cannot be distributed evenly";
         return {};
     }
@@ -291,24 +291,24 @@ int32_t DistributeColumnsEvenly(TDoc& doc) {
     };
     std::vector<TSpan> spans;
     const int32_t tablePar = doc.SelStartPos().Par;
-    if (!doc.IsTablePar(tablePar)) return 0;
+    if (!IsTablePar(doc, tablePar)) return 0;
     if (doc.HasSelection()) {
-        TPooledFragment block(doc.SelectedCellBlock());
+        TPooledFragment block(SelectedCellBlock(doc));
         if (IsEmptyFragment(block.get())) return 0;
         for (const TDocRange& r : block->Ranges())
             spans.push_back(
-                    {doc.RowFirstPar(r.End.Par), doc.CellIndexOfPar(r.Start.Par), doc.CellIndexOfPar(r.End.Par)});
+                    {RowFirstPar(doc, r.End.Par), CellIndexOfPar(doc, r.Start.Par), CellIndexOfPar(doc, r.End.Par)});
     } else {
-        for (const int32_t p : doc.TableRowStarts(tablePar))
-            if (const TTableRow* row = doc.TableRowOf(p)) spans.push_back({p, 0, CellCountOf(*row) - 1});
+        for (const int32_t p : TableRowStarts(doc, tablePar))
+            if (const TTableRow* row = TableRowOf(doc, p)) spans.push_back({p, 0, CellCountOf(*row) - 1});
     }
-    const int32_t tableFirst = doc.TableFirstPar(tablePar);
+    const int32_t tableFirst = TableFirstPar(doc, tablePar);
     std::vector<std::unique_ptr<TTableRow>> blocks;
     TFormatRowsParams request;
     request.TablePar = tableFirst;
     request.Pos = doc.Caret;
     for (const TSpan& span : spans) {
-        TTableRow* row = doc.TableRowOf(span.RowFirst);
+        TTableRow* row = TableRowOf(doc, span.RowFirst);
         if (!row || span.First < 0 || span.Last >= CellCountOf(*row) || span.Last <= span.First) continue;
         auto block = CopyOfRow(*row);
         const int32_t a = LeftEdgeOfCell(*row, span.First);

@@ -128,24 +128,24 @@ TParFormat CellParFormat(TParFormat format) {
 // paragraph i; -1 when the table has no such row.
 int32_t RowStartOf(const TDoc& doc, int32_t i, const TTableRow* row) {
     if (!row) return -1;
-    for (const int32_t p : doc.TableRowStarts(i))
-        if (doc.TableRowOf(p) == row) return p;
+    for (const int32_t p : TableRowStarts(doc, i))
+        if (TableRowOf(doc, p) == row) return p;
     return -1;
 }
 
 }  // namespace
 
 int32_t CellStart(const TDoc& doc, int32_t rowFirst, int32_t n) {
-    const int32_t end = doc.RowEndPar(rowFirst);
+    const int32_t end = RowEndPar(doc, rowFirst);
     int32_t p = rowFirst;
-    for (int32_t k = 0; k < n && p < end; ++k) p = doc.CellLastPar(p) + 1;
+    for (int32_t k = 0; k < n && p < end; ++k) p = CellLastPar(doc, p) + 1;
     return std::min(p, end);
 }
 
 int32_t CellsOfRow(const TDoc& doc, int32_t rowFirst) {
-    const int32_t end = doc.RowEndPar(rowFirst);
+    const int32_t end = RowEndPar(doc, rowFirst);
     int32_t n = 0;
-    for (int32_t p = rowFirst; p < end; p = doc.CellLastPar(p) + 1) ++n;
+    for (int32_t p = rowFirst; p < end; p = CellLastPar(doc, p) + 1) ++n;
     return n;
 }
 
@@ -172,7 +172,7 @@ int32_t InsertEmptyCells(TDoc& doc, int32_t rowFirst, int32_t index, int32_t n, 
     const int32_t at = CellStart(doc, rowFirst, index);
     const uint8_t story = uint8_t(doc.StoryOfPar(rowFirst));
     TMemory stream;
-    if (!doc.IsRowEndPar(at)) {
+    if (!IsRowEndPar(doc, at)) {
         for (int32_t k = 0; k < n; ++k) AppendCell(stream, chars, par);
         doc.InsertContent(stream, TDocPos{at, 0, 0, 0}, 0, story, n);
         return at;
@@ -205,20 +205,20 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
         at = RowStartOf(doc, tablePar, before);
         if (at < 0) throw EEditRefused("The row to insert before is not in the table");
     } else {
-        at = doc.TableLastPar(tablePar) + 1;
-        if (at >= doc.Pars.Count || doc.StoryOfPar(at) != doc.StoryOfPar(tablePar) || doc.IsTablePar(at)) {
-            if (!doc.IsRowEndPar(at - 1)) throw EEditRefused("The table's last row is not closed");
-            at = lastRow = doc.RowFirstPar(at - 1);
+        at = TableLastPar(doc, tablePar) + 1;
+        if (at >= doc.Pars.Count || doc.StoryOfPar(at) != doc.StoryOfPar(tablePar) || IsTablePar(doc, at)) {
+            if (!IsRowEndPar(doc, at - 1)) throw EEditRefused("The table's last row is not closed");
+            at = lastRow = RowFirstPar(doc, at - 1);
         }
     }
     auto row = std::make_unique<TTableRow>();
     CopyRowRecord(*row, source);
     if (!before)
         for (int32_t c = 0; c < CellCountOf(*row); ++c) row->Cells[c].MergeFirst = row->Cells[c].Merged = 0;
-    const int32_t sourceEnd = doc.RowEndPar(sourceFirst);
+    const int32_t sourceEnd = RowEndPar(doc, sourceFirst);
     TMemory stream;
     int32_t cells = 0;
-    for (int32_t p = sourceFirst; p < sourceEnd && cells < kMaxRowCells; p = doc.CellLastPar(p) + 1, ++cells) {
+    for (int32_t p = sourceFirst; p < sourceEnd && cells < kMaxRowCells; p = CellLastPar(doc, p) + 1, ++cells) {
         TCharFormat chars;
         doc.CharFormatInPar(p, 0, chars);
         AppendCell(stream, chars, doc.Par(p)->Format);
@@ -235,7 +235,7 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
     incoming.Keep();
     if (lastRow < 0) return at;
     const int32_t lastFirst = at + cells + 1;
-    const int32_t lastEnd = doc.RowEndPar(lastFirst);
+    const int32_t lastEnd = RowEndPar(doc, lastFirst);
     MoveParagraphsTo(doc, lastFirst, lastEnd, at);
     return at + (lastEnd - lastFirst + 1);
 }
@@ -243,7 +243,7 @@ int32_t InsertRowCopy(TDoc& doc, int32_t tablePar, TTableRow& source, TTableRow*
 std::vector<TTableRow*> RowsOfStarts(const TDoc& doc, const std::vector<int32_t>& starts) {
     std::vector<TTableRow*> rows;
     for (const int32_t p : starts) {
-        TTableRow* row = doc.TableRowOf(p);
+        TTableRow* row = TableRowOf(doc, p);
         if (!row) throw EEditRefused("A row of the table has no record");
         rows.push_back(row);
     }
@@ -266,8 +266,8 @@ void StoreBlocks(TDoc& doc, int32_t tablePar, const std::vector<TTableRow*>& row
 // The column branch of InsertRowOrColumnAt: a column at border x of the
 // table of paragraph tablePar. False when a row would get too many cells.
 bool InsertColumnAtBorder(TDoc& doc, int32_t tablePar, int32_t x) {
-    const int32_t tableFirst = doc.TableFirstPar(tablePar);
-    const std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
+    const int32_t tableFirst = TableFirstPar(doc, tablePar);
+    const std::vector<int32_t> starts = TableRowStarts(doc, tableFirst);
     const std::vector<TTableRow*> rows = RowsOfStarts(doc, starts);
     if (rows.empty()) throw EEditRefused("The table has no rows");
     for (const TTableRow* row : rows)
@@ -279,14 +279,14 @@ bool InsertColumnAtBorder(TDoc& doc, int32_t tablePar, int32_t x) {
     int32_t n = 0, firstIndex = -1, lastIndex = -1;
     int64_t sum = 0;
     int32_t smallest = INT32_MAX;
-    const int32_t kind = doc.TableSelectionKind();
+    const int32_t kind = TableSelectionKind(doc);
     if ((kind == 1 || kind == 3) && doc.HasSelection()) {
-        TPooledFragment cut(doc.SplitRangesAtRows(*doc.Selection));
-        const int32_t firstEnd = doc.RowEndPar(tableFirst);
+        TPooledFragment cut(SplitRangesAtRows(doc, *doc.Selection));
+        const int32_t firstEnd = RowEndPar(doc, tableFirst);
         for (const TDocRange& r : cut->Ranges()) {
             if (r.Start.Par < tableFirst || r.Start.Par >= firstEnd) break;
-            const int32_t a = doc.CellIndexOfPar(r.Start.Par);
-            const int32_t b = std::min(doc.CellIndexOfPar(std::min(r.End.Par, firstEnd - 1)), CellCountOf(first) - 1);
+            const int32_t a = CellIndexOfPar(doc, r.Start.Par);
+            const int32_t b = std::min(CellIndexOfPar(doc, std::min(r.End.Par, firstEnd - 1)), CellCountOf(first) - 1);
             for (int32_t c = a; c <= b; ++c) {
                 sum += CellWidth(first, c);
                 smallest = std::min(smallest, CellWidth(first, c));
@@ -431,20 +431,20 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
     cells->Assign(*doc.Selection);
     if (!doc.HasSelection()) {
         TDocRange cell;
-        doc.GetCellRange(doc.Caret.Par, cell);
+        GetCellRange(doc, doc.Caret.Par, cell);
         cells->SetRange(cell.Start.Par, cell.Start.Offset, cell.End.Par, cell.End.Offset);
     }
-    doc.ExpandRangesToCells(*cells);
+    ExpandRangesToCells(doc, *cells);
     // The selected cells by row and index; covered cells are not selected.
-    std::vector<int32_t> starts = doc.TableRowStarts(tableFirst);
+    std::vector<int32_t> starts = TableRowStarts(doc, tableFirst);
     std::vector<std::pair<int32_t, int32_t>> selected;
     for (const TDocRange& r : cells->Ranges()) {
-        if (!doc.IsTablePar(r.Start.Par) || doc.IsRowEndPar(r.Start.Par)) continue;
-        const int32_t first = doc.RowFirstPar(r.Start.Par);
+        if (!IsTablePar(doc, r.Start.Par) || IsRowEndPar(doc, r.Start.Par)) continue;
+        const int32_t first = RowFirstPar(doc, r.Start.Par);
         const auto at = std::find(starts.begin(), starts.end(), first);
         if (at == starts.end()) continue;
-        if (doc.IsVMergeContinuation(r.Start.Par)) continue;
-        selected.emplace_back(int32_t(at - starts.begin()), doc.CellIndexOfPar(r.Start.Par));
+        if (IsVMergeContinuation(doc, r.Start.Par)) continue;
+        selected.emplace_back(int32_t(at - starts.begin()), CellIndexOfPar(doc, r.Start.Par));
     }
     if (selected.empty()) throw EEditRefused("No cell is selected");
     std::vector<int32_t> selectedRows;
@@ -454,11 +454,11 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
     const int32_t firstSelectedRow = *std::min_element(selectedRows.begin(), selectedRows.end());
 
     const int32_t oldRows = int32_t(starts.size());
-    TTableRow* last = doc.TableRowOf(starts.back());
+    TTableRow* last = TableRowOf(doc, starts.back());
     if (!last) throw EEditRefused("A row of the table has no record");
     for (int32_t i = 0; i < k; ++i) InsertRowCopy(doc, tableFirst, *last, nullptr);
 
-    starts = doc.TableRowStarts(tableFirst);
+    starts = TableRowStarts(doc, tableFirst);
     const std::vector<TTableRow*> rows = RowsOfStarts(doc, starts);
     std::vector<std::unique_ptr<TTableRow>> blocks;
     std::vector<std::vector<uint8_t>> marks;
@@ -518,7 +518,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                         // The row has no cell left: it gets one, unless full.
                         const int32_t count = CellCountOf(row);
                         if (count >= kMaxRowCells || count == 0) break;
-                        const int32_t lastPar = doc.CellLastPar(CellStart(doc, starts[size_t(rr)], count - 1));
+                        const int32_t lastPar = CellLastPar(doc, CellStart(doc, starts[size_t(rr)], count - 1));
                         TCharFormat chars;
                         doc.CharFormatInPar(lastPar, 0, chars);
                         InsertEmptyCells(doc, starts[size_t(rr)], count, 1, chars, doc.Par(lastPar)->Format);
@@ -527,7 +527,7 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                         if (placed) row.Cells[count].RightEdge = row.Cells[count - 1].RightEdge + width;
                         rowMarks.push_back(kEmpty);
                         chosen[size_t(rr)].push_back(0);
-                        starts = doc.TableRowStarts(tableFirst);
+                        starts = TableRowStarts(doc, tableFirst);
                         pick = count;
                     }
                     path.emplace_back(rr, pick);
@@ -548,11 +548,11 @@ void PushCellsDown(TDoc& doc, int32_t tableFirst) {
                     uint8_t& lowerMark = marks[size_t(lr)][size_t(lc)];
                     lowerMark = chosen[size_t(lr)][size_t(lc)] ? kToPush : kMoved;
                     const int32_t upperFirst = CellStart(doc, starts[size_t(ur)], uc);
-                    const int32_t upperLast = doc.CellLastPar(upperFirst);
+                    const int32_t upperLast = CellLastPar(doc, upperFirst);
                     const int32_t e = CellStart(doc, starts[size_t(lr)], lc);
-                    if (doc.CellLastPar(e) != e) throw EEditRefused("A cell on the way is not empty");
+                    if (CellLastPar(doc, e) != e) throw EEditRefused("A cell on the way is not empty");
                     SwapDown(doc, upperFirst, upperLast, e);
-                    starts = doc.TableRowStarts(tableFirst);
+                    starts = TableRowStarts(doc, tableFirst);
                     marks[size_t(ur)][size_t(uc)] = kEmpty;
                 }
             }
@@ -642,16 +642,16 @@ void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TLis
     const int32_t storyLast = std::min(doc.StoryLastPar(story), doc.Pars.Count - 1);
     if (pos.Offset >= doc.Par(pos.Par)->Length) pos = TDocPos{pos.Par + 1, 0, 0, 0};
     // Tables do not nest.
-    if (pos.Par <= storyLast && doc.IsTablePar(pos.Par)) throw EEditRefused("A table cannot be put into a table");
+    if (pos.Par <= storyLast && IsTablePar(doc, pos.Par)) throw EEditRefused("A table cannot be put into a table");
     const char16_t breakUnit = u'\r';
     const std::span<const uint8_t> parBreak(reinterpret_cast<const uint8_t*>(&breakUnit), sizeof breakUnit);
-    if (pos.Par <= storyLast && (pos.Offset > 0 || (!join && pos.Par > storyFirst && doc.IsTablePar(pos.Par - 1)))) {
+    if (pos.Par <= storyLast && (pos.Offset > 0 || (!join && pos.Par > storyFirst && IsTablePar(doc, pos.Par - 1)))) {
         doc.UpdateTypingFormat(pos, true);
         doc.InsertText(parBreak, pos, 0);
         pos = TDocPos{pos.Par + 1, 0, 0, 0};
     } else if (pos.Par > storyLast) {
         // The story keeps an ordinary paragraph after the table.
-        if (doc.IsTablePar(storyLast)) throw EEditRefused("The story ends in a table");
+        if (IsTablePar(doc, storyLast)) throw EEditRefused("The story ends in a table");
         const TDocPos end{storyLast, doc.Par(storyLast)->Length - 1, 0, 0};
         doc.UpdateTypingFormat(end, true);
         doc.InsertText(parBreak, end, 0);
@@ -709,7 +709,7 @@ void InsertTable(TDoc& doc, int32_t rows, int32_t columns, bool join, const TLis
 
 void InsertRowOrColumnAt(TDoc& doc) {
     const TTableInsertState state = EditingState(doc).TableInsertState;
-    if (!doc.IsTablePar(state.TablePar)) throw EEditRefused("No table is named for the insertion");
+    if (!IsTablePar(doc, state.TablePar)) throw EEditRefused("No table is named for the insertion");
     const int32_t tablePar = state.TablePar;
     if (state.Kind != 1) {
         if (InsertColumnAtBorder(doc, tablePar, state.X)) {
@@ -728,10 +728,10 @@ void InsertRowOrColumnAt(TDoc& doc) {
 }
 
 int32_t InsertRows(TDoc& doc, bool above) {
-    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
-    std::vector<TTableRow*> rows = doc.SelectedRows();
+    if (!SelectionInTable(doc)) throw EEditRefused("The selection is not in a table");
+    std::vector<TTableRow*> rows = SelectedRows(doc);
     if (rows.empty()) throw EEditRefused("The selection is not in a table");
-    const int32_t tableFirst = doc.TableFirstPar(rows.front()->Range.Start.Par);
+    const int32_t tableFirst = TableFirstPar(doc, rows.front()->Range.Start.Par);
     {
         TStateFlag hold(doc, kStateNoTableNormalize);
         // Runs of consecutive rows, handled from the last.
@@ -748,7 +748,8 @@ int32_t InsertRows(TDoc& doc, bool above) {
             TTableRow* before = rows[from];
             if (!above) {
                 const int32_t next = rows[to]->Range.End.Par + 1;
-                before = next <= doc.TableLastPar(tableFirst) && doc.IsTablePar(next) ? doc.TableRowOf(next) : nullptr;
+                before = next <= TableLastPar(doc, tableFirst) && IsTablePar(doc, next) ? TableRowOf(doc, next)
+                                                                                        : nullptr;
             }
             for (size_t i = from; i <= to; ++i) {
                 EditingState(doc).TableInsertState =
@@ -763,11 +764,11 @@ int32_t InsertRows(TDoc& doc, bool above) {
 // ---- columns ----
 
 bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool checkOnly) {
-    if (fragment ? IsEmptyFragment(fragment) || !doc.IsTablePar(fragment->Ranges().front().Start.Par)
-                 : !doc.SelectionInTable())
+    if (fragment ? IsEmptyFragment(fragment) || !IsTablePar(doc, fragment->Ranges().front().Start.Par)
+                 : !SelectionInTable(doc))
         throw EEditRefused("The selection is not in a table");
     const int32_t anyPar = fragment ? fragment->Ranges().front().Start.Par : doc.SelStartPos().Par;
-    const int32_t tableFirst = doc.TableFirstPar(anyPar);
+    const int32_t tableFirst = TableFirstPar(doc, anyPar);
 
     // The rows and the selected cells.
     std::vector<int32_t> starts;
@@ -775,19 +776,19 @@ bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool
     cut->Clear();
     bool onRowEnds = false;
     if (fragment) {
-        starts.push_back(doc.RowFirstPar(anyPar));
+        starts.push_back(RowFirstPar(doc, anyPar));
         cut->Assign(*fragment);
-        onRowEnds = doc.IsRowEndPar(anyPar);
+        onRowEnds = IsRowEndPar(doc, anyPar);
     } else {
-        starts = doc.TableRowStarts(tableFirst);
+        starts = TableRowStarts(doc, tableFirst);
         if (doc.HasSelection()) {
-            cut.reset(doc.SplitRangesAtRows(*doc.Selection));
+            cut.reset(SplitRangesAtRows(doc, *doc.Selection));
             onRowEnds = IsEmptyFragment(cut.get());
         } else {
-            onRowEnds = doc.IsRowEndPar(doc.Caret.Par);
+            onRowEnds = IsRowEndPar(doc, doc.Caret.Par);
             if (!onRowEnds) {
                 TDocRange cell;
-                doc.GetCellRange(doc.Caret.Par, cell);
+                GetCellRange(doc, doc.Caret.Par, cell);
                 cut->SetRange(cell.Start.Par, cell.Start.Offset, cell.End.Par, cell.End.Offset);
             }
         }
@@ -801,21 +802,21 @@ bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool
     const TTableRow* selectedRow = nullptr;
     if (!onRowEnds) {
         const TDocRange& head = cut->Ranges().front();
-        const int32_t rowFirst = doc.RowFirstPar(head.Start.Par);
-        selectedRow = doc.TableRowOf(rowFirst);
+        const int32_t rowFirst = RowFirstPar(doc, head.Start.Par);
+        selectedRow = TableRowOf(doc, rowFirst);
         if (!selectedRow) throw EEditRefused("A row of the table has no record");
         bool whole = true;
         int32_t lowest = INT32_MAX, highest = -1, count = 0;
         for (const TDocRange& r : cut->Ranges()) {
-            if (!doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(r.End.Par)) {
+            if (!IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, r.End.Par)) {
                 whole = false;
                 continue;
             }
-            whole &= r.Start.Offset == 0 && doc.CellFirstPar(r.Start.Par) == r.Start.Par &&
-                     doc.CellLastPar(r.End.Par) == r.End.Par && r.End.Offset >= doc.Par(r.End.Par)->Length;
-            if (doc.RowFirstPar(r.Start.Par) != rowFirst) continue;
-            const int32_t a = doc.CellIndexOfPar(r.Start.Par);
-            const int32_t b = doc.CellIndexOfPar(r.End.Par);
+            whole &= r.Start.Offset == 0 && CellFirstPar(doc, r.Start.Par) == r.Start.Par &&
+                     CellLastPar(doc, r.End.Par) == r.End.Par && r.End.Offset >= doc.Par(r.End.Par)->Length;
+            if (RowFirstPar(doc, r.Start.Par) != rowFirst) continue;
+            const int32_t a = CellIndexOfPar(doc, r.Start.Par);
+            const int32_t b = CellIndexOfPar(doc, r.End.Par);
             lowest = std::min(lowest, a);
             highest = std::max(highest, b);
             count += b - a + 1;
@@ -878,7 +879,7 @@ bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool
             const int32_t count = CellCountOf(b);
             const int32_t model = onRowEnds ? count - 1 : left ? std::min(at, count - 1) : at - 1;
             if (model < 0) continue;
-            const int32_t modelLast = doc.CellLastPar(CellStart(doc, starts[r], model));
+            const int32_t modelLast = CellLastPar(doc, CellStart(doc, starts[r], model));
             TCharFormat chars;
             doc.CharFormatInPar(modelLast, doc.Par(modelLast)->Length - 1, chars);
             const TParFormat par = doc.Par(modelLast)->Format;
@@ -899,10 +900,10 @@ bool InsertColumns(TDoc& doc, bool left, const TCompoundFragment* fragment, bool
 
 bool CanAddColumn(TDoc& doc) {
     const int32_t i = EditingState(doc).TableInsertState.TablePar;
-    if (!doc.IsTablePar(i)) return false;
+    if (!IsTablePar(doc, i)) return false;
     TList rows;
     TDocRange range;
-    doc.GetTableRows(i, &rows, range);
+    GetTableRows(doc, i, &rows, range);
     for (int32_t r = 0; r < rows.Count; ++r)
         if (CellCountOf(*rows.ItemAs<TTableRow>(r)) > kMaxRowCells - 1) {
             ShowLimitMessage();
@@ -914,19 +915,19 @@ bool CanAddColumn(TDoc& doc) {
 // ---- cells ----
 
 void InsertCells(TDoc& doc, bool down) {
-    if (!doc.SelectionInTable()) throw EEditRefused("The selection is not in a table");
-    const int32_t tableFirst = doc.TableFirstPar(doc.SelStartPos().Par);
-    if (!down || (!doc.HasSelection() && doc.IsRowEndPar(doc.Caret.Par))) {
+    if (!SelectionInTable(doc)) throw EEditRefused("The selection is not in a table");
+    const int32_t tableFirst = TableFirstPar(doc, doc.SelStartPos().Par);
+    if (!down || (!doc.HasSelection() && IsRowEndPar(doc, doc.Caret.Par))) {
         // The selected cells of each row, grouped by row.
         TPooledFragment cut(AcquireFragment());
         cut->Clear();
         if (doc.HasSelection()) {
-            cut.reset(doc.SplitRangesAtRows(*doc.Selection));
-        } else if (doc.IsRowEndPar(doc.Caret.Par)) {
+            cut.reset(SplitRangesAtRows(doc, *doc.Selection));
+        } else if (IsRowEndPar(doc, doc.Caret.Par)) {
             cut->SetRange(doc.Caret.Par, 0, doc.Caret.Par, 0);
         } else {
             TDocRange cell;
-            doc.GetCellRange(doc.Caret.Par, cell);
+            GetCellRange(doc, doc.Caret.Par, cell);
             cut->SetRange(cell.Start.Par, cell.Start.Offset, cell.End.Par, cell.End.Offset);
         }
         if (IsEmptyFragment(cut.get())) {
@@ -942,8 +943,8 @@ void InsertCells(TDoc& doc, bool down) {
         std::vector<TPooledFragment> groups;
         int32_t row = -1;
         for (const TDocRange& r : cut->Ranges()) {
-            if (!doc.IsTablePar(r.Start.Par)) continue;
-            const int32_t first = doc.RowFirstPar(r.Start.Par);
+            if (!IsTablePar(doc, r.Start.Par)) continue;
+            const int32_t first = RowFirstPar(doc, r.Start.Par);
             if (first != row || groups.empty()) {
                 groups.emplace_back(AcquireFragment());
                 groups.back()->Clear();

@@ -28,19 +28,19 @@ namespace vlx {
 namespace {
 
 void CheckTablePar(const TDoc& doc, int32_t i) {
-    if (!doc.IsTablePar(i)) throw EEditRefused("The paragraph is not in a table");
-    if (!doc.IsRowEndPar(doc.TableLastPar(i))) throw EEditRefused("The table's last row is not closed");
+    if (!IsTablePar(doc, i)) throw EEditRefused("The paragraph is not in a table");
+    if (!IsRowEndPar(doc, TableLastPar(doc, i))) throw EEditRefused("The table's last row is not closed");
 }
 
 // Where a move from paragraph i starts: from the remembered covered cell
 // when i is in the merged cell that was entered from it, else i.
 int32_t MoveOrigin(const TDoc& doc, int32_t i) {
-    if (doc.IsRowEndPar(i) || doc.CellFirstPar(i) != EditingState(doc).MergedCellEntry) return i;
+    if (IsRowEndPar(doc, i) || CellFirstPar(doc, i) != EditingState(doc).MergedCellEntry) return i;
     const int32_t covered = EditingState(doc).CoveredCellPar;
     // Remembered values that no longer fit the table (an edit moved the
     // paragraphs) are ignored.
-    if (!doc.IsTablePar(covered) || !doc.SameTable(i, covered) || !doc.IsVMergeContinuation(covered) ||
-        doc.VMergeOriginPar(covered) != EditingState(doc).MergedCellEntry)
+    if (!IsTablePar(doc, covered) || !SameTable(doc, i, covered) || !IsVMergeContinuation(doc, covered) ||
+        VMergeOriginPar(doc, covered) != EditingState(doc).MergedCellEntry)
         return i;
     return covered;
 }
@@ -49,21 +49,21 @@ int32_t MoveOrigin(const TDoc& doc, int32_t i) {
 // entry is remembered. False when the merge's origin is itself covered (a
 // broken merge): the caller moves on from there.
 bool EnterMergedCell(TDoc& doc, int32_t& target, int32_t coveredPar) {
-    if (!doc.IsVMergeContinuation(target)) return true;
+    if (!IsVMergeContinuation(doc, target)) return true;
     EditingState(doc).CoveredCellPar = coveredPar;
-    target = doc.VMergeOriginPar(target);
+    target = VMergeOriginPar(doc, target);
     EditingState(doc).MergedCellEntry = target;
-    return !doc.IsVMergeContinuation(target);
+    return !IsVMergeContinuation(doc, target);
 }
 
 // Selects the cell's text without its end-of-cell mark, the caret at its
 // start; an empty cell gets the caret alone.
 void SelectCell(TDoc& doc, int32_t i) {
     TDocRange cell;
-    doc.GetCellRange(i, cell);
+    GetCellRange(doc, i, cell);
     const int32_t last = cell.End.Par;
     const int32_t endOffset = doc.Par(last)->Length - 1;
-    if (doc.IsEmptyCell(cell)) {
+    if (IsEmptyCell(doc, cell)) {
         doc.ClearSelection(kSelectNoRefresh);
         doc.PlaceCaretAt(cell.Start.Par, 0, kCaretCollapse, kLineEarlier);
     } else {
@@ -90,13 +90,13 @@ TCharFormat FormatAtStart(const TDoc& doc, int32_t i) {
 // i's cell (the last cell when i is the row's end). Returns the new row's
 // first paragraph.
 int32_t AddRowAfterTable(TDoc& doc, int32_t i) {
-    const int32_t tableLast = doc.TableLastPar(i);
+    const int32_t tableLast = TableLastPar(doc, i);
     const int32_t story = doc.StoryOfPar(i);
     if (tableLast + 1 >= doc.Pars.Count || doc.StoryOfPar(tableLast + 1) != story)
         throw EEditRefused("No row can be added to a table that ends its story");
-    const TTableRow* source = doc.TableRowOf(i);
+    const TTableRow* source = TableRowOf(doc, i);
     if (!source) throw EEditRefused("The table row has no record");
-    const int32_t model = doc.CellFirstPar(doc.IsRowEndPar(i) ? i - 1 : i);
+    const int32_t model = CellFirstPar(doc, IsRowEndPar(doc, i) ? i - 1 : i);
     const int32_t cells = CellCountOf(*source);
     if (cells == 0) throw EEditRefused("The table row has no cells");
 
@@ -133,12 +133,12 @@ void NextCellOrNewRow(TDoc& doc, int32_t i) {
     int32_t from = MoveOrigin(doc, i);
     // A broken merge can send the walk back where it was; each start is
     // visited at most once per paragraph of the table.
-    const int32_t tableFirst = doc.TableFirstPar(from);
-    const int32_t limit = doc.TableLastPar(from) - tableFirst + 2;
+    const int32_t tableFirst = TableFirstPar(doc, from);
+    const int32_t limit = TableLastPar(doc, from) - tableFirst + 2;
     for (int32_t round = 0; round < limit; ++round) {
-        const int32_t rowEnd = doc.RowEndPar(from);
-        const bool lastInRow = doc.IsRowEndPar(from) || doc.CellLastPar(from) + 1 == rowEnd;
-        if (lastInRow && rowEnd == doc.TableLastPar(from)) {
+        const int32_t rowEnd = RowEndPar(doc, from);
+        const bool lastInRow = IsRowEndPar(doc, from) || CellLastPar(doc, from) + 1 == rowEnd;
+        if (lastInRow && rowEnd == TableLastPar(doc, from)) {
             const int32_t first = AddRowAfterTable(doc, from);
             EditingState(doc).MergedCellEntry = EditingState(doc).CoveredCellPar = -1;
             doc.Selection->Clear();
@@ -148,9 +148,9 @@ void NextCellOrNewRow(TDoc& doc, int32_t i) {
             if (post.Selection) post.Selection->Clear();
             return;
         }
-        int32_t target = doc.IsRowEndPar(from) ? from + 1 : doc.CellLastPar(from) + 1;
-        if (doc.IsRowEndPar(target)) ++target;
-        const int32_t covered = doc.CellFirstPar(target);
+        int32_t target = IsRowEndPar(doc, from) ? from + 1 : CellLastPar(doc, from) + 1;
+        if (IsRowEndPar(doc, target)) ++target;
+        const int32_t covered = CellFirstPar(doc, target);
         if (EnterMergedCell(doc, target, covered)) {
             SelectCell(doc, target);
             return;
@@ -162,17 +162,17 @@ void NextCellOrNewRow(TDoc& doc, int32_t i) {
 int32_t SelectPreviousCell(TDoc& doc, int32_t i) {
     CheckTablePar(doc, i);
     int32_t from = MoveOrigin(doc, i);
-    const int32_t tableFirst = doc.TableFirstPar(from);
-    const int32_t limit = doc.TableLastPar(from) - tableFirst + 2;
+    const int32_t tableFirst = TableFirstPar(doc, from);
+    const int32_t limit = TableLastPar(doc, from) - tableFirst + 2;
     for (int32_t round = 0; round < limit; ++round) {
-        const int32_t cellFirst = doc.IsRowEndPar(from) ? from : doc.CellFirstPar(from);
+        const int32_t cellFirst = IsRowEndPar(doc, from) ? from : CellFirstPar(doc, from);
         if (cellFirst == tableFirst) return tableFirst;
         // The previous cell: before a row's first cell lies the previous
         // row's end, and before that its last cell.
         int32_t previous = cellFirst - 1;
-        while (previous > tableFirst && doc.IsRowEndPar(previous)) --previous;
-        int32_t target = doc.CellFirstPar(previous);
-        if (EnterMergedCell(doc, target, doc.CellLastPar(previous))) {
+        while (previous > tableFirst && IsRowEndPar(doc, previous)) --previous;
+        int32_t target = CellFirstPar(doc, previous);
+        if (EnterMergedCell(doc, target, CellLastPar(doc, previous))) {
             SelectCell(doc, target);
             return target;
         }
@@ -184,10 +184,10 @@ int32_t SelectPreviousCell(TDoc& doc, int32_t i) {
 // ---- typing at a row end ----
 
 bool StepOffRowEnd(TDoc& doc) {
-    while (doc.Caret.Par >= 0 && doc.Caret.Par + 1 < doc.Pars.Count && doc.IsRowEndPar(doc.Caret.Par) &&
+    while (doc.Caret.Par >= 0 && doc.Caret.Par + 1 < doc.Pars.Count && IsRowEndPar(doc, doc.Caret.Par) &&
            doc.StoryOfPar(doc.Caret.Par + 1) == doc.StoryOfPar(doc.Caret.Par)) {
         int32_t next = doc.Caret.Par + 1;
-        while (next + 1 < doc.Pars.Count && doc.IsVMergeContinuation(next)) ++next;
+        while (next + 1 < doc.Pars.Count && IsVMergeContinuation(doc, next)) ++next;
         doc.Caret = TDocPos{next, 0, 0, 0};
         doc.SelectionChanged();
     }

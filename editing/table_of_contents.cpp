@@ -181,7 +181,7 @@ bool KeptThroughRtf(char16_t c) { return c >= 0x20 && c != 0x7F && c != 0xA0 && 
 // the heading's text. False, changing nothing, for any other heading (tabs,
 // breaks, objects, note marks, fields, headings in tables).
 bool CopyPlainHeading(TDoc& doc, int32_t heading, int32_t length, const TDocPos& at) {
-    if (doc.IsTablePar(heading) || doc.IsTablePar(at.Par)) return false;
+    if (IsTablePar(doc, heading) || IsTablePar(doc, at.Par)) return false;
     const TPar& par = *doc.Par(heading);
     const TMemory& t = *par.Text;
     const int32_t end = par.OffsetAfterPos(length - 1);
@@ -291,7 +291,7 @@ void AddTocEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level, const
     // 7. The TOC style of the level.
     const int32_t style = EnsureBuiltInStyle(doc, kStyleTOC1 + std::clamp(level, 1, 9) - 1);
     if (style >= 0) {
-        const TDocRange range = doc.ParRange(entry);
+        const TDocRange range = ParRange(doc, entry);
         ApplyStyle(doc, nullptr, &range, nullptr, nullptr, false, style);
     }
 }
@@ -394,7 +394,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
     std::vector<THeading> headings;
     for (int32_t i = first; i <= last; ++i) {
         TPar& par = *doc.Par(i);
-        if (doc.IsRowEndPar(i)) continue;
+        if (IsRowEndPar(doc, i)) continue;
         const int32_t style = par.Format.Style;
         int32_t level = style >= 0 && size_t(style) < styleLevels.size() ? styleLevels[size_t(style)] : 0;
         if (level == 0 && !fromStyleList && options.UseOutlineLevels && par.Format.OutlineLevel >= 0 &&
@@ -431,7 +431,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
         const TDocRange emptyPars{insertAt, TDocPos{insertPar + made - 1, 0, 0, 0}};
         ApplyStyle(doc, nullptr, &emptyPars, nullptr, nullptr, true, kStyleNormal);
         if (doc.Par(insertPar + made)->Format.Style != headingStyle) {
-            const TDocRange moved = doc.ParRange(insertPar + made);
+            const TDocRange moved = ParRange(doc, insertPar + made);
             ApplyStyle(doc, nullptr, &moved, nullptr, nullptr, true, headingStyle);
         }
         added = made;
@@ -442,7 +442,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
             doc.InsertText(Utf16Bytes(title), insertAt, 0);
             const int32_t style = EnsureBuiltInStyle(doc, kStyleTOCTitle);
             if (style >= 0) {
-                const TDocRange titlePar = doc.ParRange(insertPar);
+                const TDocRange titlePar = ParRange(doc, insertPar);
                 ApplyStyle(doc, nullptr, &titlePar, nullptr, nullptr, true, style);
             }
             ++entryPar;
@@ -526,7 +526,7 @@ void GenerateToc(TDoc& doc, TTOC_Options options) {
                 AddTabStop(right, width, kTabRight, leader);
                 TParFormat format = UndefinedParFormat();
                 SetParAttr(format, kParTabTable, TabManager().FindOrAddTable(right));
-                const TDocRange par = doc.ParRange(i);
+                const TDocRange par = ParRange(doc, i);
                 doc.FormatParagraphs(nullptr, &par, format);
             }
         }

@@ -283,9 +283,9 @@ namespace {
 // without spaces at its ends.
 std::u16string KeyText(const TDoc& doc, const TDocRange& row, int32_t column) {
     TDocRange cell;
-    doc.NthCellRange(row.Start.Par, column, cell);
+    NthCellRange(doc, row.Start.Par, column, cell);
     if (cell.Start.Par >= row.End.Par || cell.End.Par >= row.End.Par) return {};
-    const std::u16string text = doc.RangeTextMulti(cell, kTextSpecialsAsSpaces);
+    const std::u16string text = RangeTextMulti(doc, cell, kTextSpecialsAsSpaces);
     return std::u16string(TrimSpaces(text));
 }
 
@@ -325,14 +325,14 @@ void RemoveCrossingFields(TDoc& doc, int32_t first, int32_t last) {
 std::vector<TTableRow*> RowsToSort(const TDoc& doc) {
     std::vector<TTableRow*> rows;
     if (doc.HasSelection()) {
-        rows = doc.SelectedRows();
-    } else if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count && doc.IsTablePar(doc.Caret.Par)) {
-        const int32_t last = doc.TableLastPar(doc.Caret.Par);
-        for (int32_t p = doc.TableFirstPar(doc.Caret.Par); p <= last;) {
+        rows = SelectedRows(doc);
+    } else if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.Pars.Count && IsTablePar(doc, doc.Caret.Par)) {
+        const int32_t last = TableLastPar(doc, doc.Caret.Par);
+        for (int32_t p = TableFirstPar(doc, doc.Caret.Par); p <= last;) {
             TDocRange range;
-            doc.GetRowRange(p, range);
+            GetRowRange(doc, p, range);
             if (range.End.Par < p) break;
-            if (TTableRow* row = doc.TableRowOf(p)) {
+            if (TTableRow* row = TableRowOf(doc, p)) {
                 row->Range = range;
                 rows.push_back(row);
             }
@@ -348,13 +348,13 @@ std::vector<TTableRow*> RowsToSort(const TDoc& doc) {
 
 std::u16string SortTableRowsBlocker(const TDoc& doc) {
     const TDocPos at = doc.SelStartPos();
-    if (at.Par < 0 || at.Par >= doc.Pars.Count || !doc.IsTablePar(at.Par)) return u"the selection is not in a table";
+    if (at.Par < 0 || at.Par >= doc.Pars.Count || !IsTablePar(doc, at.Par)) return u"the selection is not in a table";
     if (doc.HasSelection()) {
         for (const TDocRange& r : doc.Selection->Ranges()) {
             // A range ending at the start of a paragraph does not take it.
             const int32_t end = r.End.Offset == 0 && r.End.Par > r.Start.Par ? r.End.Par - 1 : r.End.Par;
-            if (r.Start.Par < 0 || end >= doc.Pars.Count || !doc.IsTablePar(r.Start.Par) || !doc.IsTablePar(end) ||
-                !doc.SameTable(at.Par, r.Start.Par) || !doc.SameTable(at.Par, end))
+            if (r.Start.Par < 0 || end >= doc.Pars.Count || !IsTablePar(doc, r.Start.Par) || !IsTablePar(doc, end) ||
+                !SameTable(doc, at.Par, r.Start.Par) || !SameTable(doc, at.Par, end))
                 return u"the selection is not in a table";
         }
     }
@@ -371,7 +371,7 @@ void SortTableRows(TDoc& doc) {
     // Rows move only within the table of the first one.
     if (!rows.empty()) {
         const int32_t table = rows.front()->Range.Start.Par;
-        std::erase_if(rows, [&](const TTableRow* row) { return !doc.SameTable(table, row->Range.Start.Par); });
+        std::erase_if(rows, [&](const TTableRow* row) { return !SameTable(doc, table, row->Range.Start.Par); });
     }
     if (rows.size() < 2) return;
     TRowSort sort;
@@ -420,9 +420,9 @@ void SortTableRows(TDoc& doc) {
     const int32_t lastEnd = rows.back()->Range.End.Par;
     for (int32_t p = first; p <= lastEnd;) {
         TDocRange range;
-        doc.GetRowRange(p, range);
+        GetRowRange(doc, p, range);
         if (range.End.Par < p) break;
-        placed.push_back({doc.TableRowOf(p), range.End.Par - range.Start.Par + 1});
+        placed.push_back({TableRowOf(doc, p), range.End.Par - range.Start.Par + 1});
         p = range.End.Par + 1;
     }
 

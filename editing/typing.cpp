@@ -164,10 +164,10 @@ int32_t LanguageAtCaret(TDoc& doc) {
 
 void StartOvertypeMultiSelection(TDoc& doc) {
     TPooledFragment ranges(CloneFragment(*doc.Selection));
-    if (doc.IsCellSelection()) {
+    if (IsCellSelection(doc)) {
         // The cells' contents without their cell marks.
         for (TDocRange& r : ranges->Ranges())
-            if (r.End.Offset > 0 && doc.IsTablePar(r.End.Par)) --r.End.Offset;
+            if (r.End.Offset > 0 && IsTablePar(doc, r.End.Par)) --r.End.Offset;
     }
     doc.NormalizeSelection(*ranges);
     if (IsEmptyFragment(ranges.get())) return;
@@ -417,14 +417,14 @@ void ReplaceWithText(TDoc& doc, const TDocPos& start, const TDocPos& endIn, int3
 
 void PrepareCellSelectionForTyping(TDoc& doc) {
     if (doc.State(kStateTableEditRunning) || doc.Selection->Count() != 1 || !doc.HasSelection() ||
-        !doc.IsCellSelection())
+        !IsCellSelection(doc))
         return;
     TDocRange r = *doc.Selection->GetRange(0);
     TDocRange cell;
-    doc.GetCellRange(r.Start.Par, cell);
+    GetCellRange(doc, r.Start.Par, cell);
     if (!SameDocPos(r.Start, cell.Start) || CompareDocPos(r.End, cell.End) < 0) return;  // not a whole cell
-    if (doc.SameCell(r.Start.Par, r.End.Par) ||
-        (r.End.Offset == 0 && r.End.Par > 0 && doc.SameCell(r.Start.Par, r.End.Par - 1))) {
+    if (SameCell(doc, r.Start.Par, r.End.Par) ||
+        (r.End.Offset == 0 && r.End.Par > 0 && SameCell(doc, r.Start.Par, r.End.Par - 1))) {
         // Inside the cell of its start: the cell mark stays out.
         if (r.End.Offset > 0) {
             --r.End.Offset;

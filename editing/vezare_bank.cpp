@@ -40,7 +40,7 @@ std::unique_ptr<TDoc> EmptyBankDoc() {
 // a new paragraph there.
 void PrepareEnd(TVezareBank& bank) {
     TDoc& doc = bank.Doc();
-    TDocPos end = doc.MainTextRange().End;
+    TDocPos end = MainTextRange(doc).End;
     end.Offset = std::max(0, end.Offset - 1);
     doc.PlaceCaret(end, 0);
     if (bank.IsEmpty()) return;
@@ -85,7 +85,7 @@ bool TVezareBank::IsEmpty() const {
     return doc.StoryParCounts[kStoryMain] <= 1 && (doc.Pars.Count == 0 || doc.Par(0)->Length <= 1);
 }
 
-bool TVezareBank::HasContent() const { return !IsEmpty() || Doc_->HasFloatingShapes(); }
+bool TVezareBank::HasContent() const { return !IsEmpty() || HasFloatingShapes(*Doc_); }
 
 void TVezareBank::Clear() {
     if (!HasContent()) return;
@@ -114,7 +114,7 @@ bool TVezareBank::AppendClipboard() {
 
 std::string TVezareBank::Rtf() {
     if (IsEmpty()) return {};
-    TDocRange range = Doc_->MainTextRange();
+    TDocRange range = MainTextRange(*Doc_);
     range.End.Offset = std::max(0, range.End.Offset - 1);
     TMemory out;
     if (SaveRangeData(*Doc_, range, 0, soCopy, out) != kSaveDone) return {};
@@ -152,7 +152,7 @@ void TVezareBank::Load(const std::u16string& fileName) {
 
 bool TVezareBank::Save(const std::u16string& fileName) {
     TMemory out;
-    if (SaveRangeData(*Doc_, Doc_->MainTextRange(), 0, soCopy, out) != kSaveDone) return false;
+    if (SaveRangeData(*Doc_, MainTextRange(*Doc_), 0, soCopy, out) != kSaveDone) return false;
     // A new file beside the old one replaces it only when written whole.
     const std::u16string temp = fileName + u".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -32,14 +32,14 @@ bool IsFile(const std::u16string& path) {
 void CopyFirstTable(TDoc& doc, TOwnedList<TTableRow>& rows, TMemory* formats) {
     const int32_t mainLast = std::min(doc.StoryLastPar(kStoryMain), doc.Pars.Count - 1);
     int32_t start = 0;
-    while (start <= mainLast && !doc.IsTablePar(start)) ++start;
+    while (start <= mainLast && !IsTablePar(doc, start)) ++start;
     if (start > mainLast) return;
-    const int32_t last = doc.TableLastPar(start);
+    const int32_t last = TableLastPar(doc, start);
     std::vector<int32_t> pairs;  // the offsets of the current row's cell pairs
     bool cellStart = true;
-    for (int32_t p = doc.TableFirstPar(start); p <= last; ++p) {
-        if (doc.IsRowEndPar(p)) {
-            if (const TTableRow* source = doc.TableRowOf(p)) {
+    for (int32_t p = TableFirstPar(doc, start); p <= last; ++p) {
+        if (IsRowEndPar(doc, p)) {
+            if (const TTableRow* source = TableRowOf(doc, p)) {
                 auto row = std::make_unique<TTableRow>();
                 CopyRowRecord(*row, *source);
                 const int32_t cells = CellCountOf(*row);

@@ -151,7 +151,7 @@ void RunRepairs(TDoc& doc, TDocReadState& state, int32_t format) {
 void SettleCaret(TDoc& doc, TDocReadState& state) {
     TDocPos pos;
     if (state.ClipCollection) {
-        const TDocRange body = doc.BodyAndNotesRange();
+        const TDocRange body = BodyAndNotesRange(doc);
         pos.Par = std::clamp(state.CaretPar, 0, std::max(body.End.Par, 0));
         pos.Offset = std::clamp(state.CaretOffset, 0, std::max(doc.ParLength(pos.Par) - 1, 0));
     }

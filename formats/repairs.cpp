@@ -873,7 +873,7 @@ void FixTables(TDoc& doc, bool insertedContent) {
             continue;
         }
         if (par->LastChar() != kPlainRowEnd) continue;
-        TTableRow* row = doc.TableRowOf(i);
+        TTableRow* row = TableRowOf(doc, i);
         if (!row) continue;
         if (!open) tables.emplace_back();
         tables.back().push_back(row);

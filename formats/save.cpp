@@ -89,7 +89,7 @@ private:
 void FindNotes(TDoc& doc, const TDocSavingOptions& options, DocWriterOutput& out) {
     out.HasFootnotes = doc.StoryParCounts[kStoryFootnotes] > 0;
     out.HasEndnotes = doc.StoryParCounts[kStoryEndnotes] > 0;
-    if (SameRange(options.Range, doc.MainTextRange())) return;
+    if (SameRange(options.Range, MainTextRange(doc))) return;
     out.HasFootnotes = out.HasEndnotes = 0;
     TList* fields = doc.FieldsInRange(options.Range);
     for (int32_t i = 0; i < fields->Count; ++i) {
@@ -107,9 +107,9 @@ bool WritesTables(TDoc& doc, const TDocSavingOptions& options) {
     if ((options.Flags & soShapesOnly) || doc.TableRows.Count == 0) return false;
     if (!(options.Flags & soWebPage) && options.Format >= kFormatTxt) return false;
     const int32_t first = options.Range.Start.Par;
-    if (first < 0 || first >= doc.Pars.Count || !doc.IsTablePar(first)) return true;
+    if (first < 0 || first >= doc.Pars.Count || !IsTablePar(doc, first)) return true;
     TDocRange cell{};
-    doc.GetCellRange(first, cell);
+    GetCellRange(doc, first, cell);
     return !(options.Range.End.Par < cell.End.Par ||
              (options.Range.End.Par == cell.End.Par && options.Range.End.Offset < cell.End.Offset));
 }
@@ -309,7 +309,7 @@ bool CheckSaveFormat(TDoc& doc, const TDocRange* range, int32_t format) {
         return true;
     }
     if (doc.FormatQuestionAsked || format < kFormatTxt) return false;
-    if (!PlainTextLosesFormatting(doc, range ? *range : doc.WholeDocRange())) return false;
+    if (!PlainTextLosesFormatting(doc, range ? *range : WholeDocRange(doc))) return false;
     if (!range) doc.FormatQuestionAsked = true;
     std::u16string name = doc.FileName;
     if (const size_t slash = name.find_last_of(u"/"); slash != std::u16string::npos) name.erase(0, slash + 1);
@@ -351,7 +351,7 @@ uint8_t SaveUnderName(TDoc& doc, std::u16string_view fileName, int32_t format) {
     options.Format = format;
     options.Encoding = doc.TextEncoding;
     options.LineEnds = doc.TextLineEnd;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     const uint8_t result = Save(doc, options);
     if (result != kSaveDone) {
         doc.FileName = oldName;

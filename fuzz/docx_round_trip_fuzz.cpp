@@ -42,7 +42,7 @@ void SaveDocx(vlx::TDoc& doc, vlx::TMemory& saved) {
     options.ToMemory = 1;
     options.Dest = &saved;
     options.Format = vlx::kFormatDocx;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     if (Save(doc, options) != vlx::kSaveDone) Fail("a document that opened could not be saved as DOCX");
 }
 

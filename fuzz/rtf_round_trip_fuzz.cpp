@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.ToMemory = 1;
     options.Dest = &saved;
     options.Format = vlx::kFormatRtf;
-    options.Range = first.MainTextRange();
+    options.Range = MainTextRange(first);
     if (Save(first, options) != vlx::kSaveDone) Fail("a document that opened could not be saved");
 
     vlx::TDoc second;

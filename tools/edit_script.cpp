@@ -780,10 +780,10 @@ void RunFormatShapes(TRun& run, const TArgs& args) {
 // the first of them; none outside tables.
 std::vector<TTableRow*> RowsToFormat(const TDoc& doc, int32_t& tablePar) {
     std::vector<TTableRow*> rows;
-    for (TTableRow* row : doc.SelectedRows()) {
+    for (TTableRow* row : SelectedRows(doc)) {
         if (rows.empty())
-            tablePar = doc.TableFirstPar(row->Range.Start.Par);
-        else if (!doc.SameTable(tablePar, row->Range.Start.Par))
+            tablePar = TableFirstPar(doc, row->Range.Start.Par);
+        else if (!SameTable(doc, tablePar, row->Range.Start.Par))
             continue;
         rows.push_back(row);
     }
@@ -817,14 +817,14 @@ void RunFormatRows(TRun& run, const TArgs& args) {
 
 void RunTableFixUp(TRun& run, const TArgs&) {
     const int32_t par = run.SelectedPars().first;
-    if (!run.Doc.IsTablePar(par)) Bad("table-fix-up needs the caret or the selection in a table");
-    run.Perform(kCmdTableFixUp, run.Doc.RowFirstPar(par));
+    if (!IsTablePar(run.Doc, par)) Bad("table-fix-up needs the caret or the selection in a table");
+    run.Perform(kCmdTableFixUp, RowFirstPar(run.Doc, par));
 }
 
 // Tab in a table: from the cell of the selection's start.
 void RunNextCell(TRun& run, const TArgs&) {
     const int32_t par = run.SelectedPars().first;
-    if (!run.Doc.IsTablePar(par)) Bad("next-cell needs the caret or the selection in a table");
+    if (!IsTablePar(run.Doc, par)) Bad("next-cell needs the caret or the selection in a table");
     run.Perform(kCmdNextCellOrNewRow, par);
 }
 
@@ -838,7 +838,7 @@ void RunInsertCells(TRun& run, const TArgs& args) { run.Perform(kCmdInsertCells,
 // handle asks for it.
 void RunInsertColumnAt(TRun& run, const TArgs& args) {
     const int32_t par = run.SelectedPars().first;
-    if (!run.Doc.IsTablePar(par)) Bad("insert-column-at needs the caret or the selection in a table");
+    if (!IsTablePar(run.Doc, par)) Bad("insert-column-at needs the caret or the selection in a table");
     EditingState(run.Doc).TableInsertState = TTableInsertState{0, par, args.Int("x", 0), kNoHandle, kNoHandle};
     run.Perform(kCmdInsertRowOrColumnAt);
 }

@@ -197,7 +197,7 @@ int Text(const char* path) {
     if (!doc) return 1;
     // The fields the program computes show their values for the laid-out
     // document.
-    UpdateAutomaticFields(*doc, nullptr, doc->MainTextRange());
+    UpdateAutomaticFields(*doc, nullptr, MainTextRange(*doc));
     const std::string text = BodyText(*doc);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

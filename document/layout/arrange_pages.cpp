@@ -172,7 +172,7 @@ void TDoc::ArrangePages(int32_t fromPage) {
     int32_t y = SpaceAbove(*this, clientH);
     const int32_t rowGap = draft ? 0 : hidden ? kHiddenSpaceGap : gap;
     int32_t firstGap = hidden ? kHiddenSpaceFirstGap : gap;
-    if (draft && Pars.Count > 0 && IsTablePar(0)) firstGap += gap;  // room for the table's handle
+    if (draft && Pars.Count > 0 && IsTablePar(*this, 0)) firstGap += gap;  // room for the table's handle
 
     const int32_t previousExtentY = Extent.Y;
     // The rows before the one holding fromPage keep their places when the

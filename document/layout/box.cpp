@@ -636,7 +636,7 @@ int32_t TBox::MoveTableBelowShapes(TBox& table, int32_t amount) {
             if (!shape || !shape->AnchorPar || shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine)
                 continue;
             const int32_t anchor = shape->AnchorPar->Index();
-            if (anchor < 0 || Doc->IsTablePar(anchor)) continue;
+            if (anchor < 0 || IsTablePar(*Doc, anchor)) continue;
             const TRect r = ShapeRectOnPage(*shape, page);
             if (r.Left < right && left < r.Right && r.Top < top + std::max<int64_t>(height, 1) && top < r.Bottom) {
                 moved += r.Bottom - top;

@@ -129,7 +129,7 @@ uint8_t TBoxFiller::Run() {
         Flags |= kFillTopOfPage;
     const int32_t lastPar = std::clamp(Range.End.Par, 0, Doc.Pars.Count - 1);
     Width = Box.TextWidth(lastPar);
-    if (Range.Start.Par >= 0 && Range.Start.Par < Doc.Pars.Count && Doc.IsTablePar(Range.Start.Par)) {
+    if (Range.Start.Par >= 0 && Range.Start.Par < Doc.Pars.Count && IsTablePar(Doc, Range.Start.Par)) {
         Flags |= kFillInCell;
         CellPar = Range.Start.Par;
     }
@@ -346,7 +346,7 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
     if (container) container->StackStoryChildren();
     const bool inCell = (Flags & kFillInCell) != 0;
     if (inCell && !CellRangeFound) {
-        Doc.GetCellRange(CellPar, CellRange);
+        GetCellRange(Doc, CellPar, CellRange);
         CellRangeFound = true;
     }
     // A cell's text keeps clear only of the shapes anchored in the cell: a
@@ -395,7 +395,7 @@ void TBoxFiller::AddShapeExclusions(TWrapContext& wrap) {
         if (ofCell) shape->PlacedAgainst = &Box;
         if (shape->WrapType() == kWrapNone || shape->WrapType() == kWrapInLine) continue;
         if (inCell && !ofCell) continue;
-        if (!inCell && Doc.IsTablePar(anchor)) continue;
+        if (!inCell && IsTablePar(Doc, anchor)) continue;
         AddShapeArea(wrap, *shape, origin);
     }
 }
@@ -606,7 +606,7 @@ bool TBoxFiller::HasNotes() const {
 bool TBoxFiller::PageLinesWithinRow(int32_t p) {
     if (!Page) return false;
     TDocRange row;
-    Doc.GetRowRange(p, row);
+    GetRowRange(Doc, p, row);
     return Page->LinesWithinRows(StoryBit(kStoryMain), row);
 }
 
@@ -826,8 +826,8 @@ const TLine* TBoxFiller::PreviousNumberedLine(const TPar& par, int32_t p, const 
     const int32_t first = Doc.StoryFirstPar(kStoryMain);
     constexpr int32_t kSearchLimit = 256;
     for (int32_t q = p - 1, seen = 0; q >= first && seen < kSearchLimit; --q, ++seen) {
-        if (Doc.IsTablePar(q)) {
-            q = std::min(q, Doc.TableFirstPar(q));
+        if (IsTablePar(Doc, q)) {
+            q = std::min(q, TableFirstPar(Doc, q));
             continue;
         }
         if (Doc.IsParHidden(q)) continue;
@@ -1062,7 +1062,7 @@ bool TBox::FollowsTable() const {
     const TLine* line = container->LastLine(Story == kNoStory ? 0 : StoryBit(Story));
     if (!line || !line->Par || !Doc) return false;
     const int32_t i = line->Par->Index();
-    return i >= 0 && Doc->IsTablePar(i);
+    return i >= 0 && IsTablePar(*Doc, i);
 }
 
 }  // namespace vlx

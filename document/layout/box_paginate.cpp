@@ -102,7 +102,7 @@ uint8_t TPaginator::Run() {
     if (!valid) return kLayoutNothing;
     while (!IsCollapsedRange(Range)) {
         const int32_t first = Range.Start.Par;
-        const bool table = Doc.IsTablePar(first) && !(Box.Flags & kBoxCell);
+        const bool table = IsTablePar(Doc, first) && !(Box.Flags & kBoxCell);
         if (!(table ? PaginateTable() : PaginateText())) break;
     }
     // Whatever else happened, a call that ends with no bit set placed nothing.
@@ -203,7 +203,7 @@ void TPaginator::SkipCollapsedBlock() {
     const int32_t previous = Range.Start.Par - 1;
     if (previous < 0) return;
     const TPar& heading = *Doc.Par(previous);
-    if (!heading.Format.Collapsed || heading.Format.OutlineLevel >= 9 || Doc.IsTablePar(previous)) return;
+    if (!heading.Format.Collapsed || heading.Format.OutlineLevel >= 9 || IsTablePar(Doc, previous)) return;
     int32_t first = -1;
     int32_t last = -1;
     FindCollapsedBlock(Doc, Range.Start.Par, first, last);
@@ -282,7 +282,7 @@ void TPaginator::StartKeepChain(const TDocRange& range) {
 
     // The chain runs while the next paragraph keeps with its next one and
     // lies inside the range; a table paragraph stands for its whole row.
-    const auto lastOf = [this](int32_t i) { return Doc.IsTablePar(i) ? std::max(i, Doc.RowEndPar(i)) : i; };
+    const auto lastOf = [this](int32_t i) { return IsTablePar(Doc, i) ? std::max(i, RowEndPar(Doc, i)) : i; };
     int32_t last = lastOf(first);
     for (;;) {
         const int32_t next = last + 1;
@@ -297,7 +297,7 @@ void TPaginator::StartKeepChain(const TDocRange& range) {
 bool TBox::IsKeptWithNext(int32_t i) {
     if (!Doc || i < 0 || i >= Doc->Pars.Count) return false;
     TDoc& doc = *Doc;
-    if (doc.IsTablePar(i)) {
+    if (IsTablePar(doc, i)) {
         if (doc.ViewMode != kViewPrintLayout) {
             // Draft views keep a table together while its first part lasts.
             const TBox* table = ChildCount() > 0 ? Child(ChildCount() - 1) : nullptr;
@@ -315,8 +315,8 @@ bool TBox::IsKeptWithNext(int32_t i) {
             record = cell->Row;
             memo = RowKeepsMemo(doc, *cell);
         } else {
-            record = doc.TableRowOf(i);
-            doc.GetRowRange(i, row);
+            record = TableRowOf(doc, i);
+            GetRowRange(doc, i, row);
         }
         if (record && record->HeaderRow) return true;
         if (memo && *memo >= 0) return *memo != 0;

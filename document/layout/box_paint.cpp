@@ -148,7 +148,7 @@ bool LineMeetsFragment(const TDoc& doc, const TLine& line, const TCompoundFragme
         if (par < range.Start.Par || par > range.End.Par) continue;
         int32_t start = 0;
         int32_t end = 0;
-        doc.RangeInPar(range, par, start, end);
+        RangeInPar(doc, range, par, start, end);
         if (start <= line.First + line.Count && end >= line.First) return true;
     }
     return false;
@@ -446,7 +446,8 @@ void TBox::Paint(HDC dc, int32_t x, const TCompoundFragment* selection, int32_t 
                 auto* shape = page->Shapes.ItemAs<TShape>(k);
                 if (!shape) continue;
                 const int32_t anchor = shape->AnchorPar ? shape->AnchorPar->Index() : -1;
-                if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor)) shape->Flags |= kShapeSelected;
+                if (anchor >= 0 && doc.HasSelection() && IsParSelectedWhole(doc, anchor))
+                    shape->Flags |= kShapeSelected;
             }
             if (partial && page->Shapes.Count > 0) {
                 RepaintFromPaper(doc, dc, *this, x, y, rect);

@@ -130,7 +130,7 @@ int32_t TBox::LineNumberWidth() const { return std::min(DeviceInsets.Left, LineN
 
 int32_t TBox::TextWidth(int32_t i) const {
     const int32_t inner = Width() - Insets.Left - Insets.Right;
-    if (!Doc || Doc->ViewMode == kViewPrintLayout || Doc->IsTablePar(i)) return inner;
+    if (!Doc || Doc->ViewMode == kViewPrintLayout || IsTablePar(*Doc, i)) return inner;
     if (Doc->ViewMode == kViewDraftWrapped && Doc->Form) return Doc->Form->TextWidth;
     if (i < 0 || i >= Doc->Pars.Count) return inner;
     const TSection* section = Doc->SectionOfPar(i);
@@ -152,13 +152,13 @@ int32_t TBox::CellShading() const {
 }
 
 bool TBox::CellSelected() const {
-    if (!Doc || !Doc->IsCellSelection()) return false;
+    if (!Doc || !IsCellSelection(*Doc)) return false;
     const TBox* cell = const_cast<TBox*>(this)->EnclosingCell();
     const TLine* line = cell ? cell->FirstLine() : nullptr;
     const int32_t par = line ? ParOf(*line) : -1;
     if (par < 0) return false;
     // The cell's end: the cell-end mark that closes its last paragraph.
-    const int32_t last = Doc->CellLastPar(par);
+    const int32_t last = CellLastPar(*Doc, par);
     if (last < 0 || last >= Doc->Pars.Count) return false;
     TDocPos end;
     MakeDocPos(last, std::max(Doc->Par(last)->Length - 1, 0), end);

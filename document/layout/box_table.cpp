@@ -53,7 +53,7 @@ std::vector<std::unique_ptr<TTableRow>>& FallbackRows() {
 // The row is closed by its end-of-row paragraph. The last row of a damaged
 // table may lack it: its cells then reach to the table's last paragraph, and
 // it has no row-end box.
-bool IsClosedRow(const TDoc& doc, const TDocRange& row) { return doc.IsRowEndPar(row.End.Par); }
+bool IsClosedRow(const TDoc& doc, const TDocRange& row) { return IsRowEndPar(doc, row.End.Par); }
 
 // The paragraph after the last cell of the row: its end-of-row paragraph, or
 // the one after the table when the row is not closed.
@@ -66,7 +66,7 @@ int32_t CellsOfRange(const TDoc& doc, const TDocRange& row) {
     int32_t n = 0;
     for (int32_t p = row.Start.Par; p < CellsEndOf(doc, row);) {
         ++n;
-        p = std::max(doc.CellLastPar(p), p) + 1;
+        p = std::max(CellLastPar(doc, p), p) + 1;
     }
     return n;
 }
@@ -165,7 +165,7 @@ private:
 };
 
 void TTableLayout::CollectRows() {
-    Doc.GetTableRows(Range.Start.Par, &Rows, Table);
+    GetTableRows(Doc, Range.Start.Par, &Rows, Table);
     FoundRowRanges.clear();
     // The row ranges found for an earlier part of the table, while its rows
     // are the same.
@@ -185,7 +185,7 @@ void TTableLayout::CollectRows() {
     } else {
         for (int32_t p = Table.Start.Par; p <= Table.End.Par;) {
             TDocRange row;
-            Doc.GetRowRange(p, row);
+            GetRowRange(Doc, p, row);
             if (row.End.Par < p) break;
             FoundRowRanges.push_back(row);
             p = row.End.Par + 1;
@@ -208,7 +208,7 @@ void TTableLayout::CollectRows() {
         size_t fallback = 0;
         auto& spare = FallbackRows();
         for (const TDocRange& r : RowRanges) {
-            TTableRow* row = Doc.TableRowOf(r.End.Par);
+            TTableRow* row = TableRowOf(Doc, r.End.Par);
             if (!row) {
                 if (fallback == spare.size()) spare.push_back(std::make_unique<TTableRow>());
                 row = spare[fallback++].get();
@@ -514,7 +514,7 @@ void TTableLayout::MakeCoveredCellBox(int32_t c, int32_t& par, TCellBox& over) {
     TCellBox* cell = NewCellBox(kBoxCell | kBoxStory | kBoxCoveredCell);
     cell->Index = c;
     TDocRange range;
-    Doc.GetCellRange(par, range);
+    GetCellRange(Doc, par, range);
     TakeRestOfRow(c, range);
     cell->Range = range;
     cell->Cell = &row.Cells[c];
@@ -608,7 +608,7 @@ void TTableLayout::MakeCellBoxes() {
         } else {
             box->Index = c;
             TDocRange range;
-            Doc.GetCellRange(par, range);
+            GetCellRange(Doc, par, range);
             TakeRestOfRow(c, range);
             box->Range = range;
             par = std::max(box->Range.End.Par, par) + 1;

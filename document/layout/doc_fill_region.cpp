@@ -108,9 +108,9 @@ TSection* NextPageSection(TDoc& doc, const TPreviousEnd& previous, bool notesPen
 }
 
 bool TableRowsPlaced(const TDoc& doc, int32_t i) {
-    if (i < 0 || i >= doc.Pars.Count || !doc.IsTablePar(i)) return true;
-    const int32_t first = doc.TableFirstPar(i);
-    const int32_t last = std::min(doc.TableLastPar(i), doc.Pars.Count - 1);
+    if (i < 0 || i >= doc.Pars.Count || !IsTablePar(doc, i)) return true;
+    const int32_t first = TableFirstPar(doc, i);
+    const int32_t last = std::min(TableLastPar(doc, i), doc.Pars.Count - 1);
     // From the last paragraph back: while the table is being laid out its
     // later rows are the ones not placed yet, so that the answer comes at
     // once rather than after the rows already placed.
@@ -142,12 +142,12 @@ bool TPageBuilder::MainTextStart(const TPreviousEnd& previous, TDocPos& start) c
     // A table goes on from its first paragraph (its layout skips the rows
     // already placed) until all its rows are placed, also when the text
     // ends with it and its last row end is placed while a cell goes on.
-    if (Doc.IsTablePar(p)) {
+    if (IsTablePar(Doc, p)) {
         if (!TableRowsPlaced(Doc, p)) {
-            MakeParStartPos(Doc.TableFirstPar(p), start);
+            MakeParStartPos(TableFirstPar(Doc, p), start);
             return true;
         }
-        const int32_t after = Doc.TableLastPar(p) + 1;
+        const int32_t after = TableLastPar(Doc, p) + 1;
         if (after > MainLast) return false;
         MakeParStartPos(after, start);
         return true;
@@ -331,7 +331,7 @@ void TPageBuilder::CollectVisibleNotes(uint8_t story) {
         if (runStart < 0) return;
         TDocRange range;
         MakeParRange(runStart, 0, 0, range);
-        Doc.PosAtParEnd(range.End, end);
+        PosAtParEnd(Doc, range.End, end);
         AddPending(pending, range);
         runStart = -1;
     };
@@ -393,7 +393,7 @@ void TPageBuilder::CollectNotesAtTextEnd(bool onlyMissing) {
 
 TRegionResult TPageBuilder::FillRegion(int32_t limit) {
     TBox* region = NewRegion(limit);
-    TDocPos mainEnd = Doc.MainTextRange().End;
+    TDocPos mainEnd = MainTextRange(Doc).End;
     // A cut before a shape's anchor ends the page's main text there.
     const bool cut = HasCut && CompareDocPos(CutEnd, mainEnd) < 0;
     if (cut) mainEnd = CutEnd;

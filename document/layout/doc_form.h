@@ -32,9 +32,8 @@ struct TScrollBarState {
 inline constexpr uint32_t kDragVertex = 0x08000000;
 // The window's state bits of a mouse drag: a mouse selection (0x20), a
 // column selection (0x80) and the drags of text, objects, tables and the
-// view; those of drags that select nothing.
+// view.
 inline constexpr uint32_t kMouseDragBits = 0x0F0506A1;
-inline constexpr uint32_t kNonSelectingDragBits = 0x0F050601;
 
 // A wrap point being dragged: the index of the point it moves, or -n to
 // insert a point on segment n (before point n); the point in the 0..21600

@@ -138,7 +138,7 @@ bool PassedWithoutAnchor(TDoc& doc, const TPage& page, const TShape& shape, cons
     if (!latest || !shape.AnchorPar || !latest->AnchorPar || AnchorPlacedOn(shape, page)) return false;
     const int32_t p = shape.AnchorPar->Index();
     const int32_t q = latest->AnchorPar->Index();
-    if (p < 0 || q < 0 || doc.IsTablePar(p) || doc.IsTablePar(q)) return false;
+    if (p < 0 || q < 0 || IsTablePar(doc, p) || IsTablePar(doc, q)) return false;
     return p < q || (p == q && shape.AnchorOffset < latest->AnchorOffset);
 }
 
@@ -159,10 +159,10 @@ TDocPos PageTextStart(const TDoc& doc, const TPreviousEnd& previous) {
 bool CutBeforeAnchor(TDoc& doc, const TShape& shape, TDocPos& cut) {
     int32_t p = shape.AnchorPar ? shape.AnchorPar->Index() : -1;
     if (p < 0 || p >= doc.Pars.Count) return false;
-    if (doc.IsTablePar(p)) {
+    if (IsTablePar(doc, p)) {
         // A table row is not cut: the text ends before the anchor's row.
         TDocRange row;
-        doc.GetRowRange(p, row);
+        GetRowRange(doc, p, row);
         p = row.Start.Par;
         if (p <= 0 || p >= doc.Pars.Count) return false;
         MakeDocPos(p - 1, doc.ParLength(p - 1), cut);
@@ -381,7 +381,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     PaginationComplete = false;
 
     const bool print = ViewMode == kViewPrintLayout;
-    const int32_t draftHeight = !print && HasFloatingShapes() ? kDraftShapePageHeight : kDraftPageHeight;
+    const int32_t draftHeight = !print && HasFloatingShapes(*this) ? kDraftShapePageHeight : kDraftPageHeight;
     // A page that places nothing (no line, and not a blank page that a
     // section asks for) leaves everything as it was, so the next page would
     // place nothing either: after two such pages pagination ends rather than
@@ -454,10 +454,7 @@ void TDoc::Paginate(int32_t fromPage, int32_t lastPage) {
     // Complete pages leave nothing to wait for.
     if (PaginationComplete) ReleaseRetiredPages(-1);
     ArrangePages(fromPage);
-    if (PaginationComplete) {
-        if (print) NotedPageCount = Pages.Count;
-        NotedPagesAdded = Pages.Count > fromPage;
-    }
+    if (PaginationComplete && print) NotedPageCount = Pages.Count;
 }
 
 void TDoc::PaginateToEnd() {
@@ -467,7 +464,7 @@ void TDoc::PaginateToEnd() {
 void TDoc::PaginateToPar(int32_t par) {
     if (par < 0 || par >= Pars.Count) return;
     TDocPos pos;
-    PosAtParEnd(pos, par);
+    PosAtParEnd(*this, pos, par);
     PaginateToPos(pos, 0);
 }
 

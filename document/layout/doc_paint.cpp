@@ -411,7 +411,6 @@ void TDoc::Paint(HDC dc, const TCompoundFragment* changed) {
         selectPalette();
         if (Form && Form->HasFocus && caretWasShown) Form->ShowSystemCaret(true);
         if (Pages.Count != pageCount) RequestUiRefresh();
-        PaintedOnce = true;
     }
     // 15.
     if (!direct) {
@@ -567,7 +566,7 @@ void TDoc::ApplySpotlight() {
         spot.Right = viewRect.Width() - 1;
     }
     // A table row's end mark: to the bottom of the row's box.
-    if (endTable && endBox->Parent && endLine->IsLastOfPar() && IsTablePar(endLine->Par->Index()) &&
+    if (endTable && endBox->Parent && endLine->IsLastOfPar() && IsTablePar(*this, endLine->Par->Index()) &&
         endBox->Kind == kKindCellBox) {
         const TPoint o = endBox->PointToDoc(0, 0);
         spot.Bottom = std::max(spot.Bottom, o.Y + endBox->DeviceBounds.Height() - 1);

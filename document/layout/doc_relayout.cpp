@@ -110,11 +110,11 @@ bool EditLeavesPageBefore(const TDoc& doc, int32_t page, int32_t p) {
     }
     const int32_t story = doc.StoryOfPar(p);
     if (story == kStoryFootnotes) return !doc.PageAt(page - 1)->NotesPending();
-    if (story != kStoryMain || doc.IsTablePar(p)) return false;
+    if (story != kStoryMain || IsTablePar(doc, p)) return false;
     const TLine* first = doc.PageAt(page)->FirstLine(StoryBit(kStoryMain));
     if (!first || !first->Par || PageOfLine(doc, first) != doc.PageAt(page)) return false;
     const int32_t q = first->Par->Index();
-    return q >= 0 && q < p && !doc.IsTablePar(q);
+    return q >= 0 && q < p && !IsTablePar(doc, q);
 }
 
 // Line flags that keep a paragraph from being re-laid in place: a section
@@ -157,14 +157,14 @@ void TDoc::InvalidateFromPar(int32_t i) {
             }
         }
         // A table row is laid out whole, after the row above it.
-        if (IsTablePar(p)) {
-            int32_t end = RowEndPar(p);
-            const int32_t rowFirst = RowFirstPar(p);
-            if (rowFirst > 0 && IsTablePar(rowFirst - 1)) end = rowFirst - 1;
+        if (IsTablePar(*this, p)) {
+            int32_t end = RowEndPar(*this, p);
+            const int32_t rowFirst = RowFirstPar(*this, p);
+            if (rowFirst > 0 && IsTablePar(*this, rowFirst - 1)) end = rowFirst - 1;
             if (end >= 0 && end < Pars.Count && PageOfFirstLine(*this, end) >= 0)
                 p = end;
             else
-                p = std::clamp(end == rowFirst - 1 ? RowFirstPar(end) : rowFirst, 0, Pars.Count - 1);
+                p = std::clamp(end == rowFirst - 1 ? RowFirstPar(*this, end) : rowFirst, 0, Pars.Count - 1);
         }
         page = PageOfFirstLine(*this, p);
         if (page < 0 && story == kStoryMain) page = PageAfterEarlierText(*this, p);
@@ -306,11 +306,11 @@ bool RelayoutInPlace(TDoc& doc, int32_t i) {
         if (up->Kind == kKindCellBox) {
             auto* cell = static_cast<TCellBox*>(up);
             TDocRange range = cell->Range;
-            doc.GetCellRange(i, range);
+            GetCellRange(doc, i, range);
             cell->Range = range;
             if (cell->Row) {
                 TDocRange row = cell->RowRange;
-                doc.GetRowRange(i, row);
+                GetRowRange(doc, i, row);
                 cell->RowRange = row;
             }
             break;

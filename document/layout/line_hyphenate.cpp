@@ -59,14 +59,14 @@ bool TLineFiller::TryHyphenate() {
     for (int32_t attempt = 0; attempt < 8; ++attempt) {
         TDocPos where;
         MakeDocPos(index, at, where);
-        const TDocSpan word = Doc.WordAtWithin(where, kMaxHyphenatedWord);
+        const TDocSpan word = WordAtWithin(Doc, where, kMaxHyphenatedWord);
         int32_t start = word.Length > 0 ? word.Pos.Offset : at;
         int32_t length = word.Length;
         // A word too long to hyphenate is left whole, and so is one in an
         // address or file name.
         bool treat = length >= 2 && length <= kMaxHyphenatedWord && start < pos && start + length > breakPos;
         if (treat) {
-            if (Doc.LinkOrFileAtWithin(where, kMaxHyphenatedWord).Length > 0) treat = false;
+            if (LinkOrFileAtWithin(Doc, where, kMaxHyphenatedWord).Length > 0) treat = false;
             if (treat && !session)
                 for (int32_t k = start + 1; k < pos; ++k)
                     if (Plain[k] == kCharOptionalHyphen) treat = false;

@@ -503,7 +503,7 @@ void TLineWalk::Shape(int32_t handle, int32_t position) {
     const int32_t height = std::max(device.Height(), 0);
     uint32_t flags = 0;
     if (S.Greyed) flags |= kDrawDimmed;
-    if (!Doc.PaintsDirectly() && Doc.SelectionIsObject()) {
+    if (!Doc.PaintsDirectly() && SelectionIsObject(Doc)) {
         const TDocRange& r = *Doc.Selection->CurrentRange();
         if (r.Start.Par == L.Par->Index() && r.Start.Offset == L.First + position) flags |= kDrawSelected;
     }
@@ -754,7 +754,7 @@ void PaintSelectionRanges(TLine& line, TLinePaintState& s, const TCompoundFragme
     if (box && box->CellSelected()) return;  // the box painter shows the whole cell
     const bool inHeaderFooter = doc.StoryOfPar(parIndex) == kStoryHeaderFooter;
     if (inHeaderFooter && !doc.HeaderFooterText) return;
-    const bool objectSelected = doc.CurrentHighlightLayer == 0 && doc.SelectionIsObject();
+    const bool objectSelected = doc.CurrentHighlightLayer == 0 && SelectionIsObject(doc);
     const std::span<const TDocRange> ranges = selection.Ranges();
     // The first range that ends at or after the line's start.
     auto before = [](const TDocPos& a, int32_t par, int32_t offset) {

@@ -208,7 +208,7 @@ SIZE TShape::GetScale() const {
 void TShape::PlaceInPage(const TRect& r, TBox& anchorBox, TRect& p, int32_t anchorY, const TShapeProps& props) {
     TPage* page = PageOfBox(anchorBox);
     const int32_t parIndex = AnchorIndex(*this);
-    const bool inTable = Doc && parIndex >= 0 && Doc->IsTablePar(parIndex);
+    const bool inTable = Doc && parIndex >= 0 && IsTablePar(*Doc, parIndex);
     const bool draft = IsDraft(Doc);
     const int64_t w = int64_t(r.Right) - r.Left;
     const int64_t h = int64_t(r.Bottom) - r.Top;
@@ -343,7 +343,7 @@ void TShape::PlaceInPage(const TRect& r, TBox& anchorBox, TRect& p, int32_t anch
 int32_t TShape::PageRectToAnchor(const TRect& page, TBox& anchorBox, TRect& r, int32_t anchorY, TShapeProps& props) {
     TPage* pageBox = PageOfBox(anchorBox);
     const int32_t parIndex = AnchorIndex(*this);
-    const bool inTable = Doc && parIndex >= 0 && Doc->IsTablePar(parIndex);
+    const bool inTable = Doc && parIndex >= 0 && IsTablePar(*Doc, parIndex);
     TPlacement at;
     at.PosH = props.GetValue(kSpPosH);
     at.PosV = props.GetValue(kSpPosV);

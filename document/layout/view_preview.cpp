@@ -240,7 +240,7 @@ void StartSelectionInstances(TDoc& doc) {
     const TDocRange r = *doc.Selection->GetRange(0);
     if (IsCollapsedRange(r) || r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= doc.Pars.Count) return;
     const int32_t length = r.End.Offset - r.Start.Offset;
-    if (length <= 0 || length > kMaxInstanceLength || !doc.IsWholeWordFragment(*doc.Selection)) return;
+    if (length <= 0 || length > kMaxInstanceLength || !IsWholeWordFragment(doc, *doc.Selection)) return;
     TPar& par = *doc.Par(r.Start.Par);
     if (length == 1 && r.Start.Offset < par.Length && par.CharAt(r.Start.Offset) == kPlainObject) return;
     std::u16string text;
@@ -302,17 +302,18 @@ void TDoc::SpotlightRect(TDocRange& range) const {
             range.Start.Offset = 0;
             range.End.Offset = ParLength(range.End.Par);
         }
-        const bool startInTable = IsTablePar(range.Start.Par);
-        const bool endInTable = IsTablePar(range.End.Par);
+        const bool startInTable = IsTablePar(*this, range.Start.Par);
+        const bool endInTable = IsTablePar(*this, range.End.Par);
         if ((startInTable || endInTable) &&
-            (startInTable != endInTable || CellFirstPar(range.Start.Par) != CellFirstPar(range.End.Par))) {
+            (startInTable != endInTable ||
+             CellFirstPar(*this, range.Start.Par) != CellFirstPar(*this, range.End.Par))) {
             TDocRange row;
             if (startInTable) {
-                GetRowRange(range.Start.Par, row);
+                GetRowRange(*this, range.Start.Par, row);
                 range.Start = row.Start;
             }
             if (endInTable) {
-                GetRowRange(range.End.Par, row);
+                GetRowRange(*this, range.End.Par, row);
                 range.End = row.End;
             }
         }
@@ -322,7 +323,7 @@ void TDoc::SpotlightRect(TDocRange& range) const {
         ClearRange(range);
         return;
     }
-    range = ParRange(Caret.Par);
+    range = ParRange(*this, Caret.Par);
     if (paragraphs) return;
     const TPar& par = *Par(Caret.Par);
     if (!(par.Flags & kParLaidOut) || Caret.Line < 0 || Caret.Line >= par.LineCount()) return;

@@ -155,7 +155,7 @@ void CompletePass(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& conte
             (pass.State == kSpellNoLanguage && checkers >= 1) || (pass.State == kSpellMisspellings && checkers >= 2);
     if (!pass.LanguageAsked && !doc.HeaderFooterMode() && doc.Pars.Count < kLanguageCheckMaxPars && enoughCheckers &&
         context.QuestionAllowed) {
-        const TDocRange range = doc.BodyAndNotesRange();
+        const TDocRange range = BodyAndNotesRange(doc);
         if (StoredFlaggedWords(doc, range) * 2 >= range.End.Par) {
             pass.WrongLanguage = true;
             pass.ScanPar = kScanLoading;
@@ -196,7 +196,7 @@ TSpellStep PassStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& con
         CheckPendingSpelling(doc, true);
         return TSpellStep::kChecked;
     }
-    const TDocRange range = doc.BodyAndNotesRange();
+    const TDocRange range = BodyAndNotesRange(doc);
     if (pass.Pos.Par < range.Start.Par) MakeDocPos(range.Start.Par, range.Start.Offset, pass.Pos);
     // Collapsed blocks (and notes whose reference lies in one) are jumped.
     while (pass.Pos.Par <= range.End.Par && pass.Pos.Par < doc.Pars.Count && doc.IsParHidden(pass.Pos.Par))
@@ -240,7 +240,7 @@ TSpellStep PassStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& con
 TSpellStep ScanStep(TDoc& doc, TDocSpellPass& pass, const TSpellStepContext& context) {
     const uint64_t sinceStamp = context.Now > pass.ScanStamp ? context.Now - pass.ScanStamp : 0;
     const uint64_t rest = std::min(context.IdleMs, sinceStamp);
-    const TDocRange range = doc.BodyAndNotesRange();
+    const TDocRange range = BodyAndNotesRange(doc);
     TSpellcheckManager& spelling = SpellcheckManager();
     if (pass.ScanPar == kScanLoading) {
         if (rest < kScanLoadRestMs) return TSpellStep::kNothing;
@@ -345,7 +345,7 @@ void RestartSpelling(TDoc& doc) {
     pass.State = kSpellRunning;
     pass.Generation = SpellcheckManager().Generation;
     pass.FoundMisspellings = pass.FoundNoLanguage = false;
-    const TDocRange range = doc.BodyAndNotesRange();
+    const TDocRange range = BodyAndNotesRange(doc);
     pass.Pos = range.Start;
     pass.WrongLanguage = false;
     pass.ScanLanguages.clear();
@@ -410,7 +410,7 @@ void CheckPendingSpelling(TDoc& doc, bool advance) {
                 if (last >= 0 && last + 1 < p.LineCount())
                     range.End.Offset = std::clamp(p.LineAt(last + 1)->First + 1, end, length);
                 else if (par + 1 < doc.Pars.Count && doc.StoryOfPar(par + 1) == doc.StoryOfPar(par) &&
-                         !doc.IsTablePar(par + 1))
+                         !IsTablePar(doc, par + 1))
                     MakeDocPos(par + 1, std::min(1, doc.ParLength(par + 1) - 1), range.End);
                 doc.RepaintFragment(range);
             }
@@ -491,7 +491,7 @@ void LanguageRunCollector(TDoc& doc, TLanguageRuns& runs, const TDocPos& pos, in
     if (runs.Language >= 0 && runs.Language != kNoProofingLanguage && runs.Fragment) {
         TDocPos end = pos;
         // A run that ends at a paragraph start ends with the paragraph before.
-        if (end.Offset == 0 && end.Par > runs.RunStart.Par) doc.PosAtParTextEnd(end, end.Par - 1);
+        if (end.Offset == 0 && end.Par > runs.RunStart.Par) PosAtParTextEnd(doc, end, end.Par - 1);
         if (end.Par > runs.RunStart.Par || end.Offset > runs.RunStart.Offset) {
             TDocRange r;
             r.Start = runs.RunStart;
@@ -507,7 +507,7 @@ void CollectProofedText(TDoc& doc, TCompoundFragment& fragment) {
     fragment.Clear();
     TLanguageRuns runs;
     runs.Fragment = &fragment;
-    const TDocRange range = doc.BodyAndNotesRange();
+    const TDocRange range = BodyAndNotesRange(doc);
     for (int32_t i = range.Start.Par; i <= range.End.Par && i < doc.Pars.Count; ++i) {
         TPar& p = *doc.Par(i);
         const TMemory& t = *p.Text;
@@ -538,7 +538,7 @@ void CollectProofedText(TDoc& doc, TCompoundFragment& fragment) {
     }
     if (range.End.Par >= 0 && range.End.Par < doc.Pars.Count) {
         TDocPos end;
-        doc.PosAtParTextEnd(end, range.End.Par);
+        PosAtParTextEnd(doc, end, range.End.Par);
         LanguageRunCollector(doc, runs, end, -1);
     }
 }

@@ -51,7 +51,7 @@ TBackgroundStep BackgroundDocumentWork(TDoc& doc, uint64_t idleMs, const std::fu
         step = TBackgroundStep::kPaginated;
         // A draft view of a document with floating shapes makes pages of
         // its own short height: one at a time keeps the slice short.
-        const int32_t perRound = doc.ViewMode != kViewPrintLayout && doc.HasFloatingShapes() ? 1 : 6;
+        const int32_t perRound = doc.ViewMode != kViewPrintLayout && HasFloatingShapes(doc) ? 1 : 6;
         const uint64_t start = clock();
         const int32_t before = doc.PageCount();
         while (!doc.PaginationComplete) {

@@ -290,7 +290,7 @@ void TRtfWriter::WriteListLabel(TPar& par) {
 void TRtfWriter::WriteParStart(TPar& par, int32_t i, int32_t start) {
     // A row definition in front of the first paragraph of a row.
     if (Out.WriteTables && !InListText && par.Format.InTable == 1 &&
-        (i == Range.Start.Par || i == Doc.RowFirstPar(i)) && Doc.TableRowOf(i))
+        (i == Range.Start.Par || i == RowFirstPar(Doc, i)) && TableRowOf(Doc, i))
         WriteRowDefinition(i, Range);
     if (start == 0 && par.HasListLabel()) WriteListLabel(par);
 

@@ -293,19 +293,19 @@ void TRtfWriter::WriteParFormat(const TParFormat& f) {
 // ------------------------------------------------------------ table rows
 
 void TRtfWriter::WriteRowDefinition(int32_t par, const TDocRange& range) {
-    const TTableRow* row = Doc.TableRowOf(par);
+    const TTableRow* row = TableRowOf(Doc, par);
     if (!row) return;
     const int32_t count = CellCountOf(*row);
     int32_t first = 0, last = count - 1;
     const bool inRange = par >= range.Start.Par && par <= range.End.Par;
-    const int32_t rowFirst = Doc.RowFirstPar(par), rowEnd = Doc.RowEndPar(par);
+    const int32_t rowFirst = RowFirstPar(Doc, par), rowEnd = RowEndPar(Doc, par);
     const bool wholeRow =
             range.Start.Par <= rowFirst &&
             (range.End.Par > rowEnd || (range.End.Par == rowEnd && range.End.Offset >= Doc.Par(rowEnd)->Length));
     if (inRange && !wholeRow) {
-        first = std::clamp(Doc.CellIndexOfPar(par), 0, std::max(count - 1, 0));
+        first = std::clamp(CellIndexOfPar(Doc, par), 0, std::max(count - 1, 0));
         if (range.End.Par <= rowEnd)
-            last = std::clamp(Doc.CellIndexOfPar(range.End.Par), first, std::max(count - 1, 0));
+            last = std::clamp(CellIndexOfPar(Doc, range.End.Par), first, std::max(count - 1, 0));
     }
     const int32_t shift = first > 0 ? row->Cells[first - 1].RightEdge - row->LeftEdge : 0;
     Word(TRtfWord::Trowd);

@@ -33,7 +33,7 @@ void AppendPlainUnits(DocWriterOutput& out, int32_t i, std::u16string_view units
             case kCharLineBreak: text += lineEnd; break;
             case kPlainCellEnd: {
                 const bool lastPar = i == doc.Pars.Count - 1;
-                const bool rowEnds = !lastPar && doc.IsRowEndPar(i + 1);
+                const bool rowEnds = !lastPar && IsRowEndPar(doc, i + 1);
                 if (rowEnds)
                     text += lineEnd;
                 else
@@ -114,7 +114,7 @@ uint8_t WritePlainText(DocWriterOutput& out) {
         out.ParCount = 0;
         for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
             int32_t from = 0, to = 0;
-            doc.RangeInPar(range, i, from, to);
+            RangeInPar(doc, range, i, from, to);
             WritePlainTextPar(out, i, from, to);
             ++out.ParCount;
             out.ReportProgress();

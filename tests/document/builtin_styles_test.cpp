@@ -41,7 +41,7 @@ struct TRtfDoc {
     std::u16string Text(int32_t par) const {
         TDocRange r;
         MakeDocRange(par, 0, par, Doc.Par(par)->Length - 1, r);
-        return Doc.RangeTextMulti(r, 0);
+        return RangeTextMulti(Doc, r, 0);
     }
     void Select(std::initializer_list<TDocRange> ranges) {
         Doc.Selection->SetCount(0);
@@ -258,7 +258,7 @@ TEST(LockedRanges, EditsInsideALockedRangeAreRefused) {
             EXPECT_NO_THROW(edit());
             EXPECT_NE(d.Dump(), before);
             EXPECT_EQ(d.LockedCount(), 1);
-            EXPECT_EQ(doc.RangeTextMulti(*doc.FieldIndex().LockedRanges.GetRange(0), 0), u"beta");
+            EXPECT_EQ(RangeTextMulti(doc, *doc.FieldIndex().LockedRanges.GetRange(0), 0), u"beta");
         }
     }
 }

@@ -86,7 +86,7 @@ TEST_F(CaretTest, MultipleSelectionsAreBuiltFromKeptRanges) {
     Doc().KeepSelectionRanges();
     Doc().SelectRange(3, 1, kSelectAddToKept, 3, 3);
     EXPECT_EQ(Selected(), (std::vector<TDocRange>{R(1, 0, 1, 2), R(3, 1, 3, 3)}));
-    EXPECT_EQ(Doc().SelectionStory(), kStoryMain);
+    EXPECT_EQ(SelectionStory(Doc()), kStoryMain);
     EXPECT_FALSE(Doc().HasSingleSelection());
     Doc().SelectRange(2, 0, 0, 1, 2);
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(2, 0, 2, 1)});
@@ -203,18 +203,18 @@ TEST_F(CaretTest, ShiftKeysGrowTheSelectionFromTheAnchor) {
 
 TEST_F(CaretTest, QuestionsAboutTheSelection) {
     EXPECT_EQ(Doc().SelStartPos(), Doc().Caret);
-    EXPECT_EQ(Doc().CaretStory(), kStoryMain);
+    EXPECT_EQ(CaretStory(Doc()), kStoryMain);
     Doc().SelectRange(1, 0, kSelectAddToKept, 4, 1);
     Doc().KeepSelectionRanges();
     Doc().SelectRange(6, 1, kSelectAddToKept, 2, 6);
-    EXPECT_EQ(Doc().SelectionStory(), 255);
-    EXPECT_TRUE(Doc().SelectionInNotes());
-    EXPECT_TRUE(Doc().IsParSelectedWhole(1));
-    EXPECT_FALSE(Doc().IsParSelectedWhole(6));
+    EXPECT_EQ(SelectionStory(Doc()), 255);
+    EXPECT_TRUE(SelectionInNotes(Doc()));
+    EXPECT_TRUE(IsParSelectedWhole(Doc(), 1));
+    EXPECT_FALSE(IsParSelectedWhole(Doc(), 6));
     EXPECT_EQ(Doc().SelStartPos(), P(1, 0));
     EXPECT_TRUE(Doc().PosInSelection(P(6, 1)));
     EXPECT_FALSE(Doc().PosInSelection(P(6, 2)));
-    EXPECT_FALSE(Doc().IsSingleBlockSelection());
+    EXPECT_FALSE(IsSingleBlockSelection(Doc()));
 }
 
 TEST_F(CaretTest, AnObjectSelection) {
@@ -222,9 +222,9 @@ TEST_F(CaretTest, AnObjectSelection) {
     test::TCaretDoc d;
     d.Add({Txt(u"a"), Esc(kEscObject, shape.Handle), Txt(u"b")});
     d.Doc.SelectRange(0, 1, 0, 2, 0);
-    EXPECT_TRUE(d.Doc.SelectionIsObject());
+    EXPECT_TRUE(SelectionIsObject(d.Doc));
     d.Doc.SelectRange(0, 0, 0, 2, 0);
-    EXPECT_FALSE(d.Doc.SelectionIsObject());
+    EXPECT_FALSE(SelectionIsObject(d.Doc));
 }
 
 TEST(CaretNotes, NoteTextsAndTheirEnds) {
@@ -237,20 +237,20 @@ TEST(CaretNotes, NoteTextsAndTheirEnds) {
     test::Fill(*t.Doc.AddPar(kStoryFootnotes),
                {test::TCaretDoc::Start(two), Txt(u"two"), EndMark(), test::TCaretDoc::End(two)});
     TList notes;
-    t.Doc.CollectNoteTexts(kStoryFootnotes, notes);
+    CollectNoteTexts(t.Doc, kStoryFootnotes, notes);
     ASSERT_EQ(notes.Count, 2);
     EXPECT_EQ(notes.ItemAs<TField>(0), &one);
     EXPECT_EQ(notes.ItemAs<TField>(1), &two);
-    EXPECT_TRUE(t.Doc.IsNoteEndMark(P(2, 4)));
-    EXPECT_FALSE(t.Doc.IsNoteEndMark(P(1, 3)));
-    EXPECT_FALSE(t.Doc.IsNoteEndMark(P(0, 4)));
-    EXPECT_TRUE(t.Doc.RangeHasNoteEnd(R(2, 0, 2, 5)));
-    EXPECT_FALSE(t.Doc.RangeHasNoteEnd(R(2, 0, 2, 4)));
-    EXPECT_TRUE(t.Doc.RangeCrossesNotes(R(2, 1, 3, 2)));
-    EXPECT_FALSE(t.Doc.RangeCrossesNotes(R(1, 1, 2, 2)));
+    EXPECT_TRUE(IsNoteEndMark(t.Doc, P(2, 4)));
+    EXPECT_FALSE(IsNoteEndMark(t.Doc, P(1, 3)));
+    EXPECT_FALSE(IsNoteEndMark(t.Doc, P(0, 4)));
+    EXPECT_TRUE(RangeHasNoteEnd(t.Doc, R(2, 0, 2, 5)));
+    EXPECT_FALSE(RangeHasNoteEnd(t.Doc, R(2, 0, 2, 4)));
+    EXPECT_TRUE(RangeCrossesNotes(t.Doc, R(2, 1, 3, 2)));
+    EXPECT_FALSE(RangeCrossesNotes(t.Doc, R(1, 1, 2, 2)));
     t.Doc.SelectRange(2, 1, 0, 2, 3);  // both ends in the footnotes
-    EXPECT_TRUE(t.Doc.SelectionCrossesNotes());
-    EXPECT_TRUE(t.Doc.SelectionInNotes());
+    EXPECT_TRUE(SelectionCrossesNotes(t.Doc));
+    EXPECT_TRUE(SelectionInNotes(t.Doc));
 }
 
 // ---- tables ----
@@ -275,25 +275,25 @@ TEST_F(CaretTableTest, ASelectionAcrossRowsBecomesABlockOfCells) {
     T.Doc.SelectRange(Cell(0, 0), 1, 0, 1, Cell(2, 1));
     // Each row's two cells merge into one range.
     EXPECT_EQ(Selected(), (std::vector<TDocRange>{R(1, 0, 2, 5), R(5, 0, 6, 5), R(9, 0, 10, 5)}));
-    EXPECT_TRUE(T.Doc.IsCellSelection());
-    EXPECT_TRUE(T.Doc.SelectionInTable());
+    EXPECT_TRUE(IsCellSelection(T.Doc));
+    EXPECT_TRUE(SelectionInTable(T.Doc));
     // In column block mode the range takes whole rows instead.
     TStateFlag columns(T.Doc, kStateColumnBlock);
     T.Doc.SelectRange(Cell(0, 0), 1, 0, 1, Cell(2, 1));
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(1, 0, 12, 1)});
-    EXPECT_FALSE(T.Doc.SelectionIsWholeRows());
+    EXPECT_FALSE(SelectionIsWholeRows(T.Doc));
 }
 
 TEST_F(CaretTableTest, AtTheEndOfARow) {
     T.Doc.PlaceCaretAtPos(P(Cell(0, 3), 0), 0);
     T.Doc.SelectionChanged();
-    EXPECT_TRUE(T.Doc.AtRowEnd());
+    EXPECT_TRUE(AtRowEnd(T.Doc));
     // A selection of nothing but end-of-row marks counts as whole rows.
     T.Doc.SelectRange(Cell(0, 3), 0, 0, 1, Cell(0, 3));
-    EXPECT_TRUE(T.Doc.SelectionIsWholeRows());
-    EXPECT_TRUE(T.Doc.AtRowEnd());
+    EXPECT_TRUE(SelectionIsWholeRows(T.Doc));
+    EXPECT_TRUE(AtRowEnd(T.Doc));
     T.Doc.SelectRange(Cell(0, 1), 0, 0, 2, Cell(0, 1));
-    EXPECT_FALSE(T.Doc.AtRowEnd());
+    EXPECT_FALSE(AtRowEnd(T.Doc));
 }
 
 TEST_F(CaretTableTest, ACellRangeEndingAtACellsEndKeepsItsStart) {
@@ -306,15 +306,15 @@ TEST_F(CaretTableTest, ACellRangeEndingAtACellsEndKeepsItsStart) {
 TEST_F(CaretTableTest, RangesFromTextIntoATableTakeWholeRows) {
     T.Doc.SelectRange(0, 2, 0, 2, Cell(1, 1));
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(0, 2, 8, 1)});
-    EXPECT_TRUE(T.Doc.RangeSplitsRow(R(Cell(0, 1), 0, Cell(1, 0), 2)));
-    EXPECT_FALSE(T.Doc.RangeSplitsRow(R(Cell(0, 0), 0, Cell(0, 0), 2)));
+    EXPECT_TRUE(RangeSplitsRow(T.Doc, R(Cell(0, 1), 0, Cell(1, 0), 2)));
+    EXPECT_FALSE(RangeSplitsRow(T.Doc, R(Cell(0, 0), 0, Cell(0, 0), 2)));
 }
 
 TEST_F(CaretTableTest, ThroughTheEndOfACellSelectsTheCell) {
     T.Doc.SelectRange(Cell(1, 1), 2, 0, kParEndOffset, Cell(1, 1));
     EXPECT_EQ(Selected(), std::vector<TDocRange>{R(6, 0, 6, 5)});
-    EXPECT_TRUE(T.Doc.IsCellSelection());
-    EXPECT_FALSE(T.Doc.SelectionIsWholeRows());
+    EXPECT_TRUE(IsCellSelection(T.Doc));
+    EXPECT_FALSE(SelectionIsWholeRows(T.Doc));
 }
 
 TEST_F(CaretTableTest, SplittingAtCells) {

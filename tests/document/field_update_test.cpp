@@ -70,7 +70,7 @@ struct TUpdateDoc {
     }
     std::string Result(const TField& field) {
         Doc.RebuildFieldIndex();
-        return Utf16ToUtf8(Doc.RangeTextMulti(Doc.FieldRange(field), 0));
+        return Utf16ToUtf8(RangeTextMulti(Doc, Doc.FieldRange(field), 0));
     }
     std::string Result(size_t k) {
         const std::vector<TField*> fields = InstructionFields();
@@ -282,7 +282,7 @@ TEST(FieldUpdate, ResultLengthChangesKeepTheCaretAfterTheField) {
     d.Update();
     EXPECT_EQ(d.Result(*page), "11");
     EXPECT_EQ(d.Doc.Caret.Offset, range.End.Offset + 3);
-    EXPECT_EQ(d.Doc.RangeTextMulti(TDocRange{d.Doc.Caret, TDocPos{d.Doc.Caret.Par, d.Doc.Caret.Offset + 2, 0, 0}}, 0),
+    EXPECT_EQ(RangeTextMulti(d.Doc, TDocRange{d.Doc.Caret, TDocPos{d.Doc.Caret.Par, d.Doc.Caret.Offset + 2, 0, 0}}, 0),
               u"il");
 }
 
@@ -313,7 +313,7 @@ std::string PageText(TDoc& doc, int32_t i, bool footer) {
     if (!field) return {};
     page.RelayoutHeaderFooter(field);
     doc.RebuildFieldIndex();
-    return Utf16ToUtf8(doc.RangeTextMulti(doc.FieldRange(*field), 0));
+    return Utf16ToUtf8(RangeTextMulti(doc, doc.FieldRange(*field), 0));
 }
 std::string FooterText(TDoc& doc, int32_t i) { return PageText(doc, i, true); }
 

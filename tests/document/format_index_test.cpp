@@ -45,7 +45,7 @@ void CheckAgainstOracle(TDoc& doc, const TFormattingIndex& index, const TCompoun
         }
     }
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-        if (doc.IsRowEndPar(i)) continue;  // indexed with the cell before it
+        if (IsRowEndPar(doc, i)) continue;  // indexed with the cell before it
         const TPar& par = *doc.Par(i);
         for (int32_t p = 0; p < par.Length; ++p) {
             const bool inside = Covers(indexed, i, p);

@@ -225,7 +225,7 @@ TEST(Formatting, WholeDocumentAcrossTablesNotesAndHeadersUndoes) {
     test::TUndoDoc u;
     TDoc& doc = *u.Doc;
     const std::string before = test::Fingerprint(doc, u.List.get());
-    const TDocRange all = doc.WholeDocRange();
+    const TDocRange all = WholeDocRange(doc);
     TPooledFragment fragment(FragmentFromRange(all));
     test::InOperation(doc, [&] {
         doc.FormatFont(nullptr, &all, CharWith({{kCharBold, 1}, {kCharSize, 30}}));
@@ -336,7 +336,7 @@ TEST(Formatting, IndentsAreSetAsTheLeftmostLine) {
 
 TEST(Formatting, ParagraphFormatSkipsUnchangedAndKeepsRowsInTheirTable) {
     TFmtDoc d("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard after\\par");
-    ASSERT_TRUE(d.Doc.IsRowEndPar(1));
+    ASSERT_TRUE(IsRowEndPar(d.Doc, 1));
     d.Select(0, 0, 2, 2);
     d.UndoesAndRedoes([&] { d.Pars(ParWith({{kParAlignment, 1}, {kParInTable, 0}})); });
     EXPECT_EQ(d.ParFmt(2).Alignment, 1);
@@ -430,7 +430,7 @@ TEST(Formatting, TabsChangeTheDefaultStopAndTheParagraphs) {
 
 TEST(Formatting, TabStopsReachTheParagraphsButNotARowsEndMark) {
     TFmtDoc d("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard after\\par");
-    ASSERT_TRUE(d.Doc.IsRowEndPar(1));
+    ASSERT_TRUE(IsRowEndPar(d.Doc, 1));
     TTabTable stops;
     AddTabStop(stops, 1440, kTabLeft, 0);
     const int32_t set = TabManager().FindOrAddTable(stops);
@@ -475,9 +475,9 @@ TEST(Formatting, BrushCopiesCellFormatsOfItsRows) {
     FormatBrush().TableKind = 1;
     d.Select(0, 0, 1, 1);
     d.UndoesAndRedoes([&] { d.Doc.PerformCmd(kCmdFormatBrush); });
-    const TTableRow* row = d.Doc.TableRowOf(0);
-    ASSERT_NE(row, nullptr) << d.Doc.RowEndPar(0) << " " << d.Doc.IsRowEndPar(2) << " "
-                            << (d.Doc.TableRowOf(2) != nullptr) << " " << d.Doc.IsTablePar(0);
+    const TTableRow* row = TableRowOf(d.Doc, 0);
+    ASSERT_NE(row, nullptr) << RowEndPar(d.Doc, 0) << " " << IsRowEndPar(d.Doc, 2) << " "
+                            << (TableRowOf(d.Doc, 2) != nullptr) << " " << IsTablePar(d.Doc, 0);
     for (int32_t cell = 0; cell < 2; ++cell) {
         EXPECT_EQ(row->Cells[cell].VerticalAlignment, 2);
         EXPECT_EQ(row->Cells[cell].Shading, 0x00FF00);

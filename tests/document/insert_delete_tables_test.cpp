@@ -46,7 +46,7 @@ public:
             out += Utf16ToUtf8(text);
             const char16_t mark = par.LastChar();
             const bool tableMark = mark == kPlainCellEnd || mark == kPlainRowEnd;
-            if (tableMark && !D.IsTablePar(i))
+            if (tableMark && !IsTablePar(D, i))
                 out += "!";
             else
                 out += mark == kPlainCellEnd ? "|" : mark == kPlainRowEnd ? "/ " : "¶ ";

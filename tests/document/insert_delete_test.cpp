@@ -137,8 +137,8 @@ TEST(InsertDelete, BadRangesAreRefusedAndChangeNothing) {
     TUndoDoc u;
     TDoc& doc = *u.Doc;
     const int32_t cellPar = 7;  // "cell text" and its cell mark; 8 ends the row
-    ASSERT_TRUE(doc.IsTablePar(cellPar));
-    ASSERT_TRUE(doc.IsRowEndPar(8));
+    ASSERT_TRUE(IsTablePar(doc, cellPar));
+    ASSERT_TRUE(IsRowEndPar(doc, 8));
     const int32_t footnote = doc.StoryFirstPar(kStoryFootnotes);
     const int32_t n = doc.Pars.Count;
     struct TCase {
@@ -216,7 +216,7 @@ TEST(InsertDelete, WholeTableRowsAreDeletedAndComeBack) {
     const std::string before = Fingerprint(doc, u.List.get());
     const int32_t rows = doc.TableRows.Count;
     InOperation(doc, [&] { DeleteRange(doc, TDocPos{7, 0, 0, 0}, 0, TDocPos{9, 0, 0, 0}); });
-    EXPECT_FALSE(doc.IsTablePar(7));
+    EXPECT_FALSE(IsTablePar(doc, 7));
     EXPECT_EQ(doc.TableRows.Count, rows - 1);
     doc.Undo();
     EXPECT_EQ(Fingerprint(doc, u.List.get()), before);

@@ -77,8 +77,8 @@ inline std::string ModelFaults(TDoc& doc) {
     // Every table ends with a row end.
     doc.ClearTableCaches();
     for (int32_t i = 0; i < doc.Pars.Count; ++i)
-        if (doc.IsTablePar(i) && (i + 1 == doc.Pars.Count || !doc.IsTablePar(i + 1) || !doc.SameTable(i, i + 1)) &&
-            !doc.IsRowEndPar(i))
+        if (IsTablePar(doc, i) && (i + 1 == doc.Pars.Count || !IsTablePar(doc, i + 1) || !SameTable(doc, i, i + 1)) &&
+            !IsRowEndPar(doc, i))
             fault(i, "a table ends without a row end");
     return faults;
 }

@@ -138,14 +138,14 @@ TEST_F(SelectionFormatsTest, ObjectsFieldsAndCellMarks) {
     TField& field = T.Field(kFieldInstruction, 33);
     T.Add({Txt(u"a"), Esc(kEscObject, Shape.Handle), T.Start(field), Txt(u"b")});
     T.Add({Txt(u"c"), T.End(field), Txt(u"d")});
-    EXPECT_EQ(T.Doc.ShapeAt(P(0, 1)), &Shape);
-    EXPECT_EQ(T.Doc.ShapeAt(P(0, 0)), nullptr);
-    EXPECT_EQ(T.Doc.ShapeAt(P(7, 0)), nullptr);
+    EXPECT_EQ(ShapeAt(T.Doc, P(0, 1)), &Shape);
+    EXPECT_EQ(ShapeAt(T.Doc, P(0, 0)), nullptr);
+    EXPECT_EQ(ShapeAt(T.Doc, P(7, 0)), nullptr);
     // The field runs from paragraph 0 into paragraph 1.
-    EXPECT_TRUE(T.Doc.RangeCutsField(T.Doc.ParRange(0), false, nullptr));
-    EXPECT_TRUE(T.Doc.RangeCutsField(R(0, 0, 1, 3), false, nullptr));
+    EXPECT_TRUE(RangeCutsField(T.Doc, ParRange(T.Doc, 0), false, nullptr));
+    EXPECT_TRUE(RangeCutsField(T.Doc, R(0, 0, 1, 3), false, nullptr));
     TList* touching = nullptr;
-    EXPECT_FALSE(T.Doc.RangeCutsField(R(0, 0, 1, 3), true, &touching));
+    EXPECT_FALSE(RangeCutsField(T.Doc, R(0, 0, 1, 3), true, &touching));
     ASSERT_NE(touching, nullptr);
     EXPECT_EQ(touching->Count, 1);
     RecycleList(touching);
@@ -153,14 +153,14 @@ TEST_F(SelectionFormatsTest, ObjectsFieldsAndCellMarks) {
     shapes.SetCount(0);
     T.Doc.SelectRange(0, 0, 0, 3, 1);
     TList found;
-    EXPECT_EQ(T.Doc.CollectSelectedShapes(&found, &shapes, kShapesPictures), 1);
+    EXPECT_EQ(CollectSelectedShapes(T.Doc, &found, &shapes, kShapesPictures), 1);
     EXPECT_EQ(found.Count, 1);
     EXPECT_EQ(RangesOf(shapes), std::vector<TDocRange>{R(0, 1, 0, 2)});
-    EXPECT_EQ(T.Doc.CollectSelectedShapes(nullptr, nullptr, kShapesRules), 0);
+    EXPECT_EQ(CollectSelectedShapes(T.Doc, nullptr, nullptr, kShapesRules), 0);
 
     const int32_t table = T.Table(1, 2);
-    EXPECT_TRUE(T.Doc.RangeHasCellMark(R(table, 0, table, 5)));
-    EXPECT_FALSE(T.Doc.RangeHasCellMark(R(table, 0, table, 4)));
+    EXPECT_TRUE(RangeHasCellMark(T.Doc, R(table, 0, table, 5)));
+    EXPECT_FALSE(RangeHasCellMark(T.Doc, R(table, 0, table, 4)));
 }
 
 TEST_F(SelectionFormatsTest, RangesOfParagraphsAndStories) {
@@ -168,20 +168,20 @@ TEST_F(SelectionFormatsTest, RangesOfParagraphsAndStories) {
     T.Text(u"two");
     T.Text(u"note", kStoryEndnotes);
     T.Text(u"header", kStoryHeaderFooter);
-    EXPECT_EQ(T.Doc.MainTextRange(), R(0, 0, 1, 4));
-    EXPECT_EQ(T.Doc.StoryRange(kStoryFootnotes), R(2, 0, 2, 0));  // empty
-    EXPECT_EQ(T.Doc.BodyAndNotesRange(), R(0, 0, 2, 5));
-    EXPECT_EQ(T.Doc.WholeDocRange(), R(0, 0, 3, 7));
+    EXPECT_EQ(MainTextRange(T.Doc), R(0, 0, 1, 4));
+    EXPECT_EQ(StoryRange(T.Doc, kStoryFootnotes), R(2, 0, 2, 0));  // empty
+    EXPECT_EQ(BodyAndNotesRange(T.Doc), R(0, 0, 2, 5));
+    EXPECT_EQ(WholeDocRange(T.Doc), R(0, 0, 3, 7));
     TDocPos pos = P(1, 1);
-    EXPECT_EQ(T.Doc.PosAtParEnd(pos, -1), 4);
+    EXPECT_EQ(PosAtParEnd(T.Doc, pos, -1), 4);
     EXPECT_EQ(pos, P(0, 4));
-    EXPECT_EQ(T.Doc.PosAtParTextEnd(pos, 3), 6);
+    EXPECT_EQ(PosAtParTextEnd(T.Doc, pos, 3), 6);
     TCompoundFragment f;
-    T.Doc.EditableStoriesFragment(f);
+    EditableStoriesFragment(T.Doc, f);
     EXPECT_EQ(RangesOf(f), (std::vector<TDocRange>{R(0, 0, 1, 4), R(2, 0, 2, 5)}));
     T.Doc.PlaceCaretAtPos(P(2, 1), 0);
-    EXPECT_EQ(T.Doc.CurrentStoryRange(), R(2, 0, 2, 5));
-    TPooledFragment caretPar(T.Doc.SelectionOrCaretPar());
+    EXPECT_EQ(CurrentStoryRange(T.Doc), R(2, 0, 2, 5));
+    TPooledFragment caretPar(SelectionOrCaretPar(T.Doc));
     EXPECT_EQ(RangesOf(*caretPar), std::vector<TDocRange>{R(2, 0, 2, 5)});
 }
 

@@ -30,16 +30,16 @@ inline std::string TableFaults(TDoc& doc) {
     };
     doc.ClearTableCaches();
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-        if (!doc.IsTablePar(i) || (i > 0 && doc.IsTablePar(i - 1) && doc.SameTable(i - 1, i))) continue;
-        const int32_t last = doc.TableLastPar(i);
-        if (!doc.IsRowEndPar(last)) {
+        if (!IsTablePar(doc, i) || (i > 0 && IsTablePar(doc, i - 1) && SameTable(doc, i - 1, i))) continue;
+        const int32_t last = TableLastPar(doc, i);
+        if (!IsRowEndPar(doc, last)) {
             fault(i, "its last paragraph is no row end");
             continue;
         }
-        const std::vector<int32_t> grid = doc.GetTableGrid(i, nullptr, false);
+        const std::vector<int32_t> grid = GetTableGrid(doc, i, nullptr, false);
         TList list;
         TDocRange range;
-        doc.GetTableRows(i, &list, range);
+        GetTableRows(doc, i, &list, range);
         for (int32_t r = 0; r < list.Count; ++r) {
             const TTableRow& row = *list.ItemAs<TTableRow>(r);
             const TTableRow* above = r > 0 ? list.ItemAs<TTableRow>(r - 1) : nullptr;

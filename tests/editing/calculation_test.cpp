@@ -143,7 +143,7 @@ TEST(Calculation, CommandReplacesOrDetects) {
     t.Text(u"Total: 12.50 + 7,5 euros.");
     t.Doc.SelectRange(0, 7, kSelectReplaceKept, 24, 0);
     CalculateExpression(t.Doc);
-    EXPECT_EQ(t.Doc.ParDisplayText(0).substr(0, 16), u"Total: 20.00 \u20AC.");
+    EXPECT_EQ(ParDisplayText(t.Doc, 0).substr(0, 16), u"Total: 20.00 \u20AC.");
 
     t.Doc.SelectRange(0, 9, kSelectReplaceKept, 9, 0);
     ASSERT_TRUE(DetectExpression(t.Doc));

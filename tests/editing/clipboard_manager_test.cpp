@@ -41,7 +41,7 @@ std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     return doc;
 }
 
-std::u16string MainText(TDoc& doc) { return doc.RangeTextMulti(doc.MainTextRange(), 0); }
+std::u16string MainText(TDoc& doc) { return RangeTextMulti(doc, MainTextRange(doc), 0); }
 
 // The Unicode text on the clipboard; nothing when it holds none.
 std::u16string ClipboardText() {
@@ -60,7 +60,7 @@ std::u16string ClipboardText() {
 bool ClipboardHasRtf() { return IsClipboardFormatAvailable(RegisterClipboardFormatA("Rich Text Format")) != 0; }
 
 void SelectAll(TDoc& doc) {
-    TDocRange all = doc.MainTextRange();
+    TDocRange all = MainTextRange(doc);
     all.End.Offset = std::max(0, all.End.Offset - 1);
     doc.SelectDocRange(all, 0);
 }
@@ -292,7 +292,7 @@ TEST_F(ClipboardManagerTest, APictureSelectedAloneGoesAsItsPicture) {
         EditOptions.ClipFmts = c.ClipFmts;
         auto doc = DocFromRtf("{\\rtf1\\ansi " + PictGroup(c.File, c.Kind) + " after\\par}");
         doc->SelectRange(0, 0, 0, 1, 0);
-        ASSERT_TRUE(doc->SelectionIsObject());
+        ASSERT_TRUE(SelectionIsObject(*doc));
         ASSERT_TRUE(Copy(*doc));
         ASSERT_TRUE(m.Open(0));
         EXPECT_TRUE(m.HasFormat(m.RtfFormat));

@@ -414,12 +414,12 @@ std::string RandomSelectionFor(const TCommandRow& row, TDoc& doc, TRandom& r) {
     std::vector<int32_t> pars;
     const int32_t first = doc.StoryFirstPar(kStoryMain);
     for (int32_t i = first; row.InTable && i < first + doc.StoryParCounts[kStoryMain]; ++i)
-        if (doc.IsTablePar(i)) pars.push_back(i);
+        if (IsTablePar(doc, i)) pars.push_back(i);
     if (pars.empty() || r.Below(4) == 0) return RandomSelection(doc, r);
     const int32_t p = pars[size_t(r.Below(int32_t(pars.size())))];
     std::vector<int32_t> same;
     for (const int32_t q : pars)
-        if (doc.SameTable(p, q)) same.push_back(q);
+        if (SameTable(doc, p, q)) same.push_back(q);
     const int32_t q = r.Coin() ? p : same[size_t(r.Below(int32_t(same.size())))];
     const TDocPos a{p, r.Below(doc.ParLength(p) + 1), 0, 0};
     const TDocPos b{q, r.Below(doc.ParLength(q) + 1), 0, 0};
@@ -433,7 +433,7 @@ std::string RtfOf(TDoc& doc) {
     options.ToMemory = 1;
     options.Dest = &out;
     options.Format = kFormatRtf;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     EXPECT_EQ(Save(doc, options), kSaveDone);
     return std::string(reinterpret_cast<const char*>(out.Data), size_t(out.Size));
 }

@@ -130,7 +130,7 @@ TEST(FormatSections, EachModeChoosesItsSectionsAndPutsBreaksWhereNeeded) {
         for (int32_t s = 0; s < c.Sections; ++s) EXPECT_EQ(d.Sect(s).Format.ColumnCount, c.Columns[s]) << s;
         // The selection still covers the same text.
         if (c.CaretPar < 0) {
-            EXPECT_EQ(d.Doc.RangeTextMulti(*d.Doc.Selection->GetRange(0), 0), u"wo\r\nth");
+            EXPECT_EQ(RangeTextMulti(d.Doc, *d.Doc.Selection->GetRange(0), 0), u"wo\r\nth");
         }
     }
 }
@@ -174,9 +174,9 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     THfDoc d(kTable);
     int32_t row2 = -1;
     for (int32_t i = 0; i < d.Doc.Pars.Count && row2 < 0; ++i)
-        if (d.Doc.RangeTextMulti(d.Doc.ParRange(i), 0).starts_with(u"c")) row2 = i;
+        if (RangeTextMulti(d.Doc, ParRange(d.Doc, i), 0).starts_with(u"c")) row2 = i;
     ASSERT_GT(row2, 0);
-    ASSERT_TRUE(d.Doc.IsTablePar(row2));
+    ASSERT_TRUE(IsTablePar(d.Doc, row2));
     d.Doc.Selection->Clear();
     d.Doc.Caret = TDocPos{row2 + 1, 0, 0, 0};  // the second cell of the row
     d.Check(kUndoFormatSections,
@@ -184,11 +184,11 @@ TEST(FormatSections, ANewSectionInsideATableSplitsIt) {
     EXPECT_EQ(TableFaults(d.Doc), "");
     ASSERT_EQ(d.Doc.Sections.Count, 2);
     // The break stands alone between the two tables.
-    EXPECT_FALSE(d.Doc.IsTablePar(row2));
+    EXPECT_FALSE(IsTablePar(d.Doc, row2));
     EXPECT_NE(d.Doc.Par(row2)->SectionBreak(), nullptr);
-    EXPECT_TRUE(d.Doc.IsTablePar(row2 - 1));
-    EXPECT_TRUE(d.Doc.IsTablePar(row2 + 1));
-    EXPECT_FALSE(d.Doc.SameTable(row2 - 1, row2 + 1));
+    EXPECT_TRUE(IsTablePar(d.Doc, row2 - 1));
+    EXPECT_TRUE(IsTablePar(d.Doc, row2 + 1));
+    EXPECT_FALSE(SameTable(d.Doc, row2 - 1, row2 + 1));
     EXPECT_EQ(d.Sect(1).Format.ColumnCount, 2);
     EXPECT_EQ(d.Sect(0).Format.ColumnCount, 1);
 }
@@ -323,7 +323,7 @@ TNumberText NumberText(TDoc& doc, const TField* block) {
         if (PosInRangeInclusive(doc.FieldRange(*f).Start, r)) ++t.PageFields;
     }
     t.Alignment = GetParAttr(doc.Par(r.Start.Par)->Format, kParAlignment);
-    t.Text = doc.RangeTextMulti(r, 0);
+    t.Text = RangeTextMulti(doc, r, 0);
     return t;
 }
 
@@ -425,7 +425,7 @@ const char* const kMergedSections =
         "\\sectd\\sbkpage\\pgwsxn15840{\\footer Second foot\\par}three\\par four\\par}";
 
 std::u16string TextOf(TDoc& doc, const TField* block) {
-    return block ? doc.RangeTextMulti(doc.FieldRange(*block), 0) : u"(none)";
+    return block ? RangeTextMulti(doc, doc.FieldRange(*block), 0) : u"(none)";
 }
 
 void DeleteText(TDoc& doc, const TDocPos& start, const TDocPos& end) {

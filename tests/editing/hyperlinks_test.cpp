@@ -67,7 +67,7 @@ struct TLinkDoc {
     }
 
     std::string Text(int32_t par) {
-        return Utf16ToUtf8(Doc.TextBetween(TDocRange{{par, 0, 0, 0}, {par, Doc.ParLength(par) - 1, 0, 0}}, 0));
+        return Utf16ToUtf8(TextBetween(Doc, TDocRange{{par, 0, 0, 0}, {par, Doc.ParLength(par) - 1, 0, 0}}, 0));
     }
     std::vector<TField*> Links() {
         Doc.RebuildFieldIndex();
@@ -78,7 +78,7 @@ struct TLinkDoc {
         }
         return links;
     }
-    std::string LinkText(const TField& link) { return Utf16ToUtf8(Doc.TextBetween(Doc.FieldRange(link), 0)); }
+    std::string LinkText(const TField& link) { return Utf16ToUtf8(TextBetween(Doc, Doc.FieldRange(link), 0)); }
     void Select(std::initializer_list<TDocRange> ranges) {
         Doc.Selection->Clear();
         bool first = true;

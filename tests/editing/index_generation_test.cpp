@@ -87,7 +87,7 @@ struct TIndexDoc {
         for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, Doc.Pars.Count - 1); ++p) {
             const int32_t length = Doc.ParLength(p);
             if (p == r.End.Par && r.End.Offset == 0) break;
-            out += Utf16ToUtf8(Doc.TextBetween(TDocRange{{p, 0, 0, 0}, {p, length - 1, 0, 0}}, 0)) + "\n";
+            out += Utf16ToUtf8(TextBetween(Doc, TDocRange{{p, 0, 0, 0}, {p, length - 1, 0, 0}}, 0)) + "\n";
         }
         return out;
     }
@@ -372,7 +372,7 @@ TEST(IndexGeneration, AnIndexEndingTheDocumentIsReplaced) {
     d.CaretAt(d.Doc.FieldRange(*d.Index()).Start.Par, 1);
     d.PerformAndCheckUndo([&] { d.Generate(u"INDEX"); });
     EXPECT_EQ(d.IndexText(), "One, 1\n");
-    EXPECT_EQ(d.Doc.TextBetween(d.Doc.ParRange(0), 0).substr(0, 3), u"one");
+    EXPECT_EQ(TextBetween(d.Doc, ParRange(d.Doc, 0), 0).substr(0, 3), u"one");
     d.ExpectRoundTrip();
 }
 

@@ -158,9 +158,9 @@ TEST(InsertEnvelope, AddsASectionOfTheEnvelopeWithBothAddressesInTheirStyles) {
     } want[] = {{u"Me", 37, 936}, {u"My street", 37, 936}, {u"You", 36, 3744}, {u"Your town", 36, 3744}};
     for (int32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        TDocRange r = d.Doc.ParRange(first + k);
+        TDocRange r = ParRange(d.Doc, first + k);
         --r.End.Offset;
-        EXPECT_EQ(d.Doc.TextBetween(r, 0), want[k].Text);
+        EXPECT_EQ(TextBetween(d.Doc, r, 0), want[k].Text);
         EXPECT_EQ(d.StyleOf(first + k), want[k].Style);
         EXPECT_EQ(d.Doc.Par(first + k)->Format.LeftIndent, want[k].LeftIndent);
     }

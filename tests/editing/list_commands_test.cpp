@@ -95,7 +95,7 @@ protected:
             TPar& par = *D.Par(i);
             if (i > 0) out += u'|';
             out += PlainListLabel(par);
-            out += D.TextBetween(test::Range(i, 0, i, par.Length - 1), 0);
+            out += TextBetween(D, test::Range(i, 0, i, par.Length - 1), 0);
         }
         return Utf16ToUtf8(out);
     }

@@ -129,7 +129,7 @@ TEST(JoinParagraphs, TablesAndBadRangesAreLeftAlone) {
     // The paragraphs of a cell join; the cell, row and text around stay.
     d.Run([&] { d.Doc.PerformCmdValue(kCmdJoinParagraphs, 0, 6); });
     EXPECT_EQ(d.Text(1), u"a b");
-    EXPECT_TRUE(d.Doc.IsRowEndPar(3));
+    EXPECT_TRUE(IsRowEndPar(d.Doc, 3));
     EXPECT_EQ(d.Text(4), u"After End");
     d.Doc.Undo();
     EXPECT_EQ(d.Dump(), before);

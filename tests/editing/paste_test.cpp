@@ -67,7 +67,7 @@ struct TTarget {
     TDoc& operator*() const { return *Doc; }
 };
 
-std::u16string StoryText(TDoc& doc, int32_t story) { return doc.RangeTextMulti(doc.StoryRange(story), 0); }
+std::u16string StoryText(TDoc& doc, int32_t story) { return RangeTextMulti(doc, StoryRange(doc, story), 0); }
 std::u16string MainText(TDoc& doc) { return StoryText(doc, kStoryMain); }
 
 void PasteRtf(TDoc& doc, std::string_view rtf, int32_t command = kPastePlain, uint8_t options = 0) {
@@ -118,7 +118,7 @@ TEST_F(PasteTest, CorpusDocumentInsertedKeepsItsContent) {
         for (int32_t p = 0; p + 1 < n; ++p) {
             const TPar& a = *source->Par(p);
             const TPar& b = *target->Par(1 + p);
-            ASSERT_EQ(source->TextBetween(source->ParRange(p), 0), target->TextBetween(target->ParRange(1 + p), 0));
+            ASSERT_EQ(TextBetween(*source, ParRange(*source, p), 0), TextBetween(*target, ParRange(*target, 1 + p), 0));
             for (int32_t i = 0; i + 1 < a.Length; ++i) {
                 TCharFormat fa;
                 TCharFormat fb;
@@ -193,7 +193,7 @@ TEST_F(PasteTest, DocumentInsertedIntoItself) {
     const std::u16string text = MainText(*doc);
     const std::u16string notes = StoryText(*doc, kStoryFootnotes);
     TMemory saved;
-    ASSERT_EQ(SaveRangeData(*doc, doc->MainTextRange(), 0, 1, saved), 0);
+    ASSERT_EQ(SaveRangeData(*doc, MainTextRange(*doc), 0, 1, saved), 0);
     doc->Caret = TDocPos{doc->StoryLastPar(kStoryMain), 0, 0, 0};
     const std::string before = DumpDocument(*doc, kDump);
     PasteRtf(*doc, std::string_view(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size)));
@@ -310,7 +310,7 @@ TEST_F(PasteTest, PasteModes) {
         }
         const std::string before = DumpDocument(*doc, kDump);
         PasteRtf(*doc, bold, c.Command);
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), c.Expected);
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0), c.Expected);
         // Plain paste keeps the bold; paste as environment takes the format
         // at the caret.
         const TDocRange word{{0, 4, 0, 0}, {0, 7, 0, 0}};
@@ -349,7 +349,7 @@ TEST_F(PasteTest, PasteIntoTables) {
         // The caret at the start of the second row's first cell ("c").
         int32_t cellPar = -1;
         for (int32_t p = 0; p < doc->Pars.Count && cellPar < 0; ++p)
-            if (doc->TextBetween(doc->ParRange(p), 0) == u"c\r\n") cellPar = p;
+            if (TextBetween(*doc, ParRange(*doc, p), 0) == u"c\r\n") cellPar = p;
         ASSERT_GE(cellPar, 0);
         doc->Caret = TDocPos{cellPar, 0, 0, 0};
         doc->Selection->Clear();
@@ -357,19 +357,19 @@ TEST_F(PasteTest, PasteIntoTables) {
         PasteRtf(*doc, c.Content);
         // One table still.
         doc->ClearTableCaches();
-        EXPECT_EQ(int32_t(doc->TableRowStarts(0).size()), c.Rows) << DumpDocument(*doc, 0);
+        EXPECT_EQ(int32_t(TableRowStarts(*doc, 0).size()), c.Rows) << DumpDocument(*doc, 0);
         EXPECT_EQ(TableFaults(*doc), "");
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\r\n");
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(cellPar), 0).substr(0, 3), c.FirstCellText);
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0), u"a\r\n");
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, cellPar), 0).substr(0, 3), c.FirstCellText);
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p)
-            if (doc->TextBetween(doc->ParRange(p), 0).find(u"after") != std::u16string::npos) {
-                EXPECT_FALSE(doc->IsTablePar(p));
+            if (TextBetween(*doc, ParRange(*doc, p), 0).find(u"after") != std::u16string::npos) {
+                EXPECT_FALSE(IsTablePar(*doc, p));
             }
         int32_t inCell = 0;
         for (int32_t p = 0; p < doc->StoryParCounts[kStoryMain]; ++p) {
-            const std::u16string t = doc->TextBetween(doc->ParRange(p), 0);
+            const std::u16string t = TextBetween(*doc, ParRange(*doc, p), 0);
             if (t.find(u"One") != std::u16string::npos || t.find(u"Two") != std::u16string::npos) {
-                EXPECT_TRUE(doc->IsTablePar(p));
+                EXPECT_TRUE(IsTablePar(*doc, p));
                 ++inCell;
             }
         }
@@ -391,7 +391,7 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
             "{\\rtf1\\ansi before\\par\\trowd\\cellx1000\\cellx2500\\intbl X\\cell Y\\cell\\row"
             "\\trowd\\cellx1000\\cellx2500\\intbl Z\\cell W\\cell\\row\\pard tail\\par}");
     int32_t tail = 0;
-    while (tail < source->Pars.Count && source->TextBetween(source->ParRange(tail), 0) != u"tail\r\n") ++tail;
+    while (tail < source->Pars.Count && TextBetween(*source, ParRange(*source, tail), 0) != u"tail\r\n") ++tail;
     ASSERT_LT(tail, source->Pars.Count);
     struct TCopy {
         const char* Name;
@@ -412,7 +412,7 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
                 SCOPED_TRACE(std::string(copy.Name) + ", before " + Utf16ToUtf8(cell) + (options ? ", dropped" : ""));
                 TTarget doc(table);
                 int32_t par = 0;
-                while (doc->TextBetween(doc->ParRange(par), 0) != std::u16string(cell) + u"\r\n") ++par;
+                while (TextBetween(*doc, ParRange(*doc, par), 0) != std::u16string(cell) + u"\r\n") ++par;
                 doc->Caret = TDocPos{par, 0, 0, 0};
                 doc->Selection->Clear();
                 const std::string before = DumpDocument(*doc, kDump);
@@ -425,8 +425,8 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
                 EXPECT_NE(text.find(std::u16string(cell)), std::u16string::npos);
                 EXPECT_NE(text.find(u"X"), std::u16string::npos);
                 const int32_t last = doc->StoryParCounts[kStoryMain] - 1;
-                EXPECT_EQ(doc->TextBetween(doc->ParRange(last), 0), u"after\r\n");
-                EXPECT_FALSE(doc->IsTablePar(last));
+                EXPECT_EQ(TextBetween(*doc, ParRange(*doc, last), 0), u"after\r\n");
+                EXPECT_FALSE(IsTablePar(*doc, last));
                 ExpectUndoRedo(*doc, before);
             }
     }
@@ -437,12 +437,12 @@ TEST_F(PasteTest, ACopiedTableAtTheStartOfACell) {
 std::vector<std::u16string> RowTexts(TDoc& doc) {
     std::vector<std::u16string> rows;
     doc.ClearTableCaches();
-    for (const int32_t start : doc.TableRowStarts(0)) {
+    for (const int32_t start : TableRowStarts(doc, 0)) {
         std::u16string row;
-        for (int32_t p = start; p < doc.RowEndPar(start); p = doc.CellLastPar(p) + 1) {
-            const int32_t last = doc.CellLastPar(p);
+        for (int32_t p = start; p < RowEndPar(doc, start); p = CellLastPar(doc, p) + 1) {
+            const int32_t last = CellLastPar(doc, p);
             if (p > start) row += u"|";
-            row += doc.TextBetween(TDocRange{{p, 0, 0, 0}, {last, doc.Par(last)->Length - 1, 0, 0}}, 0);
+            row += TextBetween(doc, TDocRange{{p, 0, 0, 0}, {last, doc.Par(last)->Length - 1, 0, 0}}, 0);
         }
         rows.push_back(row);
     }
@@ -451,7 +451,7 @@ std::vector<std::u16string> RowTexts(TDoc& doc) {
 
 std::vector<int32_t> RowEdges(TDoc& doc, int32_t row) {
     std::vector<int32_t> edges;
-    const TTableRow* record = doc.TableRowOf(doc.TableRowStarts(0).at(size_t(row)));
+    const TTableRow* record = TableRowOf(doc, TableRowStarts(doc, 0).at(size_t(row)));
     for (int32_t c = 0; record && c < CellCountOf(*record); ++c) edges.push_back(record->Cells[c].RightEdge);
     return edges;
 }
@@ -515,7 +515,7 @@ TEST_F(PasteTest, PasteCellsAndColumns) {
         TTarget doc(table);
         int32_t caretPar = -1;
         for (int32_t p = 0; p < doc->Pars.Count && caretPar < 0; ++p)
-            if (doc->TextBetween(doc->ParRange(p), 0) == std::u16string(c.CaretCell) + u"\r\n") caretPar = p;
+            if (TextBetween(*doc, ParRange(*doc, p), 0) == std::u16string(c.CaretCell) + u"\r\n") caretPar = p;
         ASSERT_GE(caretPar, 0);
         doc->Caret = TDocPos{caretPar, 0, 0, 0};
         doc->Selection->Clear();
@@ -524,11 +524,11 @@ TEST_F(PasteTest, PasteCellsAndColumns) {
         EXPECT_EQ(RowTexts(*doc), c.Rows);
         EXPECT_EQ(RowEdges(*doc, c.EdgesRow), c.Edges);
         EXPECT_EQ(TableFaults(*doc), "");
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), u"after\r\n");
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, doc->StoryParCounts[kStoryMain] - 1), 0), u"after\r\n");
         // The pasted cells keep their text formats and take the content
         // cells' properties.
         for (int32_t p = 0; p < doc->Pars.Count; ++p)
-            if (doc->TextBetween(doc->ParRange(p), 0) == u"Y\r\n" && c.Content == oneRow) {
+            if (TextBetween(*doc, ParRange(*doc, p), 0) == u"Y\r\n" && c.Content == oneRow) {
                 TCharFormat merged;
                 doc->MergedCharFormat(TDocRange{{p, 0, 0, 0}, {p, 1, 0, 0}}, merged);
                 EXPECT_NE(merged[kCharBold], 0);
@@ -593,7 +593,7 @@ TEST_F(PasteTest, PasteTextIntoSelectedCells) {
         EXPECT_EQ(RowTexts(*doc), c.Rows);
         EXPECT_EQ(TableFaults(*doc), "");
         EXPECT_EQ(doc->StoryParCounts[kStoryMain], 5);
-        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(doc->IsTablePar(p));
+        for (int32_t p = 0; p < 3; ++p) EXPECT_TRUE(IsTablePar(*doc, p));
         if (!c.Clipboard && c.Rows.front() == u"one|two|three") {
             TCharFormat merged;
             doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 3, 0, 0}}, merged);
@@ -643,11 +643,11 @@ TEST_F(PasteTest, PasteTableIntoSelectedCells) {
         EXPECT_EQ(RowTexts(*doc), c.Rows) << DumpDocument(*doc, 0);
         EXPECT_EQ(TableFaults(*doc), "");
         // The cells that took X take its shading.
-        for (const int32_t start : doc->TableRowStarts(0)) {
-            const TTableRow* row = doc->TableRowOf(start);
+        for (const int32_t start : TableRowStarts(*doc, 0)) {
+            const TTableRow* row = TableRowOf(*doc, start);
             ASSERT_NE(row, nullptr);
-            for (int32_t p = start, cell = 0; p < doc->RowEndPar(start); p = doc->CellLastPar(p) + 1, ++cell) {
-                const bool x = doc->TextBetween(doc->ParRange(p), 0) == u"X\r\n";
+            for (int32_t p = start, cell = 0; p < RowEndPar(*doc, start); p = CellLastPar(*doc, p) + 1, ++cell) {
+                const bool x = TextBetween(*doc, ParRange(*doc, p), 0) == u"X\r\n";
                 EXPECT_EQ(row->Cells[cell].Shading != kAutoColor, x) << cell;
             }
         }
@@ -688,7 +688,7 @@ TEST_F(PasteTest, PasteOverRangesAcrossCells) {
         PasteRtf(*doc, "{\\rtf1\\ansi New}");
         EXPECT_EQ(RowTexts(*doc), c.Rows);
         EXPECT_EQ(TableFaults(*doc), "");
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(doc->StoryParCounts[kStoryMain] - 1), 0), c.After);
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, doc->StoryParCounts[kStoryMain] - 1), 0), c.After);
         ExpectUndoRedo(*doc, before);
     }
 }
@@ -708,8 +708,8 @@ TEST_F(PasteTest, TooManyColumnsChangeNothing) {
     const std::pair<int32_t, int32_t> cases[] = {{kPasteNewColumns, 0}, {kPasteCells, 0}, {kPasteCells, 62}};
     for (const auto& [command, caretPar] : cases) {
         TTarget doc(wide);
-        ASSERT_TRUE(doc->IsTablePar(0)) << DumpDocument(*doc, 0);
-        ASSERT_TRUE(doc->IsRowEndPar(62));
+        ASSERT_TRUE(IsTablePar(*doc, 0)) << DumpDocument(*doc, 0);
+        ASSERT_TRUE(IsRowEndPar(*doc, 62));
         doc->Caret = TDocPos{caretPar, 0, 0, 0};
         doc->Selection->Clear();
         const std::string before = DumpDocument(*doc, kDump);
@@ -742,7 +742,7 @@ TEST_F(PasteTest, ClipboardRichTextAndText) {
         doc->Caret = TDocPos{0, 0, 0, 0};
         TPasteData data;
         doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
-        EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), withRtf ? u"rich words X\r\n" : u"plain wordsX\r\n");
+        EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0), withRtf ? u"rich words X\r\n" : u"plain wordsX\r\n");
     }
 }
 
@@ -774,9 +774,9 @@ TEST_F(PasteTest, AColumnBlockGoesInLineBelowLine) {
     TPasteData data;
     doc->PerformCmdData(kCmdPaste, reinterpret_cast<intptr_t>(&data));
     ASSERT_GE(doc->StoryParCounts[kStoryMain], 3);
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"01bc23456\r\n");
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(1), 0), u"ABfgCDEFG\r\n");
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(2), 0).substr(0, 2), u"jk");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0), u"01bc23456\r\n");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 1), 0), u"ABfgCDEFG\r\n");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 2), 0).substr(0, 2), u"jk");
     ExpectUndoRedo(*doc, before);
 }
 
@@ -791,7 +791,7 @@ TEST_F(PasteTest, CopyAndMoveFragments) {
     copy.Drop = {1, 0, 0, 0};
     copy.Flags = 0x400;
     doc->PerformCmdData(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&copy));
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(1), 0), u"Heading Entry\r\n");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 1), 0), u"Heading Entry\r\n");
     TCharFormat merged;
     doc->MergedCharFormat(TDocRange{{1, 0, 0, 0}, {1, 7, 0, 0}}, merged);
     EXPECT_NE(merged[kCharBold], 0);
@@ -811,13 +811,13 @@ TEST_F(PasteTest, CopyAndMoveFragments) {
     EXPECT_EQ(DumpDocument(*moved, kDump), unchanged);
     move.Drop = {0, 16, 0, 0};
     moved->PerformCmdData(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&move));
-    EXPECT_EQ(moved->TextBetween(moved->ParRange(0), 0), u"beta gamma alpha\r\n");
+    EXPECT_EQ(TextBetween(*moved, ParRange(*moved, 0), 0), u"beta gamma alpha\r\n");
     move.Start = {0, 11, 0, 0};
     move.End = {0, 16, 0, 0};
     move.Drop = {0, 0, 0, 0};
     move.Flags = 0x2000 | 0x40;
     moved->PerformCmdData(kCmdCopyOrMoveFragment, reinterpret_cast<intptr_t>(&move));
-    EXPECT_EQ(moved->TextBetween(moved->ParRange(0), 0), u"alpha beta gamma\r\n");
+    EXPECT_EQ(TextBetween(*moved, ParRange(*moved, 0), 0), u"alpha beta gamma\r\n");
 }
 
 // A document never holds two bookmarks of one name: copied text brings its
@@ -862,7 +862,7 @@ TEST_F(PasteTest, CopiedAndMovedBookmarksKeepNamesUnique) {
             // Every bookmark, moved or copied, still holds its text.
             for (int32_t i = 0; i < doc->Fields.Count; ++i)
                 if (const TField& f = *doc->Fields.Item(i); f.Class == kFieldBookmark)
-                    EXPECT_EQ(doc->TextBetween(doc->FieldRange(f), 0), u"two") << Utf16ToUtf8(f.Text);
+                    EXPECT_EQ(TextBetween(*doc, doc->FieldRange(f), 0), u"two") << Utf16ToUtf8(f.Text);
         } else {
             EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
             EXPECT_NE(std::find(names.begin(), names.end(), u"Mark"), names.end());
@@ -879,7 +879,7 @@ TEST_F(PasteTest, SymbolsAndFiles) {
     const TCharFormat typing = doc->TypingFormat;
     const std::u16string font = u"Symbol";
     doc->PerformCmdArgs(kCmdInsertSymbol, 0x3A9, reinterpret_cast<intptr_t>(&font), 0);
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0), u"a\u03A9b\r\n");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0), u"a\u03A9b\r\n");
     EXPECT_EQ(std::memcmp(&doc->TypingFormat, &typing, sizeof typing), 0);
     // A symbol font's character stands in a SYMBOL field naming it.
     std::vector<const TField*> symbols;
@@ -888,11 +888,11 @@ TEST_F(PasteTest, SymbolsAndFiles) {
     ASSERT_EQ(symbols.size(), 1u);
     EXPECT_EQ(symbols[0]->Text, u"SYMBOL 937 \\f \"Symbol\" \\u");
     const TDocRange inField = doc->FieldRange(*symbols[0]);
-    EXPECT_EQ(doc->TextBetween(inField, 0), u"\u03A9");
+    EXPECT_EQ(TextBetween(*doc, inField, 0), u"\u03A9");
     ExpectUndoRedo(*doc, before);
     // A tab becomes the special character.
     doc->PerformCmdArgs(kCmdInsertSymbol, 9, 0, 0);
-    EXPECT_EQ(doc->TextBetween(doc->ParRange(0), 0).substr(0, 3), u"a\u03A9\t");
+    EXPECT_EQ(TextBetween(*doc, ParRange(*doc, 0), 0).substr(0, 3), u"a\u03A9\t");
     EXPECT_THROW(doc->PerformCmdArgs(kCmdInsertSymbol, 0, 0, 0), EEditRefused);
 
     TTarget target("{\\rtf1\\ansi Start\\par}");

@@ -77,7 +77,7 @@ TSectionFormat KeepAll() {
     return f;
 }
 
-TDocRange WholeMain(TDoc& doc) { return doc.MainTextRange(); }
+TDocRange WholeMain(TDoc& doc) { return MainTextRange(doc); }
 
 // ---- section format blocks ----
 
@@ -242,7 +242,7 @@ void EditSecondSectionHeader(TSectDoc& d) {
 
 std::u16string BlockText(TDoc& doc, const TField& block) {
     const TDocRange& r = doc.FieldRange(block);
-    return doc.RangeTextMulti(r, 0);
+    return RangeTextMulti(doc, r, 0);
 }
 
 TEST(SameAsPrevious, UnlinkingCopiesThePreviousHeaderAndLinkingDeletesTheCopy) {

@@ -293,7 +293,7 @@ TEST(ShapeOperations, AnInLinePictureFloatsInFrontAndComesBackWithTheSelection) 
     ASSERT_NE(picture->AnchorField, nullptr);
     EXPECT_EQ(ParText(d.Doc, 0).size(), text.size() - 1) << "the object character went";
     EXPECT_EQ(d.Doc.SelectedShapes.Count, 1);
-    EXPECT_TRUE(d.Doc.HasFloatingShapes());
+    EXPECT_TRUE(HasFloatingShapes(d.Doc));
 
     // A floating shape comes in line where its anchor was, selected with
     // the text selection, and leaves the drawing order.
@@ -307,7 +307,7 @@ TEST(ShapeOperations, AnInLinePictureFloatsInFrontAndComesBackWithTheSelection) 
     EXPECT_EQ(d.Z({u"A", u"C", u"D"}), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(picture->Props.ZOrder, 3);
     EXPECT_EQ(d.Doc.Selection->Count(), 2);
-    EXPECT_EQ(d.Doc.ShapeAt(d.Doc.Selection->GetRange(0)->Start), b);
+    EXPECT_EQ(ShapeAt(d.Doc, d.Doc.Selection->GetRange(0)->Start), b);
 }
 
 TEST(ShapeOperations, AnInLinePictureInAFootnoteStaysInLine) {
@@ -368,7 +368,7 @@ TEST(ShapeOperations, ACopyInAnotherDocumentIsPastedUndoneAndRedone) {
             InsertContent(to.Doc, content, TDocPos{1, 0, 0, 0}, 0, kStoryMain, 0);
         });
     });
-    EXPECT_EQ(to.Doc.ShapeAt(TDocPos{1, 0, 0, 0}), copy);
+    EXPECT_EQ(ShapeAt(to.Doc, TDocPos{1, 0, 0, 0}), copy);
 }
 
 TEST(ShapeOperations, PictureBulletsAreCopiedIntoTheDocumentOfTheList) {

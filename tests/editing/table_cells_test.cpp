@@ -59,11 +59,11 @@ public:
     // The first paragraph of cell c of row r.
     int32_t Cell(int32_t r, int32_t c) {
         TDocRange table;
-        D.GetTableRange(0, table);
+        GetTableRange(D, 0, table);
         int32_t p = 0;
-        for (int32_t k = 0; k < r; ++k) p = D.RowEndPar(p) + 1;
+        for (int32_t k = 0; k < r; ++k) p = RowEndPar(D, p) + 1;
         TDocRange cell;
-        D.NthCellRange(p, c, cell);
+        NthCellRange(D, p, c, cell);
         return cell.Start.Par;
     }
 
@@ -72,7 +72,7 @@ public:
     void SelectCells(int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
         D.Selection->SetCount(0);
         for (int32_t r = r0; r <= r1; ++r) {
-            const int32_t last = D.CellLastPar(Cell(r, c1));
+            const int32_t last = CellLastPar(D, Cell(r, c1));
             D.Selection->Add(TDocRange{TDocPos{Cell(r, c0), 0, 0, 0}, TDocPos{last, D.ParLength(last), 0, 0}});
         }
         D.SelectionChanged();
@@ -85,23 +85,23 @@ public:
         D.ClearTableCaches();
         std::string out;
         for (int32_t p = 0; p < D.Pars.Count && D.StoryOfPar(p) == kStoryMain;) {
-            if (!D.IsTablePar(p)) {
+            if (!IsTablePar(D, p)) {
                 if (p + 1 < D.Pars.Count && D.StoryOfPar(p + 1) == kStoryMain) out += "#";
                 ++p;
                 continue;
             }
-            const TTableRow* row = D.TableRowOf(p);
-            const int32_t end = D.RowEndPar(p);
+            const TTableRow* row = TableRowOf(D, p);
+            const int32_t end = RowEndPar(D, p);
             std::string cells;
             int32_t count = 0;
             for (int32_t c = 0; p < end; ++c, ++count) {
                 TDocRange cell;
-                D.GetCellRange(p, cell);
+                GetCellRange(D, p, cell);
                 std::string text;
                 for (int32_t q = cell.Start.Par; q <= cell.End.Par; ++q) {
-                    TDocRange r = D.ParRange(q);
+                    TDocRange r = ParRange(D, q);
                     --r.End.Offset;
-                    text += (q > cell.Start.Par ? "," : "") + Utf16ToUtf8(D.TextBetween(r, 0));
+                    text += (q > cell.Start.Par ? "," : "") + Utf16ToUtf8(TextBetween(D, r, 0));
                 }
                 if (row && c < row->CellCount && row->Cells[c].MergeFirst) text += "^";
                 if (row && c < row->CellCount && row->Cells[c].Merged && !row->Cells[c].MergeFirst) text += "v";
@@ -118,7 +118,7 @@ public:
 
     std::vector<int32_t> Edges(int32_t r) {
         std::vector<int32_t> edges;
-        const TTableRow* row = D.TableRowOf(Cell(r, 0));
+        const TTableRow* row = TableRowOf(D, Cell(r, 0));
         for (int32_t c = 0; row && c < row->CellCount; ++c) edges.push_back(row->Cells[c].RightEdge);
         return edges;
     }
@@ -181,20 +181,20 @@ TEST_F(TableCellsTest, MergingTellsWhyItCannot) {
             {"one cell", [&] { D.Selection->SetRange(Cell(0, 0), 0, Cell(0, 0), 1); }, 45},
             {"the row ends only",
              [&] {
-                 const int32_t end = D.RowEndPar(0);
+                 const int32_t end = RowEndPar(D, 0);
                  D.Selection->SetRange(end, 0, end, 1);
              },
              8},
             {"an L shape",
              [&] {
                  SelectCells(0, 0, 0, 1);
-                 D.Selection->Add(D.ParRange(Cell(1, 0)));
+                 D.Selection->Add(ParRange(D, Cell(1, 0)));
              },
              46},
             {"two cells with a gap",
              [&] {
                  SelectCells(0, 0, 0, 0);
-                 D.Selection->Add(D.ParRange(Cell(0, 2)));
+                 D.Selection->Add(ParRange(D, Cell(0, 2)));
              },
              46},
     };
@@ -346,7 +346,7 @@ TEST_F(TableCellsTest, SplittingTheTableEndsItBeforeTheRow) {
         t.D.Caret = TDocPos{t.Cell(c.Row, 1), 0, 0, 0};
         t.Run([&] { SplitTable(t.D); });
         EXPECT_EQ(t.Shape(), c.Shape);
-        EXPECT_FALSE(t.D.IsTablePar(t.D.Caret.Par));
+        EXPECT_FALSE(IsTablePar(t.D, t.D.Caret.Par));
     }
 }
 
@@ -418,7 +418,7 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
     const std::function<void(TDoc&, int32_t)> commands[] = {
             [](TDoc& doc, int32_t first) {
                 TDocRange second;
-                doc.NthCellRange(first, 1, second);
+                NthCellRange(doc, first, 1, second);
                 doc.Selection->SetRange(first, 0, second.End.Par, doc.ParLength(second.End.Par));
                 doc.SelectionChanged();
                 TMergeRegion region;
@@ -446,11 +446,11 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
             doc.PaginateToEnd();
             std::vector<int32_t> tables;
             for (int32_t i = 0; i < doc.Pars.Count; ++i)
-                if (doc.IsTablePar(i) && (i == 0 || !doc.SameTable(i - 1, i)) && doc.StoryOfPar(i) == kStoryMain)
+                if (IsTablePar(doc, i) && (i == 0 || !SameTable(doc, i - 1, i)) && doc.StoryOfPar(i) == kStoryMain)
                     tables.push_back(i);
             for (size_t k = tables.size(); k-- > 0;) {
-                const TTableRow* row = doc.TableRowOf(tables[k]);
-                if (!row || row->CellCount < 2 || doc.IsVMergeContinuation(tables[k])) continue;
+                const TTableRow* row = TableRowOf(doc, tables[k]);
+                if (!row || row->CellCount < 2 || IsVMergeContinuation(doc, tables[k])) continue;
                 const std::string before = DumpDocument(doc, kDumpNoTimes);
                 test::InOperation(doc, [&] { command(doc, tables[k]); });
                 EXPECT_EQ(TableFaults(doc), "");
@@ -467,7 +467,7 @@ TEST(TableCellsCorpus, CorpusTablesTakeTheCommandsAndSaveTheSame) {
             options.ToMemory = 1;
             options.Dest = &out;
             options.Format = kFormatRtf;
-            options.Range = doc.MainTextRange();
+            options.Range = MainTextRange(doc);
             ASSERT_EQ(Save(doc, options), kSaveDone);
             TDoc reopened(false);
             ASSERT_NE(

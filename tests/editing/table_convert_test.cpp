@@ -131,12 +131,12 @@ TEST_F(TableConvertTest, TextBecomesRowsOfCells) {
         t.ExpectNormalized();
         // Every row holds as many cells as its record says, and the whole
         // table is selected.
-        for (int32_t p = 0; t.D.IsTablePar(p); p = t.D.RowEndPar(p) + 1) {
-            EXPECT_EQ(t.D.TableRowOf(p)->CellCount, c.Columns);
-            EXPECT_EQ(t.D.CellIndexOfPar(t.D.RowEndPar(p)), c.Columns);
+        for (int32_t p = 0; IsTablePar(t.D, p); p = RowEndPar(t.D, p) + 1) {
+            EXPECT_EQ(TableRowOf(t.D, p)->CellCount, c.Columns);
+            EXPECT_EQ(CellIndexOfPar(t.D, RowEndPar(t.D, p)), c.Columns);
         }
         EXPECT_EQ(selected.Start.Par, 0);
-        EXPECT_EQ(selected.End.Par, t.D.TableLastPar(0));
+        EXPECT_EQ(selected.End.Par, TableLastPar(t.D, 0));
     }
 }
 
@@ -162,13 +162,13 @@ TEST_F(TableConvertTest, RowsBelowATableTakeItsRowSpreadOverTheirColumns) {
     Select(4, 0, 4, 3);
     EditAndCheckUndo([&] { TextToTable(D, 2, 1, 44); });
     EXPECT_EQ(Shape(D), "|||#x|y|#tail/");
-    const TTableRow& row = *D.TableRowOf(6);
+    const TTableRow& row = *TableRowOf(D, 6);
     EXPECT_EQ(row.CellCount, 2);
     EXPECT_EQ(row.LeftEdge, 100);
     EXPECT_EQ(row.HeightRule, 400);
     EXPECT_EQ(row.Cells[0].RightEdge, 1600);
     EXPECT_EQ(row.Cells[1].RightEdge, 3100);
-    EXPECT_EQ(D.TableFirstPar(6), 0);
+    EXPECT_EQ(TableFirstPar(D, 6), 0);
     ExpectNormalized();
 }
 
@@ -185,9 +185,9 @@ TEST_F(TableConvertTest, OddRowsAboveStillGiveSoundRows) {
         const int32_t text = int32_t(edges.size()) + 1;
         t.D.Selection->SetRange(text, 0, text, 3);
         EditLaidOut(t, [&] { TextToTable(t.D, 2, 1, 44); });
-        const TTableRow& row = *t.D.TableRowOf(text + 2);
+        const TTableRow& row = *TableRowOf(t.D, text + 2);
         EXPECT_EQ(row.CellCount, 2);
-        EXPECT_EQ(t.D.CellIndexOfPar(text + 2), 2);
+        EXPECT_EQ(CellIndexOfPar(t.D, text + 2), 2);
         t.ExpectNormalized();
     }
 }
@@ -250,7 +250,7 @@ TEST_F(TableConvertTest, BadArgumentsAreRefusedWithNothingChanged) {
     w.T.Text(u"tail");
     w.D.Selection->SetRange(0, 0, 0, int32_t(wide.size()));
     w.D.PerformCmdArgs(kCmdTextToTable, kMaxRowCells, 44, 1);
-    EXPECT_EQ(w.D.TableRowOf(0)->CellCount, kMaxRowCells);
+    EXPECT_EQ(TableRowOf(w.D, 0)->CellCount, kMaxRowCells);
     w.ExpectNormalized();
 }
 
@@ -315,7 +315,7 @@ TEST_F(TableConvertTest, ConvertingMiddleRowsLeavesTwoTables) {
     // Rows 1 and 2, whole: up to the end of row 2's end mark.
     Select(3, 0, 8, 1);
     D.SelectionChanged();  // the formats at the selection say it is in a table
-    ASSERT_EQ(D.TableSelectionKind(), 2);
+    ASSERT_EQ(TableSelectionKind(D), 2);
     EditAndCheckUndo([&] { TableToText(D, 2); });
     EXPECT_EQ(Shape(D), "r0c0|r0c1|#r1c0/r1c1/r2c0/r2c1/r3c0|r3c1|#after/");
     ExpectNormalized();
@@ -343,15 +343,15 @@ TEST(TableConvertCorpus, TablesBecomeTextAndTablesAgainAndSurviveSaving) {
         const std::string original = DumpDocument(doc, kDumpNoTimes);
         const std::u16string kept = doc.Props.LastSavedBy;
         int32_t first = 0;
-        while (first < doc.Pars.Count && !doc.IsTablePar(first)) ++first;
+        while (first < doc.Pars.Count && !IsTablePar(doc, first)) ++first;
         ASSERT_LT(first, doc.Pars.Count);
-        const TTableRow& row = *doc.TableRowOf(first);
+        const TTableRow& row = *TableRowOf(doc, first);
         const int32_t columns = row.CellCount;
         int32_t rows = 0;
-        for (int32_t p = first; doc.IsTablePar(p); p = doc.RowEndPar(p) + 1) ++rows;
+        for (int32_t p = first; IsTablePar(doc, p); p = RowEndPar(doc, p) + 1) ++rows;
 
         doc.Caret = TDocPos{first, 0, 0, 0};
-        if (doc.TableLastPar(first) == doc.StoryLastPar(kStoryMain)) {
+        if (TableLastPar(doc, first) == doc.StoryLastPar(kStoryMain)) {
             // A table that ends its story has no paragraph to become the
             // last one: the conversion is refused, the document unchanged.
             EXPECT_THROW(test::InOperation(doc, [&] { TableToText(doc, 9); }), EEditRefused);
@@ -359,14 +359,14 @@ TEST(TableConvertCorpus, TablesBecomeTextAndTablesAgainAndSurviveSaving) {
             continue;
         }
         test::InOperation(doc, [&] { TableToText(doc, 9); });
-        EXPECT_FALSE(doc.IsTablePar(first));
+        EXPECT_FALSE(IsTablePar(doc, first));
         doc.PaginateToEnd();
         roundTrip(doc);
 
         doc.Selection->SetRange(first, 0, first + rows - 1, doc.Par(first + rows - 1)->Length - 1);
         test::InOperation(doc, [&] { TextToTable(doc, columns, rows, 9); });
         EXPECT_EQ(TableFaults(doc), "");
-        EXPECT_EQ(doc.TableRowOf(first)->CellCount, columns);
+        EXPECT_EQ(TableRowOf(doc, first)->CellCount, columns);
         doc.PaginateToEnd();
         roundTrip(doc);
 

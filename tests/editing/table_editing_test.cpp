@@ -332,11 +332,11 @@ TEST_F(TableEditingTest, TheGridKeepsTheMoreFrequentOfCloseEdges) {
     Build(4, 1);
     Row(0).Cells[0].RightEdge = 100;
     for (int32_t r = 1; r < 4; ++r) Row(r).Cells[0].RightEdge = 102;
-    EXPECT_EQ(D.GetTableGrid(0, nullptr, true), (std::vector<int32_t>{0, 102}));
-    EXPECT_EQ(D.GetTableGrid(0, nullptr, false), (std::vector<int32_t>{0, 100, 102}));
+    EXPECT_EQ(GetTableGrid(D, 0, nullptr, true), (std::vector<int32_t>{0, 102}));
+    EXPECT_EQ(GetTableGrid(D, 0, nullptr, false), (std::vector<int32_t>{0, 100, 102}));
     Row(2).Cells[0].RightEdge = Row(3).Cells[0].RightEdge = 100;
     D.ClearTableCaches();
-    EXPECT_EQ(D.GetTableGrid(0, nullptr, true), (std::vector<int32_t>{0, 100}));
+    EXPECT_EQ(GetTableGrid(D, 0, nullptr, true), (std::vector<int32_t>{0, 100}));
 }
 
 TEST_F(TableEditingTest, ALongCellIsAnsweredRightBeforeAndAfterEdits) {
@@ -363,18 +363,18 @@ TEST_F(TableEditingTest, ALongCellIsAnsweredRightBeforeAndAfterEdits) {
 
     TDocRange r;
     for (int32_t pass = 0; pass < 2; ++pass) {
-        D.GetCellRange(35, r);
+        GetCellRange(D, 35, r);
         EXPECT_EQ(r, R(0, 0, 70, 4));
-        EXPECT_EQ(D.CellIndexOfPar(71), 1);
-        EXPECT_EQ(D.CellIndexOfPar(40), 0);
-        D.GetRowRange(10, r);
+        EXPECT_EQ(CellIndexOfPar(D, 71), 1);
+        EXPECT_EQ(CellIndexOfPar(D, 40), 0);
+        GetRowRange(D, 10, r);
         EXPECT_EQ(r, R(0, 0, 72, 1));
     }
     InOperation(D, [&] { DeleteRange(D, TDocPos{2, 0, 0, 0}, 0, TDocPos{12, 0, 0, 0}); });
-    D.GetCellRange(35, r);
+    GetCellRange(D, 35, r);
     EXPECT_EQ(r, R(0, 0, 60, 4));
-    EXPECT_EQ(D.CellIndexOfPar(61), 1);
-    D.GetTableRange(5, r);
+    EXPECT_EQ(CellIndexOfPar(D, 61), 1);
+    GetTableRange(D, 5, r);
     EXPECT_EQ(r, R(0, 0, 62, 1));
 }
 
@@ -385,7 +385,7 @@ TEST_F(TableEditingTest, BlocksOfCellsAndTheirMerges) {
     TDocRange second;
     MakeDocRange(CellPar(1, 1), 0, CellPar(1, 2), 1, second);
     D.Selection->Add(second);
-    TPooledFragment block(D.SelectedCellBlock());
+    TPooledFragment block(SelectedCellBlock(D));
     EXPECT_EQ(test::RangesOf(*block),
               (std::vector<TDocRange>{R(CellPar(0, 1), 0, CellPar(0, 2), 1), R(CellPar(1, 1), 0, CellPar(1, 2), 1)}));
     // One cell per row is no block.
@@ -393,20 +393,20 @@ TEST_F(TableEditingTest, BlocksOfCellsAndTheirMerges) {
     TDocRange below;
     MakeDocRange(CellPar(1, 1), 0, CellPar(1, 1), 1, below);
     D.Selection->Add(below);
-    TPooledFragment none(D.SelectedCellBlock());
+    TPooledFragment none(SelectedCellBlock(D));
     EXPECT_TRUE(IsEmptyFragment(none.get()));
 
     Row(0).Cells[0].MergeFirst = Row(0).Cells[0].Merged = 1;
     Row(1).Cells[0].Merged = Row(2).Cells[0].Merged = 1;
     std::vector<int32_t> covered;
-    D.VMergeContinuationCells(CellPar(0, 0), covered);
+    VMergeContinuationCells(D, CellPar(0, 0), covered);
     EXPECT_EQ(covered, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(D.VMergeOriginPar(CellPar(2, 0)), CellPar(0, 0));
-    EXPECT_EQ(D.VMergeOriginPar(CellPar(2, 1)), CellPar(2, 1));
+    EXPECT_EQ(VMergeOriginPar(D, CellPar(2, 0)), CellPar(0, 0));
+    EXPECT_EQ(VMergeOriginPar(D, CellPar(2, 1)), CellPar(2, 1));
     Row(0).HeaderRow = 1;
     D.Caret = TDocPos{CellPar(1, 2), 0, 0, 0};
     D.Selection->Clear();
-    const std::vector<TTableRow*> rows = D.SelectedRows();
+    const std::vector<TTableRow*> rows = SelectedRows(D);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], &Row(1));
     EXPECT_EQ(rows[0]->Range, R(RowStart(1), 0, RowStart(2) - 1, 1));
@@ -433,7 +433,7 @@ TEST(TableEditingCorpus, NormalizingCorpusTablesUndoesExactly) {
         InitOpenRtfFromMemory(options, reinterpret_cast<const uint8_t*>(rtf.data()), int32_t(rtf.size()));
         ASSERT_NE(Open(*doc, options), 0);
         for (int32_t i = 0; i < doc->Pars.Count; ++i) {
-            if (!doc->IsTablePar(i) || (i > 0 && doc->SameTable(i - 1, i))) continue;
+            if (!IsTablePar(*doc, i) || (i > 0 && SameTable(*doc, i - 1, i))) continue;
             ++tables;
             const std::string before = DumpDocument(*doc, kDumpNoTimes);
             InOperation(*doc, [&] { doc->NormalizeTable(i); });
@@ -446,7 +446,7 @@ TEST(TableEditingCorpus, NormalizingCorpusTablesUndoesExactly) {
             }
             // Normalising again finds nothing to do.
             const int32_t operations = doc->Operations.Count;
-            if (i < doc->Pars.Count && doc->IsTablePar(i)) InOperation(*doc, [&] { doc->NormalizeTable(i); });
+            if (i < doc->Pars.Count && IsTablePar(*doc, i)) InOperation(*doc, [&] { doc->NormalizeTable(i); });
             EXPECT_EQ(doc->Operations.Count, operations);
         }
     }

@@ -43,15 +43,15 @@ std::string Grid(TDoc& doc, int32_t i) {
     doc.ClearTableCaches();
     std::string out;
     TDocRange table;
-    doc.GetTableRange(i, table);
+    GetTableRange(doc, i, table);
     for (int32_t p = table.Start.Par; p <= table.End.Par;) {
-        const TTableRow* row = doc.TableRowOf(p);
-        const int32_t end = doc.RowEndPar(p);
+        const TTableRow* row = TableRowOf(doc, p);
+        const int32_t end = RowEndPar(doc, p);
         out += row ? std::to_string(row->LeftEdge) : "?";
         int32_t c = 0;
-        for (int32_t q = p; q < end; q = doc.CellLastPar(q) + 1, ++c) {
+        for (int32_t q = p; q < end; q = CellLastPar(doc, q) + 1, ++c) {
             std::string text;
-            for (int32_t k = q; k <= doc.CellLastPar(q); ++k) text += PlainText(*doc.Par(k));
+            for (int32_t k = q; k <= CellLastPar(doc, q); ++k) text += PlainText(*doc.Par(k));
             const int32_t edge = row && c < row->CellCount ? row->Cells[c].RightEdge : -1;
             out += "|" + (edge == kUndefined32 ? std::string("u") : std::to_string(edge)) + " " + text;
         }
@@ -173,8 +173,8 @@ TEST_F(TableInsertTest, ANewTableIsNeverGluedToTextOrATableAbove) {
         std::string texts;
         int32_t tables = 0;
         for (int32_t p = 0; p < t.D.Pars.Count; ++p) {
-            if (t.D.IsTablePar(p)) {
-                if (p == 0 || !t.D.IsTablePar(p - 1)) {
+            if (IsTablePar(t.D, p)) {
+                if (p == 0 || !IsTablePar(t.D, p - 1)) {
                     texts += "T,";
                     ++tables;
                 }
@@ -186,8 +186,8 @@ TEST_F(TableInsertTest, ANewTableIsNeverGluedToTextOrATableAbove) {
         EXPECT_EQ(texts, c.Texts);
         EXPECT_EQ(tables, c.Tables);
         // The caret is in the new table's first cell, nothing selected.
-        EXPECT_TRUE(t.D.IsTablePar(t.D.Caret.Par));
-        EXPECT_EQ(t.D.CellIndexOfPar(t.D.Caret.Par), 0);
+        EXPECT_TRUE(IsTablePar(t.D, t.D.Caret.Par));
+        EXPECT_EQ(CellIndexOfPar(t.D, t.D.Caret.Par), 0);
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(TableInsertTest, ANewTableHasEmptyCellsAndTheDefaultRowBlock) {
     Caret(0, 1);
     Command(kCmdInsertTable, 2, 0, 3);
     EXPECT_EQ(Grid(D, 1), "0|u |u |u  / 0|u |u |u  / ");
-    const TTableRow& row = *D.TableRowOf(1);
+    const TTableRow& row = *TableRowOf(D, 1);
     EXPECT_EQ(row.TableWidth, 5000);
     EXPECT_EQ(row.DefaultMargins[0], 108);
     EXPECT_EQ(row.DefaultMargins[2], 108);
@@ -219,7 +219,7 @@ TEST_F(TableInsertTest, BadTableSizesAreRefusedWithTheDocumentUnchanged) {
     }
     // 63 columns is the most a row holds.
     Command(kCmdInsertTable, 1, 0, 63);
-    EXPECT_EQ(D.TableRowOf(1)->CellCount, 63);
+    EXPECT_EQ(TableRowOf(D, 1)->CellCount, 63);
 }
 
 TEST_F(TableInsertTest, TemplateRowsAreTakenFirstMiddleLast) {
@@ -252,7 +252,7 @@ TEST_F(TableInsertTest, TemplateRowsAreTakenFirstMiddleLast) {
     Command(kCmdInsertTable, 5, 0, 4);
     const int32_t heights[] = {100, 101, 101, 101, 102};
     for (int32_t r = 0; r < 5; ++r) {
-        const TTableRow& row = *D.TableRowOf(r * 5);
+        const TTableRow& row = *TableRowOf(D, r * 5);
         EXPECT_EQ(row.HeightRule, heights[r]) << r;
         EXPECT_EQ(row.LeftEdge, 50) << r;  // the first template row's
         const int32_t t = heights[r] - 100;
@@ -310,7 +310,7 @@ TEST_F(TableInsertTest, RowsGoAboveOrBelowTheSelectedRowsAsCopies) {
         std::vector<int32_t> heights;
         TList rows;
         TDocRange range;
-        t.D.GetTableRows(0, &rows, range);
+        GetTableRows(t.D, 0, &rows, range);
         for (int32_t r = 0; r < rows.Count; ++r) heights.push_back(rows.ItemAs<TTableRow>(r)->HeightRule);
         EXPECT_EQ(heights, c.Heights);
         // The new rows are empty; the text of cell 4 (row 1) stays once.
@@ -326,7 +326,7 @@ TEST_F(TableInsertTest, ARowAfterTheLastRowHasNoMerges) {
     Row(1).Cells[1].Merged = 1;
     Caret(CellPar(1, 0));
     Command(kCmdInsertRowsBelow);
-    const TTableRow& added = *D.TableRowOf(RowStart(2));
+    const TTableRow& added = *TableRowOf(D, RowStart(2));
     for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(added.Cells[c].Merged, 0) << c;
     EXPECT_EQ(Row(1).Cells[1].Merged, 1);
     EXPECT_EQ(D.Caret.Par, RowStart(2));
@@ -484,7 +484,7 @@ TEST(TableInsertCorpus, EditedTablesSaveAndReopenEqual) {
             ASSERT_NE(ReadRtfText(doc, ReadFileBytes((corpus / file).string())), 0);
             doc.PaginateToEnd();
             int32_t cell = 0;
-            while (cell < doc.Pars.Count && !doc.IsTablePar(cell)) ++cell;
+            while (cell < doc.Pars.Count && !IsTablePar(doc, cell)) ++cell;
             ASSERT_LT(cell, doc.Pars.Count);
             doc.Selection->Clear();
             doc.Caret = TDocPos{cell, 0, 0, 0};

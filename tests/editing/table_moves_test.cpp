@@ -169,8 +169,8 @@ TEST_F(TableCommandTest, TabInTheLastCellAddsARowLikeTheLastWithoutMerges) {
             EXPECT_EQ(D.Caret.Par, first);
             EXPECT_FALSE(D.HasSelection());
         }));
-        ASSERT_TRUE(D.IsRowEndPar(first + 3));
-        const TTableRow& added = *D.TableRowOf(first);
+        ASSERT_TRUE(IsRowEndPar(D, first + 3));
+        const TTableRow& added = *TableRowOf(D, first);
         EXPECT_EQ(added.CellCount, 3);
         EXPECT_EQ(added.HeightRule, 400);
         EXPECT_EQ(added.Cells[2].Shading, 0x00FF00);
@@ -223,7 +223,7 @@ TEST_F(TableCommandTest, TypingOnARowEndStepsOffItPastCoveredCells) {
         D.PerformCmdData(kCmdTypeText, reinterpret_cast<intptr_t>(&bytes));
     });
     EXPECT_EQ(D.Par(CellPar(2, 0))->Length, 2);
-    EXPECT_TRUE(D.IsRowEndPar(RowStart(2) - 1));
+    EXPECT_TRUE(IsRowEndPar(D, RowStart(2) - 1));
 }
 
 TEST(TableSelectionKind, BlocksRowsAndTables) {
@@ -276,7 +276,7 @@ TEST(TableSelectionKind, BlocksRowsAndTables) {
         TTableDoc t;
         t.Build(3, 3, 4);
         SelectRanges(t.D, c.Ranges(t));
-        EXPECT_EQ(t.D.TableSelectionKind(), c.Kind) << c.Name;
+        EXPECT_EQ(TableSelectionKind(t.D), c.Kind) << c.Name;
     }
 }
 
@@ -287,17 +287,17 @@ TEST_F(TableCommandTest, SelectionKindsOfTheCaretAndOfCoveredCells) {
         one.Build(rows, 1);
         one.D.Caret = TDocPos{0, 0, 0, 0};
         one.D.SelectionChanged();
-        EXPECT_EQ(one.D.TableSelectionKind(), rows == 1 ? 3 : 2) << rows;
+        EXPECT_EQ(TableSelectionKind(one.D), rows == 1 ? 3 : 2) << rows;
     }
     Build(3, 3);
     D.Caret = TDocPos{CellPar(1, 1), 0, 0, 0};
     D.SelectionChanged();
-    EXPECT_EQ(D.TableSelectionKind(), 0);
+    EXPECT_EQ(TableSelectionKind(D), 0);
     // Column 0 merged over rows 0 and 1: the cells right of the covered one
     // are widened over it, and the block is whole.
     MergeColumn(0, 0, 1);
     Select({Cells(0, 0, 1), Cells(1, 1, 1)});
-    EXPECT_EQ(D.TableSelectionKind(), 1);
+    EXPECT_EQ(TableSelectionKind(D), 1);
 }
 
 // ---- deleting in tables ----
@@ -350,8 +350,8 @@ TEST_F(TableCommandTest, DeletingRowsRepairsWhatTheyLeaveBehind) {
     EXPECT_TRUE(Run([&] {
         test::InOperation(D, [&] { DeleteRange(D, TDocPos{0, 0, 0, 0}, 0, TDocPos{RowStart(1), 0, 0, 0}); });
     }));
-    EXPECT_EQ(D.TableRowOf(0)->Cells[1].MergeFirst, 1);
-    EXPECT_EQ(D.TableRowOf(RowStart(1))->Cells[1].Merged, 1);
+    EXPECT_EQ(TableRowOf(D, 0)->Cells[1].MergeFirst, 1);
+    EXPECT_EQ(TableRowOf(D, RowStart(1))->Cells[1].Merged, 1);
 }
 
 TEST_F(TableCommandTest, TablesJoinedByADeletionAreRepaired) {
@@ -369,7 +369,7 @@ TEST_F(TableCommandTest, TablesJoinedByADeletionAreRepaired) {
     EXPECT_TRUE(Run([&] {
         D.Perform(kCmdDeleteText, 0, 0, 0, reinterpret_cast<intptr_t>(&end), reinterpret_cast<intptr_t>(&start));
     }));
-    EXPECT_TRUE(D.SameTable(0, 3));
+    EXPECT_TRUE(SameTable(D, 0, 3));
     EXPECT_EQ(D.TableRows.Item(1)->HeaderRow, 0);
     for (const int32_t r : {1, 2})
         EXPECT_EQ(D.TableRows.Item(r)->Cells[0].RightEdge, D.TableRows.Item(0)->Cells[0].RightEdge);

@@ -366,7 +366,7 @@ TEST(TableOfContents, BadOptionsAreRefusedBeforeAnyChange) {
 // no field markers held out of the text for a later edit to trip over.
 TEST(TableOfContents, ATableRefusedAtARowEndLeavesNoMarkersHeldOut) {
     TTocDoc d(std::string("\\trowd\\cellx3000\\pard\\plain\\intbl A\\cell\\row") + kHeadings);
-    ASSERT_TRUE(d.Doc.IsTablePar(1));
+    ASSERT_TRUE(IsTablePar(d.Doc, 1));
     const std::string before = d.Dump();
     d.Doc.Caret = TDocPos{1, 0, 0, 0};
     const TTOC_Options options;

@@ -158,14 +158,14 @@ struct TSortDoc {
     // paragraphs joined by ",", the rows by "|".
     std::string Rows() {
         std::string out;
-        const int32_t last = Doc.TableLastPar(0);
+        const int32_t last = TableLastPar(Doc, 0);
         for (int32_t p = 0; p <= last; ++p) {
-            if (Doc.IsRowEndPar(p)) {
+            if (IsRowEndPar(Doc, p)) {
                 out += p < last ? "|" : "";
                 continue;
             }
-            if (Doc.CellFirstPar(p) != p) continue;
-            if (Doc.CellIndexOfPar(p) > 0) out += ",";
+            if (CellFirstPar(Doc, p) != p) continue;
+            if (CellIndexOfPar(Doc, p) > 0) out += ",";
             const TPlainText plain(*Doc.Par(p));
             out += Utf16ToUtf8(std::u16string(plain.Text, size_t(Doc.Par(p)->Length - 1)));
         }
@@ -385,14 +385,14 @@ TEST(SortTableRowsCorpus, SortedTablesSaveAndReadBackEqual) {
         SCOPED_TRACE(name);
         TSortDoc d(ReadFileBytes((corpus / name).string()), true);
         for (int32_t i = 0; i < d.Doc.Pars.Count; ++i) {
-            if (!d.Doc.IsTablePar(i) || (i > 0 && d.Doc.SameTable(i - 1, i))) continue;
+            if (!IsTablePar(d.Doc, i) || (i > 0 && SameTable(d.Doc, i - 1, i))) continue;
             d.Doc.Caret = TDocPos{i, 0, 0, 0};
             d.Doc.Selection->SetRange(i, 0, i, 0);
             if (!SortTableRowsBlocker(d.Doc).empty()) continue;
             const int32_t operations = d.Doc.Operations.Count;
             d.Sort();
             sorted += d.Doc.Operations.Count > operations ? 1 : 0;
-            i = d.Doc.TableLastPar(i);
+            i = TableLastPar(d.Doc, i);
         }
         d.Doc.PaginateToEnd();
         TDoc reopened(false);

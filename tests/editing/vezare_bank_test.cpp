@@ -29,7 +29,7 @@ std::unique_ptr<TDoc> DocFromRtf(std::string_view rtf) {
     return doc;
 }
 
-std::u16string MainText(TDoc& doc) { return doc.RangeTextMulti(doc.MainTextRange(), 0); }
+std::u16string MainText(TDoc& doc) { return RangeTextMulti(doc, MainTextRange(doc), 0); }
 
 class VezareBankTest : public TKernelFolderTest {
 protected:

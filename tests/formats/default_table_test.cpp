@@ -170,7 +170,7 @@ TEST_F(TDefaultTableTest, NewTablesTakeTheDefaultTablesRows) {
         doc->Caret = TDocPos{0, 0, 0, 0};
         doc->Perform(kCmdInsertTable, 1, 0, 0, 0, 2);
         doc->ClearTableCaches();
-        const TTableRow* row = doc->TableRowOf(0);
+        const TTableRow* row = TableRowOf(*doc, 0);
         return row ? row->LeftEdge : -1;
     };
     EXPECT_EQ(leftEdgeOfNewTable(), -108);

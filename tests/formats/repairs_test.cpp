@@ -469,7 +469,7 @@ TEST(Repairs, InsertedRowEndsStandAloneAndNeverEndTheirStory) {
         ASSERT_EQ(fx.Doc.StoryParCounts[kStoryMain], c.Pars);
         EXPECT_EQ(fx.Doc.Par(1)->Length, 1);
         EXPECT_EQ(fx.Doc.Par(1)->Text->Size, 9);  // the row-end code alone
-        EXPECT_TRUE(fx.Doc.IsRowEndPar(1));
+        EXPECT_TRUE(IsRowEndPar(fx.Doc, 1));
         const TPar& next = *fx.Doc.Par(2);
         EXPECT_EQ(next.Format.InTable, 0);
         EXPECT_EQ(next.Length, c.NextLength);

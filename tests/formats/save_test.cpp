@@ -84,7 +84,7 @@ protected:
         o.Format = kFormatTxt;
         o.Encoding = encoding;
         o.LineEnds = uint8_t(lineEnds);
-        o.Range = T.Doc.MainTextRange();
+        o.Range = MainTextRange(T.Doc);
         return o;
     }
     uint8_t SaveText(int32_t encoding = kEncodingUtf8, int32_t lineEnds = kLineEndLf) {
@@ -291,7 +291,7 @@ TEST_F(SaveTest, AWriteErrorInAnOfficeFormatLeavesTheOldFileIntact) {
             const TFileSizeLimit limit(1000);
             TDocSavingOptions o;
             o.Format = format;
-            o.Range = T.Doc.MainTextRange();
+            o.Range = MainTextRange(T.Doc);
             EXPECT_EQ(Save(T.Doc, o), kSaveFailed) << format;
         }
         EXPECT_EQ(FileBytes(Path), "the old text") << format;
@@ -427,11 +427,11 @@ TEST_F(SaveTest, FormatLossQuestionForPlainText) {
     T.Add({Esc(kCharBold, 1), test::Txt(u"bold")});
     // The stand-in answers No: the caller lets the user choose again. A
     // range asks each time; one of uniform formatting loses nothing.
-    TDocRange mixed = T.Doc.ParRange(1);
-    mixed.End = T.Doc.ParRange(2).End;
+    TDocRange mixed = ParRange(T.Doc, 1);
+    mixed.End = ParRange(T.Doc, 2).End;
     EXPECT_TRUE(CheckSaveFormat(T.Doc, &mixed, kFormatTxt));
     EXPECT_TRUE(CheckSaveFormat(T.Doc, &mixed, kFormatTxt));
-    const TDocRange bold = T.Doc.ParRange(2);
+    const TDocRange bold = ParRange(T.Doc, 2);
     EXPECT_FALSE(CheckSaveFormat(T.Doc, &bold, kFormatTxt));
     // The whole document asks once.
     EXPECT_TRUE(CheckSaveFormat(T.Doc, nullptr, kFormatTxt));
@@ -577,7 +577,7 @@ TEST_F(SaveTest, SavingOntoTheOpenFileReplacesItThroughAnyNameAndKeepsThePicture
     }
     TDocSavingOptions options;
     options.Format = kFormatRtf;
-    options.Range = doc->MainTextRange();
+    options.Range = MainTextRange(*doc);
     ASSERT_EQ(Save(*doc, options), kSaveDone);
     EXPECT_EQ(KeptInode(*doc), InodeOf(own));
     SaveMarks = marks;

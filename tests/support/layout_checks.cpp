@@ -189,7 +189,7 @@ void CheckChainEnd(TBox& box, const TKeptWithNext& kept, TReport& report) {
     TDoc& doc = *box.Doc;
     const int32_t p = ParIndexOf(*last);
     const int32_t top = ParIndexOf(*first);
-    if (p < 0 || top < 0 || doc.IsTablePar(p)) return;
+    if (p < 0 || top < 0 || IsTablePar(doc, p)) return;
     const int32_t story = doc.StoryOfPar(p);
     if (!kept(box, p)) return;
     if (last->IsLastOfPar()) {
@@ -312,7 +312,7 @@ std::string CheckLinesClearOfShapes(const TBox& root) {
         const TPoint inner{origin.X + box.Insets.Left, origin.Y + box.Insets.Top};
         for (int32_t k = 0; k < page.Shapes.Count && !report.Full(); ++k) {
             const auto* shape = page.Shapes.ItemAs<TShape>(k);
-            if (!shape || !shape->AnchorPar || root.Doc->IsTablePar(shape->AnchorPar->Index())) continue;
+            if (!shape || !shape->AnchorPar || IsTablePar(*root.Doc, shape->AnchorPar->Index())) continue;
             const TRect onPage = k < int32_t(page.ShapeRects.size()) ? page.ShapeRects[size_t(k)] : shape->Rect;
             ClearAreas(*shape, onPage, box, origin, areas);
             for (int32_t i = 0; i < box.Lines.Count && !report.Full(); ++i) {

@@ -115,7 +115,7 @@ TEST_F(EditScriptCases, AFieldAcrossTableRowsSavesAndUpdates) {
     TDoc reopened(false);
     ASSERT_NE(ReadRtfText(reopened, SavedRtf(doc)), 0);
     EXPECT_EQ(ModelFaults(reopened), "");
-    EXPECT_NO_THROW(UpdateAutomaticFields(reopened, nullptr, reopened.MainTextRange()));
+    EXPECT_NO_THROW(UpdateAutomaticFields(reopened, nullptr, MainTextRange(reopened)));
     EXPECT_EQ(RunScript(reopened, "perform update-fields"), "");
     EXPECT_EQ(ModelFaults(reopened), "");
 }

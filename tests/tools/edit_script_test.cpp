@@ -142,11 +142,11 @@ TEST(EditScript, TextBecomesATableAndTextAgain) {
     EXPECT_EQ(d.Text(1), "def");
     EXPECT_EQ(d.Text(3), "second");
     EXPECT_EQ(d.Text(4), "line");
-    EXPECT_TRUE(d.Doc.IsRowEndPar(5));
+    EXPECT_TRUE(IsRowEndPar(d.Doc, 5));
     RunEditScript(d.Doc, "select 0:0\nperform table-to-text separator=commas");
     EXPECT_EQ(d.Text(0), "abc,def");
     EXPECT_EQ(d.Text(1), "second,line");
-    EXPECT_FALSE(d.Doc.IsTablePar(0));
+    EXPECT_FALSE(IsTablePar(d.Doc, 0));
 }
 
 TEST(EditScript, SelectMakesRangesInTheNamedStoryAndPlacesTheCaret) {

@@ -245,17 +245,17 @@ void TDocForm::RightPress(int32_t x, int32_t y, uint32_t keys) {
         const uint16_t f = ContextMenuGroups(doc, fieldType);
         uint16_t g = f | kMenuGroupPicture;
         const bool keyboardOnShapes = (StateBits & dsKeyboardMenu) && !doc.HasSelection() &&
-                                      doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo) > 0;
+                                      CollectSelectedShapes(doc, nullptr, nullptr, kShapesSelectedToo) > 0;
         if (!keyboardOnShapes) {
             const bool onSelectedShape = hit.FloatingShape && (hit.FloatingShape->Flags & kShapeSelected);
             const bool inlineIsRule = hit.InlineShape && hit.InlineShape->IsHorizontalRule();
             if (hit.OnSelection || onSelectedShape) {
                 const bool textLike = (!hit.OnInlineObject || inlineIsRule) && !hit.FloatingShape;
                 // Any shape in the selection: floating, in-line picture or rule.
-                const int32_t shapes = doc.CollectSelectedShapes(nullptr, nullptr,
-                                                                 kShapesSelectedToo | kShapesPictures | kShapesRules);
+                const int32_t shapes = CollectSelectedShapes(doc, nullptr, nullptr,
+                                                             kShapesSelectedToo | kShapesPictures | kShapesRules);
                 if (textLike || shapes == 0) {
-                    if (inlineIsRule && doc.CollectSelectedShapes(nullptr, nullptr, kShapesRules) > 0)
+                    if (inlineIsRule && CollectSelectedShapes(doc, nullptr, nullptr, kShapesRules) > 0)
                         g = f | kMenuGroupRule;
                     else if (SelectionIsMisspelledWord()) {
                         ShowSpellingMenu(RightClickPos);
@@ -305,7 +305,7 @@ void TDocForm::RightPress(int32_t x, int32_t y, uint32_t keys) {
             int32_t level = 0;
             if (TAutoList* list = ListAtSelectionStart(doc, level))
                 g |= list->IsBulletLevel(level) ? kMenuGroupBulletList : kMenuGroupNumberList;
-            if (doc.SelectionInTable()) g |= kMenuGroupTable;
+            if (SelectionInTable(doc)) g |= kMenuGroupTable;
         }
         groups = g;
         break;

@@ -502,7 +502,7 @@ bool TDocDispatcher::NewDocument(std::u16string_view templateName, int32_t forma
         TDocSavingOptions saving;
         saving.ToMemory = 1;
         saving.Format = kFormatRtf;
-        saving.Range = templ.Doc->MainTextRange();
+        saving.Range = MainTextRange(*templ.Doc);
         saving.Dest = &block;
         if (Save(*templ.Doc, saving) != kSaveDone) return false;
         TDocOpeningOptions options;
@@ -584,7 +584,7 @@ bool TDocDispatcher::ReturnFromQuickMark() {
     DocWindowServices().Activate(doc);
     if (doc.HeaderFooterMode()) ToggleHeaderFooterMode(doc, nullptr, -1, {kUndefined32, 0, 0, 0});
     doc.ClearSelection(0);
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     if (PosInRangeInclusive(place.Caret, story)) doc.PlaceCaret(place.Caret, kCaretCollapse);
     for (const TDocRange& r : place.Selection) {
         if (!PosInRangeInclusive(r.Start, story) || !PosInRangeInclusive(r.End, story)) continue;

@@ -310,7 +310,7 @@ bool StartSystemDrag(TDocForm& form) {
     HideDropCaret(form);
     form.StateBits |= dsInDoDragDrop;
     if (DragStatusHook()) DragStatusHook()(kStatusPanelsMode, u"");
-    DragFormats() = DragFormatsFor(doc.SelectionIsObject());
+    DragFormats() = DragFormatsFor(SelectionIsObject(doc));
     TComPtr<IDataObject> data = MakeDocDataObject(doc);
     TComPtr<IDropSource> source(new TDocDropSource(window));
     DraggedDocument() = &doc;
@@ -473,10 +473,10 @@ bool TextDragStep(TDocForm& form, int32_t x, int32_t y, uint32_t keys) {
     const bool shown = (form.StateBits & dsDropCaretShown) != 0;
     if (!SameDocPos(target, doc.Caret) || target.Line != doc.Caret.Line || !shown) {
         const TDocPos old = doc.Caret;
-        const TDocSpan word = doc.WordAt(target);
+        const TDocSpan word = WordAt(doc, target);
         TDocPos place = target;
         if ((EditOptions.Flags & kEditWholeWords) && word.Length > 0 && doc.HasSelection() &&
-            doc.IsWholeWordFragment(*doc.Selection) && !doc.SelectionIsObject()) {
+            IsWholeWordFragment(doc, *doc.Selection) && !SelectionIsObject(doc)) {
             place = word.Pos;
             if (word.Pos.Offset + word.Length / 2 < target.Offset) place.Offset = word.Pos.Offset + word.Length;
             place.Line = -1;
@@ -531,7 +531,7 @@ bool DropDraggedText(TDocForm& form, uint32_t state) {
         }
     }
     if (!(state & dsDropCaretShown)) return false;
-    if (doc.SelectionHasNoteEnd()) {
+    if (SelectionHasNoteEnd(doc)) {
         ShowMsg("This operation is not possible when the selection includes the last paragraph mark of a "
                 "footnote/endnote.",
                 kMsgInformation, kButtonsOK);
@@ -544,7 +544,7 @@ bool DropDraggedText(TDocForm& form, uint32_t state) {
     if (request.Drop.Offset >= doc.ParLength(request.Drop.Par)) return false;
     request.Flags = 0x102;
     if (EditOptions.Flags & kEditSmartCutPaste) {
-        if (doc.Selection->Count() == 1 && doc.IsWholeWordFragment(*doc.Selection))
+        if (doc.Selection->Count() == 1 && IsWholeWordFragment(doc, *doc.Selection))
             request.Flags |= 0x40;
         else if (doc.Selection->Count() > 1)
             request.Flags |= 0x80;

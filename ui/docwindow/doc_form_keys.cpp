@@ -72,15 +72,15 @@ void FeedEntropy(uint16_t key) {
 
 // Enter at a table row's end paragraph: a new row after it.
 bool EnterAtRowEnd(TDoc& doc) {
-    if (doc.HasSelection() || !doc.SelectionInTable() || !doc.IsRowEndPar(doc.Caret.Par)) return false;
+    if (doc.HasSelection() || !SelectionInTable(doc) || !IsRowEndPar(doc, doc.Caret.Par)) return false;
     if (doc.RefuseIfReadOnly()) return true;
     const int32_t par = doc.Caret.Par;
     TTableInsertState& request = EditingState(doc).TableInsertState;
     request.Kind = 1;
     request.TablePar = par;
-    TTableRow* row = doc.TableRowOf(par);
+    TTableRow* row = TableRowOf(doc, par);
     request.Source = row ? row->Handle : kNoHandle;
-    TTableRow* next = par + 1 < doc.Pars.Count && doc.IsTablePar(par + 1) ? doc.TableRowOf(par + 1) : nullptr;
+    TTableRow* next = par + 1 < doc.Pars.Count && IsTablePar(doc, par + 1) ? TableRowOf(doc, par + 1) : nullptr;
     request.Before = next ? next->Handle : kNoHandle;
     doc.PendingUndoKind = kUndoFormatTable;
     doc.PerformCmd(kCmdInsertRowOrColumnAt);
@@ -90,7 +90,7 @@ bool EnterAtRowEnd(TDoc& doc) {
 // Tab and Shift+Tab in a table: the next cell (a new row after the last)
 // or the previous one.
 bool TabInTable(TDoc& doc, uint8_t shift) {
-    if (!doc.IsTablePar(doc.Caret.Par)) return false;
+    if (!IsTablePar(doc, doc.Caret.Par)) return false;
     if (doc.RefuseIfReadOnly()) return true;
     if (shift & kHotKeyModShift) {
         SelectPreviousCell(doc, doc.Caret.Par);
@@ -108,9 +108,9 @@ bool TabInTable(TDoc& doc, uint8_t shift) {
 // one undoable step.
 bool ShapeArrowKey(TDoc& doc, TDocFormKeys& keys, uint16_t key, uint8_t shift) {
     if (key < VK_LEFT || key > VK_DOWN || !ShiftAtMost(shift)) return false;
-    if (doc.HasSelection() && !doc.SelectionIsObject()) return false;
+    if (doc.HasSelection() && !SelectionIsObject(doc)) return false;
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     if (list.Count == 0) return false;
     if (doc.RefuseIfReadOnly()) return true;
     const int64_t now = int64_t(GetTickCount64());
@@ -188,7 +188,7 @@ bool CaretReaches(const TDoc& doc, int32_t y, bool forward) {
 // of the page before or after (of the spread, at "Two Pages") and the view
 // follows it.
 void PageBrowse(TDoc& doc, bool forward, bool extend) {
-    const int32_t story = doc.CaretStory();
+    const int32_t story = CaretStory(doc);
     const TPar& here = *doc.Par(doc.Caret.Par);
     const int32_t line = std::clamp(doc.Caret.Line, 0, std::max(here.LineCount() - 1, 0));
     const TPage* page = here.LineCount() > 0 ? PageOfLine(here.LineAt(line)) : nullptr;
@@ -285,14 +285,14 @@ bool CellSelected(const TDoc& doc, const TDocRange& cell) {
 // staying in it; past the table's edge the selection goes on as text.
 // False when the selection is no such block.
 bool CellBlockStep(TDoc& doc, uint16_t key) {
-    if (!doc.HasSelection() || !doc.IsCellSelection()) return false;
+    if (!doc.HasSelection() || !IsCellSelection(doc)) return false;
     const TDocPos anchor = doc.Anchor;
-    if (anchor.Par < 0 || anchor.Par >= doc.Pars.Count || !doc.IsTablePar(anchor.Par) || doc.IsRowEndPar(anchor.Par) ||
-        !doc.PosInSelection(anchor))
+    if (anchor.Par < 0 || anchor.Par >= doc.Pars.Count || !IsTablePar(doc, anchor.Par) ||
+        IsRowEndPar(doc, anchor.Par) || !doc.PosInSelection(anchor))
         return false;
     TDocRange table;
-    doc.GetTableRange(anchor.Par, table);
-    const std::vector<int32_t> rows = doc.TableRowStarts(anchor.Par);
+    GetTableRange(doc, anchor.Par, table);
+    const std::vector<int32_t> rows = TableRowStarts(doc, anchor.Par);
     if (rows.empty()) return false;
     const auto rowOf = [&rows](int32_t par) {
         return int32_t(std::upper_bound(rows.begin(), rows.end(), par) - rows.begin()) - 1;
@@ -300,13 +300,13 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
     const int32_t lastRow = int32_t(rows.size()) - 1;
     const int32_t anchorRow = std::clamp(rowOf(anchor.Par), 0, lastRow);
     const int32_t rowStart = rows[size_t(anchorRow)];
-    const int32_t a = doc.CellIndexOfPar(anchor.Par);
-    const int32_t lastCell = doc.CellIndexOfPar(std::max(doc.RowEndPar(rowStart) - 1, rowStart));
+    const int32_t a = CellIndexOfPar(doc, anchor.Par);
+    const int32_t lastCell = CellIndexOfPar(doc, std::max(RowEndPar(doc, rowStart) - 1, rowStart));
     int32_t lo = -1;
     int32_t hi = -1;
     for (int32_t c = 0; c <= lastCell; ++c) {
         TDocRange cell;
-        doc.NthCellRange(rowStart, c, cell);
+        NthCellRange(doc, rowStart, c, cell);
         if (!CellSelected(doc, cell)) continue;
         if (lo < 0) lo = c;
         hi = c;
@@ -321,8 +321,8 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
     int32_t r = firstSelected == anchorRow ? lastSelected : firstSelected;
     // The moving column: the side of the block the caret is on.
     const TDocPos caret = doc.Caret;
-    const bool caretInTable = doc.IsTablePar(caret.Par) && !doc.IsRowEndPar(caret.Par);
-    const int32_t caretCell = caretInTable ? doc.CellIndexOfPar(caret.Par) : hi;
+    const bool caretInTable = IsTablePar(doc, caret.Par) && !IsRowEndPar(doc, caret.Par);
+    const int32_t caretCell = caretInTable ? CellIndexOfPar(doc, caret.Par) : hi;
     int32_t v = caretCell >= hi ? hi : lo;
     const bool caretBefore = PosBefore(caret, anchor);
     const auto extendTo = [&](TDocPos target) {
@@ -370,7 +370,7 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
     if (r < 0) {
         if (table.Start.Par > nav.Start.Par) {
             TDocPos end;
-            doc.PosAtParTextEnd(end, table.Start.Par - 1);
+            PosAtParTextEnd(doc, end, table.Start.Par - 1);
             return extendTo(end);
         }
         return extendTo(table.Start);
@@ -385,11 +385,11 @@ bool CellBlockStep(TDoc& doc, uint16_t key) {
     int32_t ignored = 0;
     TDocRange loCell;
     TDocRange hiCell;
-    doc.NthCellRange(rowStart, lo, loCell);
-    doc.NthCellRange(rowStart, hi, hiCell);
-    doc.GetCellEdges(loCell.Start.Par, left, ignored);
-    doc.GetCellEdges(hiCell.Start.Par, ignored, right);
-    TPooledFragment cells(doc.CellsInColumnSpan(table, std::min(anchorRow, r), left, right, std::max(anchorRow, r)));
+    NthCellRange(doc, rowStart, lo, loCell);
+    NthCellRange(doc, rowStart, hi, hiCell);
+    GetCellEdges(doc, loCell.Start.Par, left, ignored);
+    GetCellEdges(doc, hiCell.Start.Par, ignored, right);
+    TPooledFragment cells(CellsInColumnSpan(doc, table, std::min(anchorRow, r), left, right, std::max(anchorRow, r)));
     for (int32_t k = cells->Count() - 1; k >= 0; --k)
         if (IsCollapsedRange(*cells->GetRange(k))) cells->Delete(k);
     if (cells->Count() == 0) return true;

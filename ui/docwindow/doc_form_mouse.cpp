@@ -180,7 +180,7 @@ void TDocForm::WMLButtonDown(TMessage& m) {
     }
     if (hit.FloatingShape && !hit.OnSelection) {
         ClickOnShape(*hit.FloatingShape, keys);
-        if (Doc && doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0 &&
+        if (Doc && CollectSelectedShapes(doc, nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0 &&
             ArmShapeMove(*this, *hit.FloatingShape, x, y)) {
             HideCaretIfShown();
             SetMouseCapture(true);
@@ -305,11 +305,11 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
         } else if (hit.OnLinkText) {
             doc.PlaceCaret(pos, kCaretCollapse);
             TTextParam address;
-            address.Text = doc.RangeText(hit.LinkSpan, 0);
+            address.Text = RangeText(doc, hit.LinkSpan, 0);
             PlayEventSound(kSoundLinkClick);
             ExecuteCommandWithParam(kCmdOpenWebAddress, &address);
         } else {
-            const TDocRange sentence = doc.SentenceAt(pos);
+            const TDocRange sentence = SentenceAt(doc, pos);
             doc.SelectDocRange(sentence, 0);
             doc.Anchor = sentence.Start;
             Mouse.SelectionUnit = kUnitSentence;
@@ -331,7 +331,7 @@ void TDocForm::ClickInText(const TDocHit& hit, uint32_t keys, bool triple, bool 
     // Shift+click: the selection grows from the anchor (and a drag goes on
     // growing it).
     if (keys == kShiftClick) {
-        if (PosInRangeInclusive(pos, doc.CurrentStoryRange())) {
+        if (PosInRangeInclusive(pos, CurrentStoryRange(doc))) {
             if (!doc.HasSelection()) doc.Anchor = doc.Caret;
             ExtendSelectionTo(pos, false);
             Mouse.SelectionUnit = kUnitChar;
@@ -488,7 +488,7 @@ void TDocForm::WMLButtonDblClk(TMessage& m) {
         } else {
             // The word at the click; beside a separator, the character left
             // of the click.
-            const TDocSpan word = doc.WordAt(pos);
+            const TDocSpan word = WordAt(doc, pos);
             const TDocPos before = hit.CharBeforePos;
             const bool separator = before.Offset == kUndefined32;
             const bool inWord = word.Length > 0 && before.Par == word.Pos.Par && before.Offset >= word.Pos.Offset &&

@@ -31,20 +31,20 @@ int32_t CellParOf(const TBox* cell) {
 // of the cells of paragraphs a and b (the caller releases it).
 TCompoundFragment* ColumnCells(TDoc& doc, int32_t a, int32_t b) {
     int32_t left1 = 0, right1 = 0, left2 = 0, right2 = 0;
-    doc.GetCellEdges(a, left1, right1);
-    doc.GetCellEdges(b, left2, right2);
+    GetCellEdges(doc, a, left1, right1);
+    GetCellEdges(doc, b, left2, right2);
     TDocRange table;
-    doc.GetTableRange(a, table);
+    GetTableRange(doc, a, table);
     TCompoundFragment* cells =
-            doc.CellsInColumnSpan(table, kUndefined32, std::min(left1, left2), std::max(right1, right2), kUndefined32);
+            CellsInColumnSpan(doc, table, kUndefined32, std::min(left1, left2), std::max(right1, right2), kUndefined32);
     for (int32_t k = cells->Count() - 1; k >= 0 && cells->Count() > 1; --k)
         if (IsCollapsedRange(*cells->GetRange(k))) cells->Delete(k);
     return cells;
 }
 
-bool SameTable(const TDoc& doc, int32_t a, int32_t b) {
-    return a >= 0 && b >= 0 && a < doc.Pars.Count && b < doc.Pars.Count && doc.IsTablePar(a) && doc.IsTablePar(b) &&
-           doc.TableFirstPar(a) == doc.TableFirstPar(b);
+bool BothInOneTable(const TDoc& doc, int32_t a, int32_t b) {
+    return a >= 0 && b >= 0 && a < doc.Pars.Count && b < doc.Pars.Count && IsTablePar(doc, a) && IsTablePar(doc, b) &&
+           TableFirstPar(doc, a) == TableFirstPar(doc, b);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ bool SameTable(const TDoc& doc, int32_t a, int32_t b) {
 bool TDocForm::ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple) {
     TDoc& doc = *Doc;
     const int32_t par = CellParOf(hit.Cell);
-    if (par < 0 || !doc.IsTablePar(par) || doc.IsRowEndPar(par)) return false;
+    if (par < 0 || !IsTablePar(doc, par) || IsRowEndPar(doc, par)) return false;
     const bool ctrl = keys == (MK_LBUTTON | MK_CONTROL);
     if (keys != MK_LBUTTON && !ctrl) return false;
     TPooledFragment range(AcquireFragment());
@@ -61,10 +61,10 @@ bool TDocForm::ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple) {
         range.reset(ColumnCells(doc, par, par));
         unit = kUnitColumn;
     } else if (hit.InRowSelectArea) {
-        doc.GetRowRange(par, *range->GetRange(0));
+        GetRowRange(doc, par, *range->GetRange(0));
         unit = kUnitRow;
     } else {
-        doc.GetCellRange(par, *range->GetRange(0));
+        GetCellRange(doc, par, *range->GetRange(0));
     }
     if (ctrl) {
         // A unit already selected leaves the selection; any other joins it.
@@ -94,7 +94,7 @@ bool TDocForm::ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple) {
         return true;
     } else if (triple) {
         TDocRange table;
-        doc.GetTableRange(par, table);
+        GetTableRange(doc, par, table);
         doc.SelectDocRange(table, 0);
         doc.Anchor = table.Start;
         MoveSelectionEnd(doc.Anchor);
@@ -118,18 +118,18 @@ bool TDocForm::ClickOnCellBars(const TDocHit& hit, uint32_t keys, bool triple) {
 bool TDocForm::DoubleClickOnCellBars(const TDocHit& hit, bool ctrl) {
     TDoc& doc = *Doc;
     const int32_t par = CellParOf(hit.Cell);
-    if (par < 0 || !doc.IsTablePar(par) || doc.IsRowEndPar(par)) return false;
+    if (par < 0 || !IsTablePar(doc, par) || IsRowEndPar(doc, par)) return false;
     const uint32_t flags = ctrl ? uint32_t(kSelectAddToKept) : 0u;
     TDocRange range;
     if (hit.InCellSelectBar && !hit.InColumnSelectBar) {
-        doc.GetRowRange(par, range);
+        GetRowRange(doc, par, range);
         doc.SelectDocRange(range, flags);
         Mouse.ClickedCell = par;
         Mouse.SelectionUnit = kUnitRow;
         StateBits |= dsMouseSelect;
         SetMouseCapture(true);
     } else {
-        doc.GetTableRange(par, range);
+        GetTableRange(doc, par, range);
         doc.SelectDocRange(range, flags);
     }
     doc.Anchor = range.Start;
@@ -147,17 +147,17 @@ void TDocForm::ExtendByCells(const TDocHit& hit, bool ctrl) {
         MakeDocPos(cell, 0, p);
     }
     const int32_t clicked = Mouse.ClickedCell;
-    if (clicked < 0 || clicked >= doc.Pars.Count || !doc.IsTablePar(clicked)) {
+    if (clicked < 0 || clicked >= doc.Pars.Count || !IsTablePar(doc, clicked)) {
         ExtendSelectionTo(p, ctrl);
         return;
     }
-    const bool inside = SameTable(doc, clicked, p.Par) && !doc.IsRowEndPar(p.Par);
+    const bool inside = BothInOneTable(doc, clicked, p.Par) && !IsRowEndPar(doc, p.Par);
     switch (Mouse.SelectionUnit) {
         case kUnitCell:
             // Inside the clicked cell the whole cell stays selected.
-            if (inside && doc.CellFirstPar(p.Par) == doc.CellFirstPar(clicked)) {
+            if (inside && CellFirstPar(doc, p.Par) == CellFirstPar(doc, clicked)) {
                 TDocRange cell;
-                doc.GetCellRange(clicked, cell);
+                GetCellRange(doc, clicked, cell);
                 ExtendSelectionTo(cell.End, ctrl);
             } else {
                 ExtendSelectionTo(p, ctrl);
@@ -189,14 +189,14 @@ void TDocForm::ExtendByCells(const TDocHit& hit, bool ctrl) {
         }
         case kUnitRow: {
             TDocRange clickedRow;
-            doc.GetRowRange(clicked, clickedRow);
+            GetRowRange(doc, clicked, clickedRow);
             if (!inside) {
                 doc.Anchor = CompareDocPos(p, clickedRow.Start) < 0 ? clickedRow.End : clickedRow.Start;
                 ExtendSelectionTo(p, ctrl);
                 return;
             }
             TDocRange pointerRow;
-            doc.GetRowRange(p.Par, pointerRow);
+            GetRowRange(doc, p.Par, pointerRow);
             const TDocRange rows{
                     CompareDocPos(clickedRow.Start, pointerRow.Start) <= 0 ? clickedRow.Start : pointerRow.Start,
                     CompareDocPos(clickedRow.End, pointerRow.End) >= 0 ? clickedRow.End : pointerRow.End};
@@ -246,7 +246,7 @@ void TDocForm::SelectListItems(TDocPos p, int32_t mode, int32_t toggle) {
     } else if (mode == 2 || mode == 3) {
         const TPar& clicked = *doc.Par(p.Par);
         const TAutoList* list = clicked.Format.List != 0 ? HandleTo<TAutoList>(THandle(clicked.Format.List)) : nullptr;
-        const TDocRange story = doc.CurrentStoryRange();
+        const TDocRange story = CurrentStoryRange(doc);
         for (int32_t k = std::max(0, story.Start.Par); list && k <= std::min(story.End.Par, doc.Pars.Count - 1); ++k) {
             const TPar& par = *doc.Par(k);
             if (par.Format.List != clicked.Format.List) continue;
@@ -265,7 +265,7 @@ void TDocForm::SelectListItems(TDocPos p, int32_t mode, int32_t toggle) {
     } else {
         TPooledFragment fragment(AcquireFragment());
         fragment->SetCount(int32_t(items.size()));
-        for (size_t k = 0; k < items.size(); ++k) *fragment->GetRange(int32_t(k)) = doc.ParRange(items[k]);
+        for (size_t k = 0; k < items.size(); ++k) *fragment->GetRange(int32_t(k)) = ParRange(doc, items[k]);
         doc.NormalizeSelection(*fragment);
         if (mode >= 2) ExpandToReveal(doc, *fragment);
         doc.Selection->Assign(*fragment);

@@ -37,7 +37,7 @@ TDocRange Ordered(const TDocPos& a, const TDocPos& b) {
 
 TDocRange WordRange(const TDoc& doc, const TDocPos& pos) {
     TDocRange r;
-    SpanToRange(doc.WordAt(pos), r);
+    SpanToRange(WordAt(doc, pos), r);
     return r;
 }
 
@@ -238,7 +238,7 @@ void TDocForm::MouseMoveAt(int32_t x, int32_t y, uint32_t keys) {
 void TDocForm::MoveSelectionEnd(TDocPos pos) {
     TDoc& doc = *Doc;
     if (pos.Par < 0 || pos.Par >= doc.Pars.Count) return;
-    while (pos.Par > 0 && doc.IsParHidden(pos.Par)) doc.PosAtParEnd(pos, pos.Par - 1);
+    while (pos.Par > 0 && doc.IsParHidden(pos.Par)) PosAtParEnd(doc, pos, pos.Par - 1);
     pos.Offset = std::clamp(pos.Offset, 0, doc.Par(pos.Par)->Length);
     if (const TLine* line = LineOf(doc, pos);
         !line || pos.Offset < line->First || pos.Offset > line->First + line->Count)
@@ -296,7 +296,7 @@ void TDocForm::ExtendSelectionTo(TDocPos p, bool ctrl) {
     TDocPos& x = backwards ? p : a;
     TDocPos& y = backwards ? a : p;
     if (!doc.IsParHidden(x.Par) && x.Par < y.Par && x.Offset == doc.Par(x.Par)->Length) MakeDocPos(x.Par + 1, 0, x);
-    if (y.Offset == 0 && !doc.IsTablePar(y.Par) && CompareDocPos(y, x) > 0) doc.PosAtParEnd(y, y.Par - 1);
+    if (y.Offset == 0 && !IsTablePar(doc, y.Par) && CompareDocPos(y, x) > 0) PosAtParEnd(doc, y, y.Par - 1);
     const bool forward = CompareDocPos(a, p) < 0;
 
     TDocRange wa = Mouse.SelectionUnit == kUnitWord ? Mouse.DoubleClickWord : WordRange(doc, a);
@@ -353,8 +353,8 @@ void TDocForm::ExtendByUnit(const TDocHit& hit, bool ctrl) {
         case kUnitColumn:
         case kUnitRow: ExtendByCells(hit, ctrl); return;
         case kUnitSentence: {
-            const TDocRange a = doc.SentenceAt(anchor);
-            const TDocRange b = doc.SentenceAt(p);
+            const TDocRange a = SentenceAt(doc, anchor);
+            const TDocRange b = SentenceAt(doc, p);
             const TDocRange r{CompareDocPos(a.Start, b.Start) <= 0 ? a.Start : b.Start,
                               CompareDocPos(a.End, b.End) >= 0 ? a.End : b.End};
             if (doc.Selection->Count() == 0 || !SameRange(*doc.Selection->GetRange(0), r) || ctrl)
@@ -402,10 +402,10 @@ bool TDocForm::InBlockStartCell(const TDocPos& pos) const {
     const TDoc& doc = *Doc;
     const int32_t start = Mouse.BlockSelection.Start.Par;
     if (start < 0 || start >= doc.Pars.Count || pos.Par < 0 || pos.Par >= doc.Pars.Count) return false;
-    const bool a = doc.IsTablePar(start);
-    const bool b = doc.IsTablePar(pos.Par);
+    const bool a = IsTablePar(doc, start);
+    const bool b = IsTablePar(doc, pos.Par);
     if (!a && !b) return true;
-    return a && b && doc.CellFirstPar(start) == doc.CellFirstPar(pos.Par);
+    return a && b && CellFirstPar(doc, start) == CellFirstPar(doc, pos.Par);
 }
 
 void TDocForm::ExtendColumnSelection(const TBlockSelection& block) {
@@ -424,12 +424,12 @@ void TDocForm::ExtendColumnSelection(const TBlockSelection& block) {
     const int32_t right = std::max(block.LeftX, block.RightX);
     const int32_t firstPar = current.Range.Start.Par;
     const int32_t lastPar = current.Range.End.Par;
-    const bool startInTable = doc.IsTablePar(firstPar);
-    const int32_t startCell = startInTable ? doc.CellFirstPar(firstPar) : -1;
+    const bool startInTable = IsTablePar(doc, firstPar);
+    const int32_t startCell = startInTable ? CellFirstPar(doc, firstPar) : -1;
     TPooledFragment fragment(AcquireFragment());
     for (int32_t i = firstPar; i <= lastPar; ++i) {
-        const bool inTable = doc.IsTablePar(i);
-        if (inTable != startInTable || (inTable && doc.CellFirstPar(i) != startCell)) continue;
+        const bool inTable = IsTablePar(doc, i);
+        if (inTable != startInTable || (inTable && CellFirstPar(doc, i) != startCell)) continue;
         const TPar& par = *doc.Par(i);
         const int32_t lines = par.LineCount();
         if (lines == 0) continue;

@@ -164,7 +164,7 @@ std::u16string TDocForm::ThumbHintTextFor(int32_t page, int32_t position, int32_
     int32_t written = 0;
     for (int32_t i : atLevel) {
         if (i < 0) continue;
-        std::u16string shown = doc.ParDisplayText(i);
+        std::u16string shown = ParDisplayText(doc, i);
         if (Canvas) Canvas->EllipsisText(std::u16string(shown), std::max(0, headingWidth), shown);
         text += u'\r';
         text.append(size_t(kThumbHintIndent) * size_t(written++), u' ');

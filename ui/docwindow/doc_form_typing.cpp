@@ -163,11 +163,11 @@ void ConvertAtCaret(TDoc& doc, TDocFormKeys& keys) {
         // character before it.
         TDocRange before = range;
         before.Start.Offset = std::max(doc.Caret.Offset - kMaxHexDigits, 0);
-        const std::u16string text = doc.TextBetween(before, 0);
+        const std::u16string text = TextBetween(doc, before, 0);
         for (size_t i = text.size(); i-- > 0 && IsHexDigit(text[i]);) --range.Start.Offset;
         if (range.Start.Offset == range.End.Offset) --range.Start.Offset;
     }
-    std::u16string text = doc.TextBetween(range, 0);
+    std::u16string text = TextBetween(doc, range, 0);
     std::string digits;
     for (char16_t c : text) {
         if (!IsHexDigit(c)) {
@@ -194,7 +194,7 @@ void ConvertAtCaret(TDoc& doc, TDocFormKeys& keys) {
     if (!selected && text.size() == 1 && text[0] >= 0xDC00 && text[0] <= 0xDFFF && range.Start.Offset > 0) {
         TDocRange pair = range;
         --pair.Start.Offset;
-        const std::u16string both = doc.TextBetween(pair, 0);
+        const std::u16string both = TextBetween(doc, pair, 0);
         if (both.size() == 2 && both[0] >= 0xD800 && both[0] <= 0xDBFF) {
             range = pair;
             text = both;

@@ -45,7 +45,7 @@ std::u16string ParText(TDoc& doc, int32_t par, int32_t from, int32_t to) {
     const int32_t end = std::clamp(to, 0, std::max(length - 1, 0));
     const int32_t start = std::clamp(from, 0, end);
     if (start >= end) return {};
-    std::u16string text = doc.TextBetween({{par, start, 0, 0}, {par, end, 0, 0}}, 0);
+    std::u16string text = TextBetween(doc, {{par, start, 0, 0}, {par, end, 0, 0}}, 0);
     const size_t cut = text.find_first_of(u"\r\n");
     if (cut != std::u16string::npos) text.resize(cut);
     return text;
@@ -88,7 +88,7 @@ std::u16string BookmarkHint(TDoc& doc, std::u16string_view name) {
     if (!bookmark) return fallback;
     const TDocRange& range = doc.FieldRange(*bookmark);
     if (range.Start.Par < 0 || range.Start.Par >= doc.Pars.Count) return fallback;
-    TDocRange sentence = doc.SentenceAt(range.Start);
+    TDocRange sentence = SentenceAt(doc, range.Start);
     const int32_t par = sentence.Start.Par;
     if (par < 0 || par >= doc.Pars.Count) return fallback;
     const int32_t textEnd = doc.ParLength(par) - 1;

@@ -312,14 +312,14 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
     } else if (hit.InLineVert && hit.InLineHorz && doc.HasSelection()) {
         hit.OnSelection = hit.OnSelection || doc.PosInSelection(hit.CharPos);
     }
-    hit.LinkSpan = doc.LinkTextAt(hit.Pos);
+    hit.LinkSpan = LinkTextAt(doc, hit.Pos);
     hit.OnLinkText = hit.InLineVert && hit.InLineHorz && hit.LinkSpan.Length > 0 &&
                      hit.LinkSpan.Pos.Offset + hit.LinkSpan.Length > hit.Pos.Offset;
     hit.OnInlineObject = hit.InLineVert && hit.InLineHorz &&
                          (keyboard || line->DeviceX(hit.CharPos.Offset - line->First) < target) &&
                          hit.CharPos.Offset < par.Length && par.CharAt(hit.CharPos.Offset) == kInlineObjectChar;
     if (hit.OnInlineObject) {
-        hit.InlineShape = doc.ShapeAt(hit.CharPos);
+        hit.InlineShape = ShapeAt(doc, hit.CharPos);
         if (hit.InlineShape) {
             // The object as the line shows it: its scaled size at the zoom.
             const int32_t k = hit.CharPos.Offset - line->First;
@@ -413,7 +413,7 @@ bool TDocForm::HitTest(int32_t x, int32_t y, TDocHit& hit, TStoryFilter stories)
         // not, so that a press on it moves it again.
         const int32_t anchor =
                 hit.FloatingShape && hit.FloatingShape->AnchorPar ? hit.FloatingShape->AnchorPar->Index() : -1;
-        if (anchor >= 0 && doc.HasSelection() && doc.IsParSelectedWhole(anchor) && hit.Pos.Par != kUndefined32) {
+        if (anchor >= 0 && doc.HasSelection() && IsParSelectedWhole(doc, anchor) && hit.Pos.Par != kUndefined32) {
             hit.CharPos = hit.Pos;
             hit.OnSelection = true;
         }
@@ -598,7 +598,7 @@ void TDocForm::FindInsertMarker(TBox& table, TPoint p, TDocHit& hit) {
     const TRect top = DocRectOf(table);
     const int32_t cellsTop = Saturate(int64_t(top.Top) + static_cast<const TTableBox&>(table).DeviceCellBounds.Top);
     if (std::abs(int64_t(p.Y) - cellsTop) > ScaleMetric(kNearTableTop)) return;
-    const std::vector<int32_t> grid = doc.GetTableGrid(table.Index, nullptr, false);
+    const std::vector<int32_t> grid = GetTableGrid(doc, table.Index, nullptr, false);
     if (grid.empty()) return;
     // Where the grid's twips stand in document pixels.
     int64_t origin = INT64_MIN;

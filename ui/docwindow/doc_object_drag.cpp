@@ -185,7 +185,7 @@ void ToggleInlineResizeFrame(TDocForm& form) {
 void TrackInlineResize(TDocForm& form, int32_t x, int32_t y) {
     TDoc& doc = *form.Doc;
     TInlineResize& r = ObjectDragsOf(form).Inline;
-    TShape* shape = doc.ShapeAt(r.CharPos);
+    TShape* shape = ShapeAt(doc, r.CharPos);
     if (!shape) return;
     if (r.FeedbackShown) ToggleInlineResizeFrame(form);
     TPoint p = form.ClientToDoc(Clamp64(int64_t(x) + r.GrabX), Clamp64(int64_t(y) + r.GrabY));
@@ -236,7 +236,7 @@ void EndInlineResize(TDocForm& form) {
     TInlineResize& r = ObjectDragsOf(form).Inline;
     if (r.FeedbackShown) ToggleInlineResizeFrame(form);
     if (auto& status = DragStatusHook()) status(0, u"");
-    TShape* shape = doc.ShapeAt(r.CharPos);
+    TShape* shape = ShapeAt(doc, r.CharPos);
     if (!shape || doc.RefuseIfReadOnly()) return;
     TShapeProps copy = shape->Props;
     copy.ScaleX = InlineScalePercent(doc.PixelsToTwipsX(r.New.Width()), copy.NaturalWidth);
@@ -278,7 +278,7 @@ bool ArmTableHandle(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y) {
     d.TablePar = table->Index;
     TList list;
     TDocRange range;
-    doc.GetTableRows(d.TablePar, &list, range);
+    GetTableRows(doc, d.TablePar, &list, range);
     std::vector<TTableRow*> rows;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TTableRow* row = list.ItemAs<TTableRow>(i)) {
@@ -348,7 +348,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     d.MinY = d.MaxY = d.Start.Y;
     TList list;
     TDocRange range;
-    doc.GetTableRows(d.TablePar, &list, range);
+    GetTableRows(doc, d.TablePar, &list, range);
     std::vector<TTableRow*> all;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TTableRow* row = list.ItemAs<TTableRow>(i)) all.push_back(row);
@@ -384,7 +384,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     cellBox.CellEdges(left, right);
     d.BorderX = d.BorderKind == 5 ? right : left;
     if (d.BorderX == kNoCellEdge) return false;
-    const bool cells = doc.IsCellSelection();
+    const bool cells = IsCellSelection(doc);
     int32_t largestLeft = INT32_MIN, smallestRight = INT32_MAX;
     bool anyLeft = false, anyRight = false;
     for (TTableRow* row : all) {
@@ -415,7 +415,7 @@ bool ArmTableDrag(TDocForm& form, const TDocHit& hit, int32_t x, int32_t y, bool
     d.MinX = std::min(d.MinX, d.Start.X);
     d.MaxX = std::max(d.MaxX, d.Start.X);
     std::vector<TTableRow*> rows = RowsOf(d.Rows);
-    d.Grid = doc.GetTableGrid(d.TablePar, &rows, true);
+    d.Grid = GetTableGrid(doc, d.TablePar, &rows, true);
     return true;
 }
 
@@ -502,8 +502,8 @@ std::vector<std::vector<bool>> SelectedCellsOf(const TDoc& doc, const std::vecto
             const int32_t from = std::max(r.Start.Par, row->Range.Start.Par);
             const int32_t to = std::min(last, row->Range.End.Par);
             for (int32_t p = from; p <= to; ++p) {
-                if (doc.IsRowEndPar(p)) continue;
-                const int32_t k = doc.CellIndexOfPar(p);
+                if (IsRowEndPar(doc, p)) continue;
+                const int32_t k = CellIndexOfPar(doc, p);
                 if (k >= 0 && size_t(k) < cells.size()) cells[size_t(k)] = true;
             }
         }
@@ -547,7 +547,7 @@ bool MoveColumnBorder(const TDoc& doc, std::vector<TTableRow*>& rows, const TTab
                 !AlmostEqual(RowRightEdge(*row), RowRightEdge(*rows[0])))
                 return false;
         std::vector<std::vector<bool>> chosen;
-        if (doc.IsCellSelection()) {
+        if (IsCellSelection(doc)) {
             chosen = SelectedCellsOf(doc, affected);
             const std::vector<TPoint> spans = SpansOf(*affected[0], chosen[0]);
             bool same = !spans.empty();
@@ -764,7 +764,7 @@ TShape* PressedShape(TDocForm& form) { return HandleTo<TShape>(ObjectDragsOf(for
 // The selected floating shapes.
 std::vector<TShape*> SelectedFloatingShapes(TDoc& doc) {
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TShape* s = list.ItemAs<TShape>(i); s && s->Props.WrapType != kWrapInLine) shapes.push_back(s);
@@ -823,7 +823,7 @@ TDocPos CurrentAnchor(const TShape& shape) {
     return pos;
 }
 
-bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && doc.IsRowEndPar(line.Par->Index()); }
+bool InRowEnd(const TDoc& doc, const TLine& line) { return line.Par && IsRowEndPar(doc, line.Par->Index()); }
 
 // The first page in view (print layout: containing the point, document
 // pixels) that holds a main-text line outside row ends; -1 none.

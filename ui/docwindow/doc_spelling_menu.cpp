@@ -61,7 +61,7 @@ std::u16string EscapeCaption(std::u16string_view text) {
 
 // The word of a span without the spaces after it.
 TDocSpan TrimmedWord(const TDoc& doc, TDocSpan span, std::u16string& text) {
-    text = doc.RangeText(span, 0);
+    text = RangeText(doc, span, 0);
     while (!text.empty() && IsWordSpace(text.back())) text.pop_back();
     span.Length = int32_t(text.size());
     return span;
@@ -126,7 +126,7 @@ const TCheckedWord& CheckCaretWord(TDoc& doc) {
     const TDocPos caret = doc.Caret;
     if (caret.Par < 0 || caret.Par >= doc.Pars.Count) return spelling.CheckWordAt(-1, 0, {}, 0, false);
     std::u16string word;
-    TDocSpan span = TrimmedWord(doc, doc.WordAt(caret), word);
+    TDocSpan span = TrimmedWord(doc, WordAt(doc, caret), word);
     const int32_t language = doc.CharAttrAtParPos(span.Pos.Par, span.Pos.Offset + 1, kCharLanguage);
     // The same word just before it (spaces between) makes it a doubled one.
     bool doubled = false;
@@ -138,7 +138,7 @@ const TCheckedWord& CheckCaretWord(TDoc& doc) {
             TDocPos at = span.Pos;
             at.Offset = before - 1;
             std::u16string previous;
-            const TDocSpan prev = TrimmedWord(doc, doc.WordAt(at), previous);
+            const TDocSpan prev = TrimmedWord(doc, WordAt(doc, at), previous);
             std::u16string lower = word;
             CharLowerBuffW(previous.data(), DWORD(previous.size()));
             CharLowerBuffW(lower.data(), DWORD(lower.size()));

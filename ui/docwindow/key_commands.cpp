@@ -56,8 +56,8 @@ bool SmartCutPaste() { return (EditOptions.Flags & kEditSmartCutPaste) != 0; }
 void InsertCharacter(TDoc& doc, int32_t id) {
     // A paragraph end at the very start of a table splits the table there:
     // an ordinary paragraph comes in front of it.
-    if (id == 3000 && !doc.HasSelection() && doc.Caret.Offset == 0 && doc.IsTablePar(doc.Caret.Par) &&
-        doc.TableFirstPar(doc.Caret.Par) == doc.Caret.Par) {
+    if (id == 3000 && !doc.HasSelection() && doc.Caret.Offset == 0 && IsTablePar(doc, doc.Caret.Par) &&
+        TableFirstPar(doc, doc.Caret.Par) == doc.Caret.Par) {
         doc.PerformCmd(kCmdSplitTable);
         return;
     }
@@ -98,7 +98,7 @@ void MarkDeletion(TDoc& doc, uint32_t before, char16_t ch, bool backward) {
 }
 
 bool DeleteRangeChecked(TDoc& doc, TDocRange range, int32_t flags) {
-    if (doc.RangeHasNoteEnd(range)) {
+    if (RangeHasNoteEnd(doc, range)) {
         ShowMsg(kNoteEndMessage, kMsgInformation, kButtonsOK);
         return false;
     }
@@ -112,12 +112,12 @@ bool DeleteRangeChecked(TDoc& doc, TDocRange range, int32_t flags) {
 // Whether a deletion may bring two tables together: the lower one may then
 // be aligned with the upper one (JoinTouchingTables).
 bool SeparatesTwoTables(const TDoc& doc, int32_t first, int32_t last) {
-    return first > 0 && last + 1 < doc.Pars.Count && doc.IsTablePar(first - 1) && doc.IsTablePar(last + 1) &&
-           !doc.SameTable(first - 1, last + 1);
+    return first > 0 && last + 1 < doc.Pars.Count && IsTablePar(doc, first - 1) && IsTablePar(doc, last + 1) &&
+           !SameTable(doc, first - 1, last + 1);
 }
 
 bool DeleteSelection(TDoc& doc, bool forward) {
-    if (doc.SelectionHasNoteEnd()) {
+    if (SelectionHasNoteEnd(doc)) {
         ShowMsg(kNoteEndMessage, kMsgInformation, kButtonsOK);
         return false;
     }
@@ -141,7 +141,7 @@ bool DeleteSelection(TDoc& doc, bool forward) {
 char16_t CharAt(const TDoc& doc, const TDocPos& pos) {
     TDocRange range{pos, pos};
     ++range.End.Offset;
-    const std::u16string text = doc.TextBetween(range, 0);
+    const std::u16string text = TextBetween(doc, range, 0);
     return text.empty() ? u'\r' : text[0];
 }
 
@@ -160,7 +160,7 @@ bool DeleteChar(TDoc& doc, bool forward) {
             if (par + 1 >= doc.Pars.Count || doc.StoryOfPar(par + 1) != doc.StoryOfPar(par)) return false;
             range.End = TDocPos{par + 1, 0, 0, 0};
             // An empty paragraph between two tables.
-            joins = doc.Caret.Offset == 0 && doc.ParLength(par) == 1 && !doc.IsTablePar(par) &&
+            joins = doc.Caret.Offset == 0 && doc.ParLength(par) == 1 && !IsTablePar(doc, par) &&
                     SeparatesTwoTables(doc, par, par);
         }
     } else {
@@ -170,7 +170,7 @@ bool DeleteChar(TDoc& doc, bool forward) {
             if (par <= 0 || doc.StoryFirstPar(doc.StoryOfPar(par)) == par) return false;
             range.Start = TDocPos{par - 1, doc.ParLength(par - 1) - 1, 0, 0};
             // The empty paragraph above a table, below another.
-            joins = doc.IsTablePar(par) && doc.ParLength(par - 1) == 1 && !doc.IsTablePar(par - 1) &&
+            joins = IsTablePar(doc, par) && doc.ParLength(par - 1) == 1 && !IsTablePar(doc, par - 1) &&
                     SeparatesTwoTables(doc, par - 1, par - 1);
         }
     }
@@ -190,7 +190,7 @@ bool DeleteChar(TDoc& doc, bool forward) {
 void JoinTouchingTables(TDoc& doc) {
     if (!(AutocorrectOptions.Flags & kAutocorrectAlignTouchingTables) || doc.HasSelection()) return;
     const int32_t p = doc.Caret.Par;
-    if (doc.Caret.Offset != 0 || p <= 0 || !doc.IsTablePar(p) || doc.RowFirstPar(p) != p || !doc.IsTablePar(p - 1))
+    if (doc.Caret.Offset != 0 || p <= 0 || !IsTablePar(doc, p) || RowFirstPar(doc, p) != p || !IsTablePar(doc, p - 1))
         return;
     const uint32_t before = doc.LastOperationId();
     doc.PendingUndoKind = kUndoDeleteText;
@@ -203,10 +203,10 @@ void DeleteWord(TDoc& doc, bool next) {
     TDocPos start = doc.HasSelection() ? doc.Selection->GetRange(0)->Start : doc.Caret;
     TDocRange range{start, start};
     if (next) {
-        range.End = doc.NextWordStart(start);
+        range.End = NextWordStart(doc, start);
     } else {
         if (doc.HasSelection()) doc.PlaceCaret(start, 0);
-        range.Start = doc.PrevWordStart(start);
+        range.Start = PrevWordStart(doc, start);
     }
     if (range.Start.Par == range.End.Par && range.Start.Offset == range.End.Offset) return;
     DeleteRangeChecked(doc, range,

@@ -253,7 +253,7 @@ void TRuler::BuildSnapshot(TRulerSnapshot& s) const {
     }
     s.HideWhiteSpace = (ViewOptions.Flags & kViewHideSpaceBetweenPages) != 0;
     s.Draft = doc.ViewMode != kViewPrintLayout;
-    s.TabsOff = doc.IsRowEndPar(caretPar);
+    s.TabsOff = IsRowEndPar(doc, caretPar);
 
     // Columns: one while a header or footer is edited.
     const TSection* textSection = doc.HeaderFooterMode() ? nullptr : doc.SectionOfPar(caretPar);
@@ -283,10 +283,10 @@ void TRuler::BuildSnapshot(TRulerSnapshot& s) const {
 
     // The caret row's cells.
     s.CellEdges[0] = kUndefined32;
-    if (!s.TabsOff && doc.IsTablePar(caretPar)) {
-        if (const TTableRow* row = doc.TableRowOf(caretPar)) {
+    if (!s.TabsOff && IsTablePar(doc, caretPar)) {
+        if (const TTableRow* row = TableRowOf(doc, caretPar)) {
             const int32_t cells = std::min(CellCountOf(*row), kRulerMaxCells);
-            const int32_t caretCell = doc.CellIndexOfPar(caretPar);
+            const int32_t caretCell = CellIndexOfPar(doc, caretPar);
             const int32_t columnWidth = s.Column >= 0 ? s.ColumnWidth[s.Column] : s.TextWidth;
             // The boundaries between the cells' texts: from the row's left
             // edge to the first cell's text, between neighbours, and from the

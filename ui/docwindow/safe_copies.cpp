@@ -99,7 +99,7 @@ bool WriteSafeCopy(TDoc& doc, bool force) {
     }
     const bool enciphered = doc.Format == kFormatCod && !doc.Password.empty();
     TDocSavingOptions options;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     options.Format = enciphered ? int32_t(kFormatCod) : int32_t(kFormatRtf);
     options.Flags = soCopy;
     options.DisplayName = doc.FileName;

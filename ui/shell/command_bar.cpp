@@ -882,7 +882,7 @@ TCategoryCounts CountCategoryObjects(TDoc& doc) {
         const TParText text(par);
         for (int32_t k = 0; k < par.Length; ++k) {
             if (text.At(k) != kPlainObject) continue;
-            if (const TShape* shape = doc.ShapeAt(MakePos(p, k)))
+            if (const TShape* shape = ShapeAt(doc, MakePos(p, k)))
                 ++(shape->IsHorizontalRule() ? counts.Rules : counts.Pictures);
         }
     }

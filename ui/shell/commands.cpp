@@ -185,9 +185,9 @@ bool TCommandManager::ComputeFact(TDoc& doc, int32_t fact) {
             const int32_t first = std::clamp(spanFirst(), 0, std::max(parCount - 1, 0));
             const int32_t last = std::clamp(spanLast(), first, std::max(parCount - 1, 0));
             if (parCount == 0) return false;
-            TDocRange range = doc.ParRange(first);
-            range.End = doc.ParRange(last).End;
-            return doc.RangeCutsField(range, false, nullptr);
+            TDocRange range = ParRange(doc, first);
+            range.End = ParRange(doc, last).End;
+            return RangeCutsField(doc, range, false, nullptr);
         }
         case kFactHasBreaks:
             for (int32_t i = std::max(spanFirst(), 0); i <= spanLast() && i < parCount; ++i)
@@ -198,18 +198,18 @@ bool TCommandManager::ComputeFact(TDoc& doc, int32_t fact) {
             return story == kStoryFootnotes || story == kStoryEndnotes;
         }
         case kFactWordAtCaret:
-            return doc.Caret.Par >= 0 && doc.Caret.Par < parCount && doc.WordAt(doc.Caret).Length > 0;
+            return doc.Caret.Par >= 0 && doc.Caret.Par < parCount && WordAt(doc, doc.Caret).Length > 0;
         case kFactRowEndsOnly:
             if (!selected) return false;
             for (const TDocRange& r : sel.Ranges())
                 for (int32_t i = std::max(r.Start.Par, 0); i <= r.End.Par && i < parCount; ++i)
-                    if (!doc.IsRowEndPar(i)) return false;
+                    if (!IsRowEndPar(doc, i)) return false;
             return true;
-        case kFactNoteEnd: return selected && doc.SelectionHasNoteEnd();
-        case kFactJoinedRanges: return !selected || doc.IsSingleBlockSelection();
+        case kFactNoteEnd: return selected && SelectionHasNoteEnd(doc);
+        case kFactJoinedRanges: return !selected || IsSingleBlockSelection(doc);
         case kFactSeveralNotes: return selected && SelectedNoteTexts(doc).size() > 1;
-        case kFactAtRowEnd: return doc.AtRowEnd();
-        case kFactSelectionInTable: return doc.SelectionInTable();
+        case kFactAtRowEnd: return AtRowEnd(doc);
+        case kFactSelectionInTable: return SelectionInTable(doc);
     }
     return false;
 }
@@ -471,7 +471,7 @@ bool TCommandManager::ObjectBlock(int32_t id, TDoc* doc) {
     if (!NeedDoc(doc)) return false;
     if (AnyOf(id, {15000, 15045, 15046, 15047, 15049}) || Between(id, 15081, 15093) || Between(id, 15095, 15105) ||
         Between(id, 15050, 15057)) {
-        const int32_t pictures = doc->CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesPictures);
+        const int32_t pictures = CollectSelectedShapes(*doc, nullptr, nullptr, kShapesSelectedToo | kShapesPictures);
         if (pictures == 0) return Fail(83);
         if (id == 15088 && pictures != 1) return Fail(105);
         return true;
@@ -500,7 +500,7 @@ bool TCommandManager::ObjectBlock(int32_t id, TDoc* doc) {
     if (id == 16100) return NeedNoPreview(doc);
     if (AnyOf(id, {16111, 16150, 16180})) {
         if (!NeedNoShapes(doc)) return false;
-        if (id == 16150 && doc->SelectionIsWholeRows()) return true;
+        if (id == 16150 && SelectionIsWholeRows(*doc)) return true;
         return NeedFactTrue(kFactSelectionInTable, 82) && NeedFactFalse(kFactAtRowEnd, kReasonRowEnds);
     }
     if (Between(id, 17000, 17002)) return NeedNoShapes(doc) && NeedFactFalse(kFactAtRowEnd, kReasonRowEnds);

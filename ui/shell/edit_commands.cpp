@@ -98,8 +98,8 @@ void Copy(TDoc& doc) {
 // Deletes what a cut took: whole rows, columns or a whole table go as
 // cells ("Delete cells"), anything else as a forward deletion.
 void DeleteCutSelection(TDoc& doc) {
-    const int32_t kind = doc.TableSelectionKind();
-    if (doc.IsCellSelection() && kind >= 1 && kind <= 3) {
+    const int32_t kind = TableSelectionKind(doc);
+    if (IsCellSelection(doc) && kind >= 1 && kind <= 3) {
         CommandManager().PushCommandTarget(&doc);
         struct TPop {
             ~TPop() { CommandManager().PopCommandTarget(); }
@@ -177,13 +177,13 @@ std::pair<int32_t, int32_t> SelectedPars(TDoc& doc) {
 std::u16string SelectedOrWordText(TDoc& doc) {
     if (doc.HasSelection()) {
         std::u16string text;
-        for (const TDocRange& r : doc.Selection->Ranges()) text += doc.TextBetween(r, 0);
+        for (const TDocRange& r : doc.Selection->Ranges()) text += TextBetween(doc, r, 0);
         return text;
     }
-    const TDocSpan word = doc.WordAt(doc.Caret);
+    const TDocSpan word = WordAt(doc, doc.Caret);
     TDocRange r{word.Pos, word.Pos};
     r.End.Offset += word.Length;
-    return doc.TextBetween(r, 0);
+    return TextBetween(doc, r, 0);
 }
 
 // The selection stays, so that the commands can be repeated on it.
@@ -203,7 +203,7 @@ void CycleCase(TDoc& doc) {
 
 void SelectParagraph(TDoc& doc) {
     const int32_t par = doc.SelStartPos().Par;
-    TDocRange r = doc.ParRange(par);
+    TDocRange r = ParRange(doc, par);
     r.End.Offset = std::max(r.Start.Offset, r.End.Offset - 1);
     doc.SelectDocRange(r, 0);
 }
@@ -284,10 +284,10 @@ bool RunEditCommand(TDoc* doc, int32_t id) {
             if (doc) InvertSelection(*doc);
             return true;
         case 3760:
-            if (doc) doc->SelectSpan(doc->WordAt(doc->SelStartPos()), 0);
+            if (doc) doc->SelectSpan(WordAt(*doc, doc->SelStartPos()), 0);
             return true;
         case 3785:
-            if (doc) doc->SelectDocRange(doc->SentenceAt(doc->SelStartPos()), 0);
+            if (doc) doc->SelectDocRange(SentenceAt(*doc, doc->SelStartPos()), 0);
             return true;
         case 3800:
             if (doc) SelectParagraph(*doc);

@@ -49,8 +49,8 @@ uint32_t ContextBarsOf(TDoc& doc, TCommandManager& manager) {
     }
     show(18, DocDispatcher()->SideBySide);
     show(19, manager.GetSelectionFact(kFactSelectionInTable));
-    show(20, doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0);
-    show(21, doc.CollectSelectedShapes(nullptr, nullptr, kShapesSelectedToo | kShapesRules) > 0);
+    show(20, CollectSelectedShapes(doc, nullptr, nullptr, kShapesSelectedToo | kShapesPictures) > 0);
+    show(21, CollectSelectedShapes(doc, nullptr, nullptr, kShapesSelectedToo | kShapesRules) > 0);
     const bool footnotes = touched.Footnotes.Count > 0, endnotes = touched.Endnotes.Count > 0;
     show(22, footnotes && !endnotes);
     show(23, endnotes && !footnotes);

@@ -91,7 +91,7 @@ std::u16string WriteBackupTemp(TDoc& doc) {
     const std::u16string name = CreateTempFileOfKind(0);
     if (name.empty()) return {};
     TDocSavingOptions options;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     options.Format = IsSavableFormat(doc.Format) ? doc.Format : int32_t(kFormatRtf);
     options.Flags = soCopy;
     options.DisplayName = doc.FileName;

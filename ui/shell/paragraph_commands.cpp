@@ -196,16 +196,16 @@ struct TParRun {
 // The paragraphs of the caret's story whose list is the handle, from the
 // paragraph first on, as whole-paragraph ranges.
 void ParsOfListInStory(TDoc& doc, int32_t handle, int32_t first, TCompoundFragment& pars) {
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     const int32_t last = std::min(story.End.Par, doc.Pars.Count - 1);
     int32_t previous = -2;
     for (int32_t i = std::max(first, std::max(story.Start.Par, 0)); i <= last; ++i) {
         if (doc.Par(i)->Format.List != handle) continue;
         // Neighbouring paragraphs make one range.
         if (previous == i - 1)
-            pars.GetRange(pars.Count() - 1)->End = doc.ParRange(i).End;
+            pars.GetRange(pars.Count() - 1)->End = ParRange(doc, i).End;
         else
-            pars.Add(doc.ParRange(i));
+            pars.Add(ParRange(doc, i));
         previous = i;
     }
 }
@@ -218,7 +218,7 @@ void SetListOfCaretList(TDoc& doc, int32_t id, const TAutoList& caretList, const
     run.Current = doc.CurParFormat;
     TPooledFragment pars(AcquireFragment());
     if (!SeveralParagraphs(doc)) {
-        const TDocRange story = doc.CurrentStoryRange();
+        const TDocRange story = CurrentStoryRange(doc);
         ParsOfListInStory(doc, int32_t(caretList.Handle), id == 9350 ? CaretParIndex(doc) : story.Start.Par, *pars);
         if (pars->Count() == 0) return;
         run.Target = pars.get();
@@ -242,7 +242,7 @@ void StartNewList(TDoc& doc) {
 void ResumePreviousList(TDoc& doc) {
     TAutoList* list = CaretList(doc);
     if (!list) return;
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     const int32_t handle = int32_t(list->Handle);
     for (int32_t i = CaretParIndex(doc) - 1; i >= std::max(story.Start.Par, 0); --i) {
         const int32_t other = doc.Par(i)->Format.List;
@@ -301,16 +301,16 @@ void SelectList(TDoc& doc, int32_t id) {
         const TParFormat& f = doc.Par(i)->Format;
         return f.List == handle && (!byLevel || list->EffectiveLevel(f.ListLevel) == level);
     };
-    const TDocRange story = doc.CurrentStoryRange();
+    const TDocRange story = CurrentStoryRange(doc);
     const int32_t last = std::min(story.End.Par, doc.Pars.Count - 1);
     TPooledFragment selection(AcquireFragment());
     for (int32_t i = std::max(story.Start.Par, 0); i <= last; ++i) {
         if (!qualifies(i)) continue;
-        TDocRange range = doc.ParRange(i);
+        TDocRange range = ParRange(doc, i);
         // A cell's mark is taken only with the whole cell.
-        if (doc.IsTablePar(i) && !doc.IsRowEndPar(i) && doc.CellLastPar(i) == i) {
+        if (IsTablePar(doc, i) && !IsRowEndPar(doc, i) && CellLastPar(doc, i) == i) {
             bool whole = true;
-            for (int32_t j = doc.CellFirstPar(i); j < i && whole; ++j) whole = qualifies(j);
+            for (int32_t j = CellFirstPar(doc, i); j < i && whole; ++j) whole = qualifies(j);
             if (!whole) range.End.Offset = std::max(range.Start.Offset, range.End.Offset - 1);
         }
         selection->Add(range);

@@ -60,7 +60,7 @@ namespace {
 // The selected pictures and floating shapes.
 std::vector<TShape*> SelectedShapes(TDoc& doc) {
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> shapes;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TShape* shape = list.ItemAs<TShape>(i)) shapes.push_back(shape);
@@ -83,7 +83,7 @@ void KeepPlaceWithNewRelation(TShape& shape, TShapeProps& props, bool movesWithT
     TPar* anchor = shape.AnchorPar;
     if (!doc || !anchor || !shape.Page || anchor->LineCount() == 0) return;
     const int32_t par = anchor->Index();
-    if (par < 0 || doc->IsTablePar(par)) return;
+    if (par < 0 || IsTablePar(*doc, par)) return;
     auto* box = static_cast<TBox*>(anchor->LineAt(0)->Box);
     if (!box) return;
     TShapeProps next = props;
@@ -209,7 +209,7 @@ bool SelectObjects(TDoc& doc, int32_t id) {
         return SelectFieldRanges(doc, caps);
     }
     TPooledFragment ranges(AcquireFragment());
-    doc.CollectSelectedShapes(nullptr, ranges.get(), id == 15115 ? kShapesRules : kShapesPictures);
+    CollectSelectedShapes(doc, nullptr, ranges.get(), id == 15115 ? kShapesRules : kShapesPictures);
     if (ranges->Count() == 0) return doc.SelectedShapes.Count > 0 && id == 15045;
     doc.NormalizeSelection(*ranges);
     SelectRanges(doc, *ranges);
@@ -234,7 +234,7 @@ void DeleteObjects(TDoc& doc, int32_t id) {
     // Selected floating pictures alone leave the text selection as it is:
     // it must not go in their place.
     const uint32_t kind = id == 15047 ? kShapesPictures : kShapesRules;
-    if (doc.CollectSelectedShapes(nullptr, nullptr, kind) == 0) return;
+    if (CollectSelectedShapes(doc, nullptr, nullptr, kind) == 0) return;
     if (!SelectObjects(doc, id == 15047 ? 15045 : 15115) || !doc.HasSelection()) return;
     doc.PendingUndoKind = kUndoDeleteText;
     doc.PerformCmdFlags(kCmdDeleteText, reinterpret_cast<intptr_t>(doc.Selection.get()), kDeleteForward, 0, 0);

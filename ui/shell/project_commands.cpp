@@ -230,7 +230,7 @@ void MergeSelectedDocuments() {
         options.ToMemory = 1;
         options.Flags = soCopy;
         options.Format = kFormatRtf;
-        options.Range = source->MainTextRange();
+        options.Range = MainTextRange(*source);
         options.Dest = &block;
         if (Save(*source, options) != kSaveDone) {
             ShowMsg(Utf16ToUtf8(FormatW(u"Cannot combine \"%s\".", {NameOf(source->FileName)})), kMsgError, kButtonsOK);

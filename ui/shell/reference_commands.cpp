@@ -117,11 +117,11 @@ void GoToNote(TDoc& doc, int32_t kind, int32_t which) {
 }
 
 void InsertNote(TDoc& doc, uint8_t kind) {
-    const int32_t story = doc.SelectionStory();
+    const int32_t story = SelectionStory(doc);
     if (story == kStoryFootnotes || story == kStoryEndnotes) {
         // In a note's text: back to its reference mark.
         TList texts;
-        doc.CollectNoteTexts(story, texts);
+        CollectNoteTexts(doc, story, texts);
         for (TField* text : ListOf(texts)) {
             const TDocRange range = doc.FieldIndex().FieldRange(*text);
             if (Within(doc.Caret, range) && text->Linked) {
@@ -226,9 +226,9 @@ void NewIndexEntry(TDoc& doc) {
     std::u16string text;
     if (doc.HasSelection()) {
         const TDocRange range = *doc.Selection->GetRange(0);
-        if (range.Start.Par == range.End.Par) text = doc.TextBetween(range, 0);
+        if (range.Start.Par == range.End.Par) text = TextBetween(doc, range, 0);
     } else {
-        text = doc.RangeText(doc.WordAt(doc.SelStartPos()), 0);
+        text = RangeText(doc, WordAt(doc, doc.SelStartPos()), 0);
     }
     std::u16string instruction = EntryInstruction(text);
     const int32_t answer = IndexEntryDialogHook(doc, instruction);
@@ -283,10 +283,10 @@ void IndexCommand(TDoc& doc, bool modify, bool update) {
 // paragraphs.
 std::vector<std::pair<int32_t, int32_t>> RowCells(const TDoc& doc, int32_t r) {
     std::vector<std::pair<int32_t, int32_t>> cells;
-    const int32_t end = doc.RowEndPar(r);
+    const int32_t end = RowEndPar(doc, r);
     for (int32_t p = r; p <= end && p < doc.Pars.Count; ++p) {
-        if (doc.IsRowEndPar(p)) break;
-        const int32_t last = std::max(doc.CellLastPar(p), p);
+        if (IsRowEndPar(doc, p)) break;
+        const int32_t last = std::max(CellLastPar(doc, p), p);
         cells.emplace_back(p, last);
         p = last;
     }
@@ -298,10 +298,10 @@ std::vector<std::pair<int32_t, int32_t>> RowCells(const TDoc& doc, int32_t r) {
 bool ConcordanceEntries(TDoc& doc, std::vector<std::u16string>& texts, std::vector<std::u16string>& instructions) {
     const int32_t last = std::min(doc.StoryFirstPar(kStoryHeaderFooter), doc.Pars.Count);
     for (int32_t i = 0; i < last; ++i) {
-        if (!doc.IsTablePar(i)) continue;
-        const int32_t first = doc.TableFirstPar(i);
-        const int32_t tableLast = std::max(doc.TableLastPar(i), i);
-        const std::vector<int32_t> rows = doc.TableRowStarts(first);
+        if (!IsTablePar(doc, i)) continue;
+        const int32_t first = TableFirstPar(doc, i);
+        const int32_t tableLast = std::max(TableLastPar(doc, i), i);
+        const std::vector<int32_t> rows = TableRowStarts(doc, first);
         bool twoColumns = !rows.empty();
         for (int32_t r : rows) twoColumns = twoColumns && RowCells(doc, r).size() == 2;
         if (!twoColumns) {
@@ -309,7 +309,7 @@ bool ConcordanceEntries(TDoc& doc, std::vector<std::u16string>& texts, std::vect
             continue;
         }
         const auto parText = [&doc](int32_t p) {
-            return Trimmed(doc.TextBetween(TDocRange{{p, 0, 0, 0}, {p, std::max(doc.ParLength(p) - 1, 0), 0, 0}}, 0));
+            return Trimmed(TextBetween(doc, TDocRange{{p, 0, 0, 0}, {p, std::max(doc.ParLength(p) - 1, 0), 0, 0}}, 0));
         };
         for (int32_t r : rows) {
             const auto cells = RowCells(doc, r);
@@ -466,7 +466,7 @@ bool SelectFieldRanges(TDoc& doc, const std::vector<TField*>& fields) {
 
 bool DeleteFieldRanges(TDoc& doc, const std::vector<TField*>& fields) {
     if (!SelectFieldRanges(doc, fields)) return false;
-    if (doc.SelectionHasNoteEnd()) {
+    if (SelectionHasNoteEnd(doc)) {
         ShowNoteEndMessage();
         return false;
     }
@@ -478,7 +478,7 @@ TNoteNeighbours FindNoteNeighbours(TDoc& doc, int32_t kind, bool goTo) {
     TNoteNeighbours result;
     doc.RebuildFieldIndex();
     TList list;
-    doc.CollectNoteTexts(kind, list);
+    CollectNoteTexts(doc, kind, list);
     const std::vector<TField*> notes = ListOf(list);
     const TDocPos caret = doc.Caret;
     if (doc.StoryOfPar(caret.Par) == kind) {

@@ -252,9 +252,9 @@ bool AskTextSaveOptions(TDoc& doc) {
     std::u16string preview;
     const int32_t count = doc.StoryParCounts[kStoryMain];
     for (int32_t p = 0; p < count && preview.size() <= kTextPreviewChars; ++p) {
-        TDocRange r = doc.ParRange(p);
+        TDocRange r = ParRange(doc, p);
         r.End.Offset = std::max(r.Start.Offset, r.End.Offset - 1);
-        preview += doc.TextBetween(r, 0);
+        preview += TextBetween(doc, r, 0);
         preview += u'\r';
     }
     TTextConversionInfo info;
@@ -308,11 +308,11 @@ std::u16string UntitledName(const std::u16string& folder, int32_t format) {
 // spaces around it.
 std::u16string FirstSentenceOfSelection(TDoc& doc) {
     const TDocPos start = doc.SelStartPos();
-    TDocRange sentence = doc.SentenceAt(start);
+    TDocRange sentence = SentenceAt(doc, start);
     sentence.Start = start;
     if (doc.HasSelection() && CompareDocPos(doc.Selection->GetRange(0)->End, sentence.End) < 0)
         sentence.End = doc.Selection->GetRange(0)->End;
-    std::u16string text = CompareDocPos(sentence.Start, sentence.End) < 0 ? doc.TextBetween(sentence, 0) : u"";
+    std::u16string text = CompareDocPos(sentence.Start, sentence.End) < 0 ? TextBetween(doc, sentence, 0) : u"";
     while (!text.empty() && (text.back() == u' ' || text.back() == u'\r' || text.back() == u'!' ||
                              text.back() == u'.' || text.back() == u'?'))
         text.pop_back();
@@ -325,7 +325,7 @@ std::u16string FirstSentenceOfSelection(TDoc& doc) {
 }  // namespace
 
 uint8_t WriteToFile(TDoc& doc, std::u16string_view fileName, bool asWebPage) {
-    TDocRange range = doc.MainTextRange();
+    TDocRange range = MainTextRange(doc);
     if (SaveMarks.ClipboardCopy && doc.HasSingleSelection()) range = *doc.Selection->GetRange(0);
     return WriteRangeToFile(doc, range, fileName, asWebPage ? int32_t(kFormatTxt) : int32_t(doc.Format),
                             asWebPage ? soWebPage : 0, doc, doc.FileName);
@@ -348,12 +348,12 @@ bool WriteSelection(TDoc& doc, std::u16string_view fileName, int32_t format) {
     // Several ranges, floating shapes or a range that stays inside one
     // table cell: the selection is written from a document of its own,
     // which holds only what is selected.
-    const bool inOneCell = ranges.size() == 1 && doc.IsTablePar(ranges[0].Start.Par) &&
-                           doc.IsTablePar(ranges[0].End.Par) &&
-                           doc.CellIndexOfPar(ranges[0].Start.Par) == doc.CellIndexOfPar(ranges[0].End.Par) &&
-                           doc.SameTable(ranges[0].Start.Par, ranges[0].End.Par) &&
-                           doc.TableRowOf(ranges[0].Start.Par) == doc.TableRowOf(ranges[0].End.Par);
-    if (ranges.size() == 1 && !doc.HasFloatingShapes() && !inOneCell)
+    const bool inOneCell = ranges.size() == 1 && IsTablePar(doc, ranges[0].Start.Par) &&
+                           IsTablePar(doc, ranges[0].End.Par) &&
+                           CellIndexOfPar(doc, ranges[0].Start.Par) == CellIndexOfPar(doc, ranges[0].End.Par) &&
+                           SameTable(doc, ranges[0].Start.Par, ranges[0].End.Par) &&
+                           TableRowOf(doc, ranges[0].Start.Par) == TableRowOf(doc, ranges[0].End.Par);
+    if (ranges.size() == 1 && !HasFloatingShapes(doc) && !inOneCell)
         return WriteRangeToFile(doc, ranges[0], fileName, format, 0, doc, doc.FileName) == kSaveDone;
     std::unique_ptr<TDoc> joined;
     try {
@@ -361,7 +361,7 @@ bool WriteSelection(TDoc& doc, std::u16string_view fileName, int32_t format) {
     } catch (const std::exception&) {
         return false;
     }
-    TDocRange all = joined->MainTextRange();
+    TDocRange all = MainTextRange(*joined);
     all.End.Offset = std::max(all.Start.Offset, all.End.Offset - 1);
     return WriteRangeToFile(*joined, all, fileName, format, 0, doc, doc.FileName) == kSaveDone;
 }

@@ -178,7 +178,7 @@ void TakeNaming(std::u16string_view stem, TPictureNaming& naming) {
 
 int32_t SavePictures(TDoc& doc) {
     TList list;
-    doc.CollectSelectedShapes(&list, nullptr, kShapesSelectedToo | kShapesPictures);
+    CollectSelectedShapes(doc, &list, nullptr, kShapesSelectedToo | kShapesPictures);
     std::vector<TShape*> pictures;
     for (int32_t i = 0; i < list.Count; ++i)
         if (TShape* shape = list.ItemAs<TShape>(i); shape && shape->Graphic && shape->Graphic->HasData())

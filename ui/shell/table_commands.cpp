@@ -95,17 +95,17 @@ std::vector<std::unique_ptr<TTableRow>> CopiesOf(const std::vector<TTableRow*>& 
 void CellAlignmentCommand(TDoc& doc, int32_t id) {
     const int32_t item = id - 16120;
     const int32_t tablePar = TablePar(doc);
-    if (!doc.IsTablePar(tablePar)) return;
-    const std::vector<TTableRow*> rows = doc.SelectedRows();
+    if (!IsTablePar(doc, tablePar)) return;
+    const std::vector<TTableRow*> rows = SelectedRows(doc);
     if (rows.empty()) return;
     std::vector<std::unique_ptr<TTableRow>> blocks = CopiesOf(rows);
-    std::vector<int32_t> cells = doc.SelectedCellStarts();
-    if (cells.empty() && !doc.IsRowEndPar(doc.Caret.Par)) cells.push_back(doc.CellFirstPar(doc.Caret.Par));
+    std::vector<int32_t> cells = SelectedCellStarts(doc);
+    if (cells.empty() && !IsRowEndPar(doc, doc.Caret.Par)) cells.push_back(CellFirstPar(doc, doc.Caret.Par));
     for (const int32_t p : cells) {
-        if (doc.IsRowEndPar(p)) continue;
-        const TTableRow* row = doc.TableRowOf(doc.RowEndPar(p));
+        if (IsRowEndPar(doc, p)) continue;
+        const TTableRow* row = TableRowOf(doc, RowEndPar(doc, p));
         const auto at = std::find(rows.begin(), rows.end(), row);
-        const int32_t cell = doc.CellIndexOfPar(p);
+        const int32_t cell = CellIndexOfPar(doc, p);
         if (at == rows.end() || cell < 0 || cell >= kMaxRowCells) continue;
         blocks[size_t(at - rows.begin())]->Cells[cell].VerticalAlignment = uint8_t(item / 3);
     }
@@ -116,9 +116,9 @@ void CellAlignmentCommand(TDoc& doc, int32_t id) {
 // flip together; any other selection of rows stops repeating.
 void RepeatHeaderRowCommand(TDoc& doc) {
     const int32_t tablePar = TablePar(doc);
-    if (!doc.IsTablePar(tablePar)) return;
+    if (!IsTablePar(doc, tablePar)) return;
     const std::vector<TTableRow*> table = RowsOfTable(doc, tablePar);
-    const std::vector<TTableRow*> rows = doc.SelectedRows();
+    const std::vector<TTableRow*> rows = SelectedRows(doc);
     if (rows.empty()) return;
     std::vector<size_t> at;
     for (const TTableRow* row : rows) {
@@ -144,8 +144,8 @@ void RepeatHeaderRowCommand(TDoc& doc) {
 void TablePropertiesCommand(TDoc& doc) {
     if (!HaveDialog(TablePropertiesDialogHook, 16000)) return;
     const int32_t tablePar = TablePar(doc);
-    if (!doc.IsTablePar(tablePar)) return;
-    doc.PaginateToPar(doc.TableLastPar(tablePar));
+    if (!IsTablePar(doc, tablePar)) return;
+    doc.PaginateToPar(TableLastPar(doc, tablePar));
     const std::vector<TTableRow*> rows = RowsOfTable(doc, tablePar);
     if (rows.empty()) return;
     std::vector<std::unique_ptr<TTableRow>> blocks = CopiesOf(rows);
@@ -168,7 +168,7 @@ void InsertCellsCommand(TDoc& doc) {
 // 16150: whole rows or the whole table go at once; other cells as the
 // Delete Cells dialog says, remembering the choice.
 void DeleteCellsCommand(TDoc& doc) {
-    const int32_t kind = doc.TableSelectionKind();
+    const int32_t kind = TableSelectionKind(doc);
     if (kind == 2 || kind == 3) {
         doc.Perform(kCmdDeleteCells, kind, 0, 0, 0, 0);
         return;
@@ -245,9 +245,9 @@ void OpenDefaultTableDocument() {
     }
     if (!doc) return;
     for (int32_t i = 0; i < doc->Pars.Count; ++i) {
-        if (!doc->IsTablePar(i)) continue;
+        if (!IsTablePar(*doc, i)) continue;
         TDocRange table;
-        doc->GetTableRange(i, table);
+        GetTableRange(*doc, i, table);
         doc->SelectDocRange(table, 0);
         break;
     }
@@ -257,22 +257,22 @@ void OpenDefaultTableDocument() {
 // 15951-15954: the caret's cell, column, row or table.
 void SelectTablePart(TDoc& doc, int32_t id) {
     const int32_t par = doc.Caret.Par;
-    if (!doc.IsTablePar(par)) return;
+    if (!IsTablePar(doc, par)) return;
     TDocRange range;
     switch (id) {
         case 15951:
-            if (doc.IsRowEndPar(par)) return;
-            doc.GetCellRange(par, range);
+            if (IsRowEndPar(doc, par)) return;
+            GetCellRange(doc, par, range);
             break;
-        case 15953: doc.GetRowRange(par, range); break;
-        case 15954: doc.GetTableRange(par, range); break;
+        case 15953: GetRowRange(doc, par, range); break;
+        case 15954: GetTableRange(doc, par, range); break;
         default: {
-            if (doc.IsRowEndPar(par)) return;
+            if (IsRowEndPar(doc, par)) return;
             int32_t left = 0, right = 0;
-            doc.GetCellEdges(par, left, right);
+            GetCellEdges(doc, par, left, right);
             TDocRange table;
-            doc.GetTableRange(par, table);
-            TPooledFragment cells(doc.CellsInColumnSpan(table, kUndefined32, left, right, kUndefined32));
+            GetTableRange(doc, par, table);
+            TPooledFragment cells(CellsInColumnSpan(doc, table, kUndefined32, left, right, kUndefined32));
             if (IsEmptyFragment(cells.get())) return;
             doc.Selection->Assign(*cells);
             doc.SelectionChanged();
@@ -306,7 +306,7 @@ uint16_t SeparatorOfChoice(int32_t choice, char16_t other, uint16_t fallback) {
 
 void InsertTableCommand(TCommandManager& manager, TDoc& doc) {
     const bool selected = doc.HasSelection();
-    if (selected && doc.Selection->Count() > 1 && !doc.IsCellSelection()) {
+    if (selected && doc.Selection->Count() > 1 && !IsCellSelection(doc)) {
         ShowMsg(kMultipleSelectionMessage, kMsgInformation, kButtonsOK);
         return;
     }

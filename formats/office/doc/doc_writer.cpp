@@ -1814,9 +1814,9 @@ void TWordWriter::Store() {
 void TWordWriter::Run() {
     Range = Out.Options.Range;
     const int32_t mainPars = Doc.StoryParCounts[kStoryMain];
-    if (Range.Start.Par < 0 || Range.Start.Par >= Doc.Pars.Count) Range = Doc.MainTextRange();
+    if (Range.Start.Par < 0 || Range.Start.Par >= Doc.Pars.Count) Range = MainTextRange(Doc);
     Range.End.Par = std::min(Range.End.Par, std::max(mainPars - 1, 0));
-    WholeDocument = SameRange(Range, Doc.MainTextRange());
+    WholeDocument = SameRange(Range, MainTextRange(Doc));
     Lists = Out.UsedLists();
     for (const TAutoList* list : Lists) {
         if (!list) continue;

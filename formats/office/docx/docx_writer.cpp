@@ -117,8 +117,8 @@ void WriteDocxProperties(TDocxWriteState& s) {
         AddComment(*app, "vlx:wrtTarg", info.WritingTarget);
         AddComment(*app, "vlx:wrtTargRelTo", info.WritingTargetRelativeTo);
     }
-    const bool selection = !SameRange(s.Range, doc.MainTextRange());
-    if (SaveMarks.ClipboardCopy || selection) AddComment(*app, "vlx:tblSelType", doc.TableSelectionKind());
+    const bool selection = !SameRange(s.Range, MainTextRange(doc));
+    if (SaveMarks.ClipboardCopy || selection) AddComment(*app, "vlx:tblSelType", TableSelectionKind(doc));
 }
 
 // ---------------------------------------------------------------- settings

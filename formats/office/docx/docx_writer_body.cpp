@@ -224,7 +224,7 @@ void WriteHeaderFooter(TDocxWriteState& s, int32_t slot, TSection& section, TXML
     TDoc& doc = s.Doc;
     // A copy to the clipboard made while a header, footer or note is edited
     // takes no headers and footers.
-    if (SaveMarks.ClipboardCopy && (doc.HeaderFooterMode() || doc.CaretStory() != kStoryMain)) return;
+    if (SaveMarks.ClipboardCopy && (doc.HeaderFooterMode() || CaretStory(doc) != kStoryMain)) return;
     if (!(section.FirstPar <= s.Range.End.Par && section.LastPar >= s.Range.Start.Par)) return;
     if (s.Out.IsEmptyTextBlock(block) && s.Range.Start.Par >= section.FirstPar) return;
     const bool header = IsHeaderSlot(slot);
@@ -573,10 +573,10 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
     TDocxWriteState& s = st.S;
     TDoc& doc = st.Doc;
     std::vector<TRowPart> rows;
-    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.Pars.Count && doc.IsTablePar(p);) {
+    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.Pars.Count && IsTablePar(doc, p);) {
         TDocRange rowRange{};
-        doc.GetRowRange(p, rowRange);
-        TTableRow* row = doc.TableRowOf(p);
+        GetRowRange(doc, p, rowRange);
+        TTableRow* row = TableRowOf(doc, p);
         TDocRange cut{};
         if (!row || rowRange.End.Par < p || !IntersectRanges(&cut, rowRange, range)) break;
         rows.push_back({row, cut});
@@ -629,13 +629,13 @@ void WriteTable(TStory& st, TDocRange& range, TXML& container) {
         if (row.HeaderRow) trPr->AddWChild("tblHeader");
         // The cells: every paragraph up to the row's end mark.
         TDocRange rowEnd{};
-        doc.GetRowRange(rowRange.Start.Par, rowEnd);
+        GetRowRange(doc, rowRange.Start.Par, rowEnd);
         int32_t previousEdge = row.LeftEdge;
         int32_t lastCell = -1;
         for (int32_t p = rowRange.Start.Par; p <= rowRange.End.Par && p < rowEnd.End.Par;) {
-            const int32_t c = doc.CellIndexOfPar(p);
+            const int32_t c = CellIndexOfPar(doc, p);
             TDocRange cellRange{};
-            doc.GetCellRange(p, cellRange);
+            GetCellRange(doc, p, cellRange);
             TDocRange cut{};
             if (c < 0 || c >= kMaxRowCells || cellRange.End.Par < p || !IntersectRanges(&cut, cellRange, rowRange)) {
                 ++p;
@@ -696,7 +696,7 @@ void WriteRange(TStory& st, TDocRange range, TXML& container) {
     const int32_t lastPar = std::min(range.End.Par, doc.Pars.Count - 1);
     while (range.Start.Par <= lastPar) {
         const int32_t first = range.Start.Par;
-        if (st.TableDepth != 0 || !doc.IsTablePar(first)) {
+        if (st.TableDepth != 0 || !IsTablePar(doc, first)) {
             if (first == range.End.Par) {
                 WriteParagraph(st, first, range.Start.Offset, range.End.Offset, container);
                 return;
@@ -704,7 +704,7 @@ void WriteRange(TStory& st, TDocRange range, TXML& container) {
             WriteParagraph(st, first, range.Start.Offset, -1, container);
             int32_t i = first + 1;
             for (; i <= lastPar; ++i) {
-                if (st.TableDepth == 0 && doc.IsTablePar(i)) break;
+                if (st.TableDepth == 0 && IsTablePar(doc, i)) break;
                 WriteParagraph(st, i, 0, i == range.End.Par ? range.End.Offset : -1, container);
             }
             if (i > lastPar) return;
@@ -740,7 +740,7 @@ void WriteDocxContent(TDocxWriteState& s) {
     WriteDocxStyles(s);
     s.Body = s.DocumentRoot->AddWChild("body");
     WriteStory(s, s.Range, s.DocumentRoot, *s.Body);
-    const bool selection = !SameRange(s.Range, doc.MainTextRange());
+    const bool selection = !SameRange(s.Range, MainTextRange(doc));
     const int32_t last = s.Range.End.Par;
     if (!selection && last >= 0 && last < doc.Pars.Count) {
         TSection* section = doc.SectionOfPar(last);

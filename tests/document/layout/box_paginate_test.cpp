@@ -68,7 +68,7 @@ TEST(BoxPaginateTest, AFullBoxLeavesTheRestOfTheRangeAndAFullPageTakesNothingMor
 
     // The rest of the text does not fit: nothing moves, the page stays as
     // it was and no snapshot is left behind.
-    TDocRange range = doc.MainTextRange();
+    TDocRange range = MainTextRange(doc);
     MakeParStartPos(7, range.Start);
     EXPECT_EQ(story.Paginate(range), kLayoutNothing);
     EXPECT_EQ(range.Start.Par, 7);
@@ -105,7 +105,7 @@ TEST(BoxPaginateTest, TheResultTellsWhatWasPlacedAndWhichBreakStoppedIt) {
         story->Story = 0;
         story->Bounds = {0, page->Insets.Top, 9360, page->Insets.Top};
         page->AddChild(story);
-        TDocRange range = doc.MainTextRange();
+        TDocRange range = MainTextRange(doc);
         const uint8_t result = story->Paginate(range);
         EXPECT_EQ(result & ~kLayoutPart & ~kLayoutAll, c.Result & ~kLayoutPart & ~kLayoutAll) << c.Name;
         if (c.Result & (kLayoutAll | kLayoutPart)) {
@@ -284,7 +284,7 @@ TEST(BoxPaginateTest, RollingBackToAMarkRestoresThePageTheResultAndTheStart) {
     page->Bounds = {0, 0, 12240, 15840};
     TBox* story = test::AddBox(*page, kBoxStory, {0, 0, 9360, 0});
     story->Story = 0;
-    TDocRange range = doc.MainTextRange();
+    TDocRange range = MainTextRange(doc);
     {
         TPaginator p(*story, range);
         p.Result = kLayoutPart;

@@ -26,7 +26,7 @@ protected:
     void Prepare(int32_t width) {
         TList rows;
         TDocRange range;
-        T.Doc.GetTableRows(4, &rows, range);
+        GetTableRows(T.Doc, 4, &rows, range);
         TBox::PrepareTableRows(T.Doc, width, rows);
     }
     test::TCaretDoc T;
@@ -35,11 +35,11 @@ protected:
 TEST_F(TableRowsTest, GetTableRowsGivesTheRangeAndTheRecordsInRowOrder) {
     TList rows;
     TDocRange range;
-    T.Doc.GetTableRows(4, &rows, range);
+    GetTableRows(T.Doc, 4, &rows, range);
     EXPECT_EQ(range, testing_support::R(0, 0, 8, 1));
     ASSERT_EQ(rows.Count, 3);
     for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(rows.ItemAs<TTableRow>(r), &T.Row(r));
-    T.Doc.GetTableRows(4, nullptr, range);  // the range alone
+    GetTableRows(T.Doc, 4, nullptr, range);  // the range alone
     EXPECT_EQ(range.End.Par, 8);
 }
 

@@ -546,7 +546,7 @@ TEST(DocPaginateTest, PagesBuiltAgainAfterAnEditMatchALayoutFromScratch) {
     ASSERT_GE(doc.PageCount(), 8);
     // A paragraph in the middle grows by a few lines.
     int32_t edited = doc.StoryLastPar(kStoryMain) / 2;
-    while (doc.IsTablePar(edited)) ++edited;
+    while (IsTablePar(doc, edited)) ++edited;
     const int32_t page = FirstPageOf(doc, edited);
     ASSERT_GE(page, 1);
     doc.Par(edited)->AppendText(u" " + std::u16string(60, u'x') + u" and some more words to wrap");

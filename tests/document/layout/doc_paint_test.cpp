@@ -289,7 +289,7 @@ TEST_F(ViewPaintTest, ASelectionChangeInATableRepaintsItsCellsAsAWholeRepaintWou
     Read(Pars(3) + table + Pars(2));
     std::vector<int32_t> rowFirst;
     for (int32_t i = 0; i < Doc.Pars.Count; ++i)
-        if (Doc.IsTablePar(i) && (i == 0 || !Doc.IsTablePar(i - 1) || Doc.Par(i - 1)->LastChar() == kPlainRowEnd))
+        if (IsTablePar(Doc, i) && (i == 0 || !IsTablePar(Doc, i - 1) || Doc.Par(i - 1)->LastChar() == kPlainRowEnd))
             rowFirst.push_back(i);
     ASSERT_GE(rowFirst.size(), 3u);
     Window.MakeScreen(RGB(1, 2, 3));
@@ -367,7 +367,7 @@ std::vector<int32_t> ParsInColumn(const TDoc& doc, int32_t column) {
     std::vector<int32_t> pars;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         const TPar& par = *doc.Par(i);
-        if (par.LineCount() == 0 || !par.LineAt(0)->Box || doc.IsTablePar(i)) continue;
+        if (par.LineCount() == 0 || !par.LineAt(0)->Box || IsTablePar(doc, i)) continue;
         const TPage* page = PageOfLine(par.LineAt(0));
         for (const TBox* up = static_cast<const TBox*>(par.LineAt(0)->Box); up; up = up->Parent)
             if ((up->Flags & kBoxColumn) && up->Column == column && page && page->Index == 0) pars.push_back(i);
@@ -517,7 +517,7 @@ std::vector<int32_t> ParsOnPage(TDoc& doc, int32_t page, bool withNote) {
     std::vector<int32_t> pars;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
         const TPar& par = *doc.Par(i);
-        if (doc.StoryOfPar(i) != kStoryMain || doc.IsTablePar(i) || par.LineCount() == 0 ||
+        if (doc.StoryOfPar(i) != kStoryMain || IsTablePar(doc, i) || par.LineCount() == 0 ||
             par.HasNoteNumberChar() != withNote)
             continue;
         const TPage* first = PageOfLine(par.LineAt(0));

@@ -332,7 +332,7 @@ TEST(RelayoutParsInPlace, AFormatOfManyParagraphsKeepsThePagesWhenTheLinesKeepTh
         MarkPages(doc);
 
         TPooledFragment pars(AcquireFragment());
-        pars->Add(TDocRange{doc.ParRange(300).Start, doc.ParRange(599).End});
+        pars->Add(TDocRange{ParRange(doc, 300).Start, ParRange(doc, 599).End});
         TParFormat format = UndefinedParFormat();
         SetParAttr(format, c.Attr, c.Attr == kParList ? int32_t(lists.First->Handle) : 2880);
         doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0,
@@ -411,7 +411,7 @@ TEST(RelayoutParsInPlace, ARelabelledParagraphKeepsItsLinesUnlessItsLabelGrowsPa
     const int32_t before104 = doc.Par(104)->LineAt(0)->Positions[0];
 
     TPooledFragment pars(AcquireFragment());
-    pars->Add(TDocRange{doc.ParRange(95).Start, doc.ParRange(104).End});
+    pars->Add(TDocRange{ParRange(doc, 95).Start, ParRange(doc, 104).End});
     TParFormat format = UndefinedParFormat();
     SetParAttr(format, kParList, int32_t(lists.First->Handle));
     doc.Perform(kCmdFormatParagraph, reinterpret_cast<intptr_t>(pars.get()), 0, 0, reinterpret_cast<intptr_t>(&format),
@@ -456,7 +456,7 @@ TEST(RelayoutAfterTyping, OneCharacterOnPage500RebuildsOnlyThePagesUpToTheVisibl
     int32_t par = -1;
     for (int32_t i = 0; i < lines.Count && par < 0; ++i) {
         const TLine& line = *lines.ItemAs<TLine>(i);
-        if (line.Par && !doc.IsTablePar(line.Par->Index()) && line.Par->Length > 1) {
+        if (line.Par && !IsTablePar(doc, line.Par->Index()) && line.Par->Length > 1) {
             par = line.Par->Index();
             doc.Caret = TDocPos{par, line.First, 0, 0};
         }
@@ -524,7 +524,7 @@ TEST(RelayoutAfterTyping, AnEditOnAMiddlePageGivesTheFreshLayoutOnceThePagesAreC
         for (int32_t i = 0; i < lines.Count && par < 0; ++i) {
             const TLine& line = *lines.ItemAs<TLine>(i);
             const int32_t p = line.Par ? line.Par->Index() : -1;
-            if (p > 0 && line.Index == 0 && !doc.IsTablePar(p) && !doc.IsTablePar(p - 1) && line.Par->Length > 1 &&
+            if (p > 0 && line.Index == 0 && !IsTablePar(doc, p) && !IsTablePar(doc, p - 1) && line.Par->Length > 1 &&
                 doc.Par(p - 1)->Length > 1)
                 par = p;
         }

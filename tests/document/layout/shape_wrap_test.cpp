@@ -332,7 +332,7 @@ TEST(ShapeWrapTest, ATableMovesBelowAShapeOfThePage) {
     // Every line of the table stands below the shape.
     std::vector<const TLine*> lines;
     for (int32_t p = 1; p < t.Doc.Pars.Count; ++p) {
-        if (!t.Doc.IsTablePar(p)) continue;
+        if (!IsTablePar(t.Doc, p)) continue;
         const TPar& par = *t.Doc.Par(p);
         for (int32_t i = 0; i < par.LineCount(); ++i) {
             const TLine& line = *par.LineAt(i);

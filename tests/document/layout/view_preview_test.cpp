@@ -196,7 +196,7 @@ TEST_F(ViewPreviewTest, TheSpotlightKeepsTheCaretsLineOrParagraphOrWholeRowsBrig
     Select(1, 0, 1, 2);
     Doc.SpotlightRect(r);
     TDocRange row;
-    Doc.GetRowRange(1, row);
+    GetRowRange(Doc, 1, row);
     EXPECT_TRUE(SameDocPos(r.Start, row.Start));
     EXPECT_TRUE(SameDocPos(r.End, row.End));
     Select(0, 3, 1, 1);

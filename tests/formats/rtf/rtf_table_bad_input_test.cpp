@@ -64,8 +64,8 @@ TEST(RtfTableBadInput, TablesAreReadWellFormedAndNormaliseSoundly) {
         // Normalised, the tables are sound.
         test::InOperation(doc, [&] {
             for (int32_t i = doc.Pars.Count - 1; i >= 0; --i)
-                if (doc.IsTablePar(i)) {
-                    const int32_t first = doc.TableFirstPar(i);
+                if (IsTablePar(doc, i)) {
+                    const int32_t first = TableFirstPar(doc, i);
                     doc.NormalizeTable(i);
                     i = std::min(i, first);
                 }

@@ -69,7 +69,7 @@ struct TTestDoc {
         o.ToMemory = 1;
         o.Dest = &dest;
         o.Flags = flags;
-        o.Range = range ? *range : Doc.MainTextRange();
+        o.Range = range ? *range : MainTextRange(Doc);
         o.Format = kFormatRtf;
         DocWriterOutput out(Doc, o);
         out.WriteTables = 1;

@@ -38,7 +38,7 @@ std::string WrittenText(TDoc& doc, int32_t encoding = kEncodingUtf8, int32_t lin
     options.Format = kFormatTxt;
     options.Encoding = encoding;
     options.LineEnds = uint8_t(lineEnds);
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     EXPECT_EQ(Save(doc, options), kSaveDone);
     doc.CloseFileHandle();
     std::string bytes = ReadFileBytes(path);

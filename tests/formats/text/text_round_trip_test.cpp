@@ -92,7 +92,7 @@ protected:
         o.Format = kFormatTxt;
         o.Encoding = encoding;
         o.LineEnds = uint8_t(style);
-        o.Range = doc.MainTextRange();
+        o.Range = MainTextRange(doc);
         return vlx::Save(doc, o);
     }
 

@@ -38,7 +38,7 @@ TEST(FindReplaceInstances, AWordWithThreeInstancesIsFoundAndAllAreSelected) {
     SelectAllInstances(doc);
     EXPECT_EQ(doc.Selection->Count(), 3);
     EXPECT_EQ(v.InstancesPar, -1);
-    EXPECT_EQ(doc.RangeText(TDocSpan{doc.Selection->GetRange(2)->Start, 5}, 0), u"alpha");
+    EXPECT_EQ(RangeText(doc, TDocSpan{doc.Selection->GetRange(2)->Start, 5}, 0), u"alpha");
     // Idle: a step does nothing.
     EXPECT_FALSE(SearchInstancesStep(doc, 10));
 }

@@ -26,7 +26,7 @@ struct TComposition : ::testing::Test {
     void TearDown() override { doc.Form = nullptr; }
     std::u16string Text() {
         TDocRange range{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
-        return doc.TextBetween(range, 0);
+        return TextBetween(doc, range, 0);
     }
     void Compose(std::u16string s, bool commit = false) { SetCompositionText(doc, &s, commit); }
 };

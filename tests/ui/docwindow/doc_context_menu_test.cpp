@@ -237,7 +237,7 @@ TEST_F(DocContextMenuTest, TheHitTestNamesTheFieldTheNoteMarkAndTheHeadingUnderT
     EXPECT_EQ(hit.HeadingPar, 0);
     EXPECT_EQ(hit.FieldAt, nullptr);
     // "Date " then the field's start marker.
-    const std::u16string text = doc.TextBetween({{1, 0, 0, 0}, {1, doc.Par(1)->Length, 0, 0}}, 0);
+    const std::u16string text = TextBetween(doc, {{1, 0, 0, 0}, {1, doc.Par(1)->Length, 0, 0}}, 0);
     const size_t date = text.find(u"2026");
     ASSERT_NE(date, std::u16string::npos);
     const TPoint inDate = At(doc, 1, int32_t(date) + 1);
@@ -251,7 +251,7 @@ TEST_F(DocContextMenuTest, TheHitTestNamesTheFieldTheNoteMarkAndTheHeadingUnderT
     ASSERT_NE(hit.HyperlinkField, nullptr);
     EXPECT_EQ(hit.FieldAt, nullptr) << "a hyperlink is not the field under the point";
     // Just after the note mark: the note reference.
-    const std::u16string plain = doc.TextBetween({{2, 0, 0, 0}, {2, doc.Par(2)->Length, 0, 0}}, 0);
+    const std::u16string plain = TextBetween(doc, {{2, 0, 0, 0}, {2, doc.Par(2)->Length, 0, 0}}, 0);
     const size_t after = plain.find(u" after");
     ASSERT_NE(after, std::u16string::npos);
     const TPoint mark = At(doc, 2, int32_t(after));
@@ -319,7 +319,7 @@ TEST_F(DocContextMenuTest, ARightPressOnAnInlinePictureSelectsItAndOffersThePict
         TDoc& candidate = Open(CorpusRtf(file));
         for (int32_t i = 0; i < candidate.StoryParCounts[kStoryMain] && object.Par == kUndefined32; ++i)
             for (int32_t k = 0; k < candidate.Par(i)->Length; ++k)
-                if (TShape* shape = candidate.ShapeAt({i, k, 0, 0}); shape && !shape->IsHorizontalRule()) {
+                if (TShape* shape = ShapeAt(candidate, {i, k, 0, 0}); shape && !shape->IsHorizontalRule()) {
                     object = {i, k, 0, 0};
                     break;
                 }
@@ -339,7 +339,7 @@ TEST_F(DocContextMenuTest, ARightPressOnAnInlinePictureSelectsItAndOffersThePict
     RightClick(doc, {(a.X + b.X) / 2, a.Y});
     ASSERT_EQ(Shown.Count, 1);
     EXPECT_TRUE(doc.HasSelection());
-    EXPECT_TRUE(doc.SelectionIsObject());
+    EXPECT_TRUE(SelectionIsObject(doc));
     EXPECT_TRUE(Shown.Groups & kMenuGroupPicture) << std::hex << Shown.Groups;
     EXPECT_FALSE(Shown.Groups & kMenuGroupTextFormat);
 }

@@ -330,8 +330,8 @@ TEST_F(TDispatcherTest, QuickMarksJumpToTheirRangesAndGoStale) {
     ASSERT_TRUE(dispatcher.GoToQuickMark(3));
     EXPECT_EQ(dispatcher.Active, &a);
     ASSERT_EQ(a.Selection->Count(), 2);
-    EXPECT_EQ(a.TextBetween(*a.Selection->GetRange(0), 0), u"beta");
-    EXPECT_EQ(a.TextBetween(*a.Selection->GetRange(1), 0), u"Second");
+    EXPECT_EQ(TextBetween(a, *a.Selection->GetRange(0), 0), u"beta");
+    EXPECT_EQ(TextBetween(a, *a.Selection->GetRange(1), 0), u"Second");
     EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Doc, &b);
     EXPECT_EQ(dispatcher.QuickMarkReturnPlace.Caret.Offset, 2);
     // A second jump keeps the first place to return to.

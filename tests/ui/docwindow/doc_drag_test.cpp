@@ -106,7 +106,7 @@ protected:
         hl::MouseDown();
         for (int i = 1; i <= 4; ++i) MoveTo(doc, {from.X + (to.X - from.X) * i / 4, from.Y + (to.Y - from.Y) * i / 4});
     }
-    static std::u16string Par(TDoc& doc, int32_t i) { return doc.TextBetween(doc.ParRange(i), 0); }
+    static std::u16string Par(TDoc& doc, int32_t i) { return TextBetween(doc, ParRange(doc, i), 0); }
     static std::u16string UndoName(TDoc& doc) { return doc.OperationAt(doc.UndoIndex)->Name(); }
 
     int32_t savedEdit = 0;
@@ -351,12 +351,12 @@ TEST_F(DocDragTest, ThreeFilesDroppedWithCtrlBecomeThreeLinksInOneUndoStep) {
         }
     EXPECT_EQ(addresses, names);
     ASSERT_EQ(doc.StoryParCounts[kStoryMain], 3);
-    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, 6, 0, 0}}, 0), u"Before") << "the links follow the selection";
-    EXPECT_NE(doc.TextBetween({{2, 0, 0, 0}, {2, doc.Par(2)->Length - 1, 0, 0}}, 0).find(u" after"),
+    EXPECT_EQ(TextBetween(doc, {{0, 0, 0, 0}, {0, 6, 0, 0}}, 0), u"Before") << "the links follow the selection";
+    EXPECT_NE(TextBetween(doc, {{2, 0, 0, 0}, {2, doc.Par(2)->Length - 1, 0, 0}}, 0).find(u" after"),
               std::u16string::npos);
     doc.Undo();
     EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
-    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
+    EXPECT_EQ(TextBetween(doc, {{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
 }
 
 // Files dropped into a document without Ctrl: each file's content goes in
@@ -380,14 +380,14 @@ TEST_F(DocDragTest, FilesDroppedIntoADocumentInsertTheirContentInOneUndoStep) {
     EXPECT_EQ(DocDispatcher()->Documents().size(), open) << "nothing opens";
     std::u16string all;
     for (int32_t p = 0; p < doc.StoryParCounts[kStoryMain]; ++p)
-        all += doc.TextBetween({{p, 0, 0, 0}, {p, doc.Par(p)->Length - 1, 0, 0}}, 0) + u"|";
+        all += TextBetween(doc, {{p, 0, 0, 0}, {p, doc.Par(p)->Length - 1, 0, 0}}, 0) + u"|";
     EXPECT_NE(all.find(u"Before plain words "), std::u16string::npos) << Utf16ToUtf8(all);
     EXPECT_NE(all.find(u"bold words"), std::u16string::npos) << Utf16ToUtf8(all);
     EXPECT_LT(all.find(u"plain words"), all.find(u"bold words"));
     EXPECT_NE(all.find(u"after"), std::u16string::npos);
     doc.Undo();
     EXPECT_EQ(doc.StoryParCounts[kStoryMain], 1);
-    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
+    EXPECT_EQ(TextBetween(doc, {{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"Before after");
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
         return starts;
     };
     doc.SelectRange(6, 0, 0, doc.ParLength(6), 6);
-    ASSERT_TRUE(doc.IsCellSelection());
+    ASSERT_TRUE(IsCellSelection(doc));
     ASSERT_EQ(doc.Anchor.Par, 6);
     struct TStep {
         uint16_t Key;
@@ -150,7 +150,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
     platform::user::SetKeyDown(VK_SHIFT, true);
     for (const TStep& step : steps) {
         Press(step.Key);
-        EXPECT_TRUE(doc.IsCellSelection()) << step.Key;
+        EXPECT_TRUE(IsCellSelection(doc)) << step.Key;
         EXPECT_EQ(cellsSelected(), step.Cells) << step.Key;
         EXPECT_TRUE(doc.PosInSelection(doc.Anchor)) << step.Key;
     }
@@ -159,7 +159,7 @@ TEST_F(TKeysFixture, ShiftArrowsStepABlockOfWholeCells) {
     Press(VK_UP);
     platform::user::SetKeyDown(VK_SHIFT, false);
     EXPECT_EQ(doc.Caret.Par, 0);
-    EXPECT_FALSE(doc.IsCellSelection());
+    EXPECT_FALSE(IsCellSelection(doc));
 }
 
 // Arrow keys move a selected floating shape by 20 twips, 160 once a run has
@@ -206,7 +206,7 @@ TEST_F(TKeysFixture, ArrowKeysMoveAndShiftArrowsGrowASelectedShape) {
 TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {
     Open(kTable);
     const int32_t pars = doc.Pars.Count;
-    ASSERT_TRUE(doc.IsRowEndPar(3));
+    ASSERT_TRUE(IsRowEndPar(doc, 3));
     // Reached as a person does: End of the last cell, then Right.
     doc.PlaceCaretAtPos(TDocPos{2, 0, 0, 0}, 0);
     Press(VK_END);
@@ -215,9 +215,9 @@ TEST_F(TKeysFixture, EnterAtARowEndAddsARowAndOneUndoTakesItAway) {
     EXPECT_EQ(Press(VK_RETURN), 1);
     EXPECT_TRUE(ran.empty());
     ASSERT_EQ(doc.Pars.Count, pars + 3);
-    EXPECT_TRUE(doc.IsTablePar(4));
-    EXPECT_TRUE(doc.IsRowEndPar(6));
-    EXPECT_TRUE(doc.SameTable(1, 6));
+    EXPECT_TRUE(IsTablePar(doc, 4));
+    EXPECT_TRUE(IsRowEndPar(doc, 6));
+    EXPECT_TRUE(SameTable(doc, 1, 6));
     EXPECT_EQ(doc.ParLength(7), 6);  // "after" stays below the table
     doc.Undo();
     EXPECT_EQ(doc.Pars.Count, pars);
@@ -329,7 +329,7 @@ protected:
     }
     std::u16string Text() {
         TDocRange range{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
-        return doc.TextBetween(range, 0);
+        return TextBetween(doc, range, 0);
     }
 };
 

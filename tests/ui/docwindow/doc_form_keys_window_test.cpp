@@ -58,11 +58,11 @@ TEST_F(DocWindowKeys, EnterAtARowEndAddsARow) {
     const int32_t pars = doc.Pars.Count;
     doc.PlaceCaretAtPos(TDocPos{2, 1, 0, 0}, kCaretCollapse);
     Press(VK_RIGHT);
-    ASSERT_TRUE(doc.IsRowEndPar(doc.Caret.Par));
+    ASSERT_TRUE(IsRowEndPar(doc, doc.Caret.Par));
     Press(VK_RETURN);
     ASSERT_EQ(doc.Pars.Count, pars + 3);
-    EXPECT_TRUE(doc.IsRowEndPar(6));
-    EXPECT_TRUE(doc.SameTable(1, 6));
+    EXPECT_TRUE(IsRowEndPar(doc, 6));
+    EXPECT_TRUE(SameTable(doc, 1, 6));
 }
 
 TEST_F(DocWindowKeys, EndOnAWrappedLineLeavesTheCaretOnThatLine) {
@@ -109,7 +109,7 @@ TEST_F(DocWindowKeys, APrefixKeyWithoutASecondStrokeTakesOnlyTheNextKey) {
     Press('W');
     Press('E');
     TDocRange all{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}};
-    EXPECT_EQ(doc.TextBetween(all, 0), u"weone");
+    EXPECT_EQ(TextBetween(doc, all, 0), u"weone");
 }
 
 // Esc ends a drag selection (the selection stays), then the mouse tool,

@@ -126,7 +126,7 @@ TEST_F(DocMouseTest, ClicksByPlaceCountAndModifierSelectByTheirUnit) {
             EXPECT_EQ(Sel(doc).Start.Par, 0);
             EXPECT_EQ(Sel(doc).Start.Offset, c.SelStart);
             if (c.SelEnd == -2) {
-                EXPECT_EQ(Sel(doc).End.Par, doc.MainTextRange().End.Par);  // everything
+                EXPECT_EQ(Sel(doc).End.Par, MainTextRange(doc).End.Par);  // everything
             } else {
                 EXPECT_EQ(Sel(doc).End.Par, 0);
                 EXPECT_EQ(Sel(doc).End.Offset, c.SelEnd);

@@ -49,7 +49,7 @@ struct TTypingFixture : ::testing::Test {
     }
     std::u16string Text(int32_t par) {
         TDocRange range{{par, 0, 0, 0}, {par, doc.ParLength(par) - 1, 0, 0}};
-        return doc.TextBetween(range, 0);
+        return TextBetween(doc, range, 0);
     }
     void Caret(int32_t par, int32_t offset) { doc.PlaceCaret(TDocPos{par, offset, 0, 0}, 0); }
     // Text put in as one plain insertion (not grouped with what follows).

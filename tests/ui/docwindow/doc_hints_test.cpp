@@ -48,7 +48,7 @@ protected:
     }
     // The offset of the first character of word in paragraph par.
     static int32_t Find(TDoc& doc, int32_t par, std::u16string_view word) {
-        const std::u16string text = doc.TextBetween({{par, 0, 0, 0}, {par, doc.Par(par)->Length, 0, 0}}, 0);
+        const std::u16string text = TextBetween(doc, {{par, 0, 0, 0}, {par, doc.Par(par)->Length, 0, 0}}, 0);
         const size_t at = text.find(word);
         EXPECT_NE(at, std::u16string::npos);
         return int32_t(at);

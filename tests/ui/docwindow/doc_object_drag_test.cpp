@@ -79,7 +79,7 @@ protected:
     static TRect SelectPicture(TDoc& doc) {
         doc.SelectRange(0, kPictureOffset, 0, kPictureOffset + 1, 0);
         hl::PumpUntilIdle();
-        TShape* shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        TShape* shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         EXPECT_NE(shape, nullptr);
         const TLine& line = *doc.Par(0)->LineAt(0);
         const TBox& box = *static_cast<const TBox*>(line.Box);
@@ -125,7 +125,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         TDoc& doc = Open(kPicture);
         const TRect r = SelectPicture(doc);
         ASSERT_EQ(r.Width(), 64);
-        TShape* shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        TShape* shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         if (c.Locked) shape->Props.SetValue(kSpLockAspectRatio, 1);
         const int32_t undo = doc.UndoIndex;
         Drag(doc, HandlePoint(doc, r, c.Handle), c.Dx, c.Dy, false);
@@ -142,7 +142,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         hl::MouseUp();
         hl::PumpUntilIdle();
         EXPECT_FALSE(form.StateBits & dsInlineResize);
-        shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         ASSERT_NE(shape, nullptr);
         if (c.ScaleX == 0) {
             EXPECT_GT(shape->Props.ScaleX, 150);
@@ -153,7 +153,7 @@ TEST_F(DocObjectDragTest, AnInlinePictureResizedByItsHandlesStaysWithinItsLimits
         }
         EXPECT_EQ(doc.UndoIndex, undo + 1);
         doc.Undo();
-        shape = doc.ShapeAt(TDocPos{0, kPictureOffset, 0, 0});
+        shape = ShapeAt(doc, TDocPos{0, kPictureOffset, 0, 0});
         EXPECT_EQ(shape->Props.ScaleX, 100);
         EXPECT_EQ(shape->Props.ScaleY, 100);
     }
@@ -190,7 +190,7 @@ TPoint ColumnBorderPoint(TDocForm& form, TDoc& doc, int32_t cell) {
 }
 
 std::vector<int32_t> EdgesOfRow(TDoc& doc, int32_t par) {
-    const TTableRow* row = doc.TableRowOf(par);
+    const TTableRow* row = TableRowOf(doc, par);
     std::vector<int32_t> edges{row->LeftEdge};
     for (int32_t k = 0; k < CellCountOf(*row); ++k) edges.push_back(row->Cells[k].RightEdge);
     return edges;
@@ -308,7 +308,7 @@ TEST_F(DocObjectDragTest, ACtrlDragInACellSelectionChangesOnlyTheSelectedCellsOf
         TDocRange second;
         MakeParRange(c.SecondRowCell, 0, doc.Par(c.SecondRowCell)->Length, second);
         doc.Selection->Add(second);
-        ASSERT_TRUE(doc.IsCellSelection());
+        ASSERT_TRUE(IsCellSelection(doc));
         const TPoint at = ColumnBorderPoint(form, doc, 0);
         hl::Key(VK_CONTROL, true);
         Drag(doc, at, doc.TwipsToPixelsX(600), 0);
@@ -354,8 +354,8 @@ TEST_F(DocObjectDragTest, TheBottomBorderOfACellMergedOverRowsChangesItsLastRow)
     const int32_t undo = doc.UndoIndex;
     Drag(doc, at, 0, 30);
     EXPECT_EQ(doc.UndoIndex, undo + 1);
-    EXPECT_EQ(doc.TableRowOf(0)->HeightRule, 0);
-    EXPECT_GT(doc.TableRowOf(3)->HeightRule, 300);
+    EXPECT_EQ(TableRowOf(doc, 0)->HeightRule, 0);
+    EXPECT_GT(TableRowOf(doc, 3)->HeightRule, 300);
 }
 
 // The client point of the table's move (0) or resize (1) handle, shown
@@ -426,8 +426,8 @@ TEST_F(DocObjectDragTest, TheTableHandlesMoveAndResizeItWithinThePage) {
     // A resize handle dragged down makes the rows higher.
     TDoc& doc = Open(TableRtf());
     Drag(doc, TableHandlePoint(doc, 1), 0, 40);
-    EXPECT_GT(doc.TableRowOf(0)->HeightRule, 0);
-    EXPECT_GT(doc.TableRowOf(4)->HeightRule, 0);
+    EXPECT_GT(TableRowOf(doc, 0)->HeightRule, 0);
+    EXPECT_GT(TableRowOf(doc, 4)->HeightRule, 0);
 }
 
 TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
@@ -464,7 +464,7 @@ TEST_F(DocObjectDragTest, ABottomBorderKeepsTheKindOfTheRowsHeight) {
         }
         ASSERT_EQ(hit.CellBorder, 7);
         Drag(doc, at, 0, c.Dy);
-        const int32_t h = doc.TableRowOf(4)->HeightRule;
+        const int32_t h = TableRowOf(doc, 4)->HeightRule;
         EXPECT_EQ(h > 0 ? 1 : h < 0 ? -1 : 0, c.Sign) << h;
         if (c.Sign != 0 && c.Dy > 0) {
             EXPECT_GT(std::abs(h), 300);

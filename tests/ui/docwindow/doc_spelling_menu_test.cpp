@@ -122,7 +122,7 @@ TEST_F(DocSpellingMenuTest, AMisspeltWordShowsItsSuggestionsAtTheTopAndUnderAuto
     EXPECT_EQ(Child(Menu->Items, u"Font..."), nullptr);
     // A suggestion replaces the word.
     Menu->Items->GetItem(1)->Click();
-    EXPECT_EQ(doc.TextBetween({{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"The second brown fox");
+    EXPECT_EQ(TextBetween(doc, {{0, 0, 0, 0}, {0, doc.Par(0)->Length - 1, 0, 0}}, 0), u"The second brown fox");
 }
 
 TEST_F(DocSpellingMenuTest, TheMenuFollowsTheWordTheDictionariesAndTheSelection) {

@@ -68,7 +68,7 @@ TEST_F(QuickMarks, TheDialogMarksTheSelectionAndEmptiesAUsedSlot) {
     // The mark is found again from elsewhere.
     doc.PlaceCaretAt(1, 3, kCaretCollapse, 0);
     ASSERT_TRUE(dispatcher.GoToQuickMark(1));
-    EXPECT_EQ(doc.TextBetween(*doc.Selection->GetRange(0), 0), u"beta");
+    EXPECT_EQ(TextBetween(doc, *doc.Selection->GetRange(0), 0), u"beta");
 
     TFastNavForm form;
     form.Show();

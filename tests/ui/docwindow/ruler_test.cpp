@@ -253,7 +253,7 @@ TEST_F(Rulers, AtARowsEndMarkNoMarkersOrStopsShow) {
     TDoc& doc = OpenAt(rtf, 100, kUnitInch);
     int32_t rowEnd = -1;
     for (int32_t i = 0; i < doc.Pars.Count; ++i)
-        if (doc.IsRowEndPar(i)) rowEnd = i;
+        if (IsRowEndPar(doc, i)) rowEnd = i;
     ASSERT_GE(rowEnd, 0);
     TRuler& r = Ruler(doc);
     r.Refresh();

@@ -128,7 +128,7 @@ TEST_F(SplitView, TextDraggedFromAnotherProgramIntoTheOtherPaneMakesItLiveAndDro
     EXPECT_NE(hl::DragFromOtherProgram(p, {}, allowed), DWORD(DROPEFFECT_NONE));
     EXPECT_NE(hl::DropFromOtherProgram(p), DWORD(DROPEFFECT_NONE));
     std::u16string top;
-    for (int32_t i = 0; i < 20; ++i) top += form.Doc->TextBetween(form.Doc->ParRange(i), 0);
+    for (int32_t i = 0; i < 20; ++i) top += TextBetween(*form.Doc, ParRange(*form.Doc, i), 0);
     EXPECT_NE(top.find(u"dropped"), std::u16string::npos);
 }
 
@@ -257,7 +257,7 @@ TEST_F(SplitPanes, SwitchingExchangesThePanesStatesAndAnEditShowsAtTheOtherPanes
     EXPECT_EQ(doc.Scroll.Y, lowY);
     EXPECT_EQ(doc.SplitPane->PaneCaret.Par, 0);
     EXPECT_EQ(doc.SplitPane->PaneCaret.Offset, 7);
-    EXPECT_EQ(doc.RangeText(TDocSpan{{0, 0, 0, 0}, 7}, 0), u"Edited ");
+    EXPECT_EQ(RangeText(doc, TDocSpan{{0, 0, 0, 0}, 7}, 0), u"Edited ");
 }
 
 TEST_F(SplitPanes, APaneWhoseCaretParagraphWentAwayTakesTheLiveCaret) {

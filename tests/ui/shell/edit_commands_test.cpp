@@ -61,9 +61,9 @@ struct EditCommandsTest : ::testing::Test {
         }
     }
     std::u16string Text() {
-        TDocRange r = Doc.ParRange(0);
+        TDocRange r = ParRange(Doc, 0);
         r.End.Offset -= 1;
-        return Doc.TextBetween(r, 0);
+        return TextBetween(Doc, r, 0);
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(EditCommandsTest, TheRodoviDozeCollectsPastesAndEmpties) {
         ~TFree() { FreeVezareBank(); }
     } free;
     VezareBank().Clear();
-    auto bankText = [] { return VezareBank().Doc().RangeTextMulti(VezareBank().Doc().MainTextRange(), 0); };
+    auto bankText = [] { return RangeTextMulti(VezareBank().Doc(), MainTextRange(VezareBank().Doc()), 0); };
     EXPECT_FALSE(CommandManager().IsCommandEnabled(3480));
     EXPECT_FALSE(CommandManager().IsCommandEnabled(3460));
 
@@ -156,7 +156,7 @@ TEST_F(EditCommandsTest, TheRodoviDozeCollectsPastesAndEmpties) {
     Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     const std::string beforePaste = DumpDocument(Doc, kDump);
     ExecuteCommand(3480);
-    EXPECT_NE(Doc.RangeTextMulti(Doc.MainTextRange(), 0).find(u"alpha\r\ngamma"), std::u16string::npos);
+    EXPECT_NE(RangeTextMulti(Doc, MainTextRange(Doc), 0).find(u"alpha\r\ngamma"), std::u16string::npos);
     Doc.Undo();
     EXPECT_EQ(DumpDocument(Doc, kDump), beforePaste);
 
@@ -219,7 +219,7 @@ TEST_F(EditCommandsTest, BreaksStandWhereTheyShould) {
         ExecuteCommand(c.Id);
         std::vector<std::u16string> pars;
         for (int32_t p = 0; p < Doc.StoryParCounts[kStoryMain]; ++p)
-            pars.push_back(Doc.TextBetween(Doc.ParRange(p), 0));
+            pars.push_back(TextBetween(Doc, ParRange(Doc, p), 0));
         EXPECT_EQ(pars, c.Pars);
         Doc.Undo();
         EXPECT_EQ(DumpDocument(Doc, kDump), start);
@@ -229,7 +229,7 @@ TEST_F(EditCommandsTest, BreaksStandWhereTheyShould) {
     Doc.Selection->Add(TDocRange{{0, 11, 0, 0}, {0, 16, 0, 0}});
     ExecuteCommand(3001);
     // (a line break shows as a line end in the text)
-    EXPECT_EQ(Doc.TextBetween(Doc.ParRange(0), 0), u"\r\n beta gamma\r\n");
+    EXPECT_EQ(TextBetween(Doc, ParRange(Doc, 0), 0), u"\r\n beta gamma\r\n");
     EXPECT_TRUE(Messages.empty());
 }
 
@@ -259,17 +259,17 @@ TEST_F(EditCommandsTest, BreaksAtAndInTables) {
     const std::string start = DumpDocument(table, kDump);
     table.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     ExecuteCommand(3000);
-    EXPECT_FALSE(table.IsTablePar(0));
-    EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"\r\n");
-    EXPECT_TRUE(table.IsTablePar(1));
-    EXPECT_EQ(table.TextBetween(table.ParRange(1), 0), u"a\r\n");
+    EXPECT_FALSE(IsTablePar(table, 0));
+    EXPECT_EQ(TextBetween(table, ParRange(table, 0), 0), u"\r\n");
+    EXPECT_TRUE(IsTablePar(table, 1));
+    EXPECT_EQ(TextBetween(table, ParRange(table, 1), 0), u"a\r\n");
     table.Undo();
     EXPECT_EQ(DumpDocument(table, kDump), start);
 
     // In the middle of a cell: a new paragraph of the cell.
     table.PlaceCaret(TDocPos{0, 1, 0, 0}, 0);
     ExecuteCommand(3000);
-    EXPECT_TRUE(table.IsTablePar(0) && table.IsTablePar(1));
+    EXPECT_TRUE(IsTablePar(table, 0) && IsTablePar(table, 1));
     table.Undo();
     EXPECT_EQ(DumpDocument(table, kDump), start);
 
@@ -315,7 +315,7 @@ TEST_F(EditCommandsTest, DeletingTheParagraphBetweenTwoTablesJoinsThem) {
             doc.Form = &window;
             doc.PaginateToEnd();
             ActivateDocument(&doc);
-            ASSERT_FALSE(doc.IsTablePar(3));
+            ASSERT_FALSE(IsTablePar(doc, 3));
             const std::string start = DumpDocument(doc, kDump);
             if (c.Selected.Start.Offset == c.Selected.End.Offset)
                 doc.PlaceCaret(c.Selected.Start, 0);
@@ -325,12 +325,12 @@ TEST_F(EditCommandsTest, DeletingTheParagraphBetweenTwoTablesJoinsThem) {
             EXPECT_FALSE(doc.HasSelection());
             EXPECT_EQ(doc.Caret.Par, 3);
             EXPECT_EQ(doc.Caret.Offset, 0);
-            EXPECT_TRUE(doc.IsTablePar(3) && doc.SameTable(2, 3) && doc.RowFirstPar(3) == 3);
-            EXPECT_EQ(doc.TextBetween(doc.ParRange(3), 0), u"c\r\n");
+            EXPECT_TRUE(IsTablePar(doc, 3) && SameTable(doc, 2, 3) && RowFirstPar(doc, 3) == 3);
+            EXPECT_EQ(TextBetween(doc, ParRange(doc, 3), 0), u"c\r\n");
             int32_t left = 0, right = 0;
-            doc.GetCellEdges(3, left, right);
+            GetCellEdges(doc, 3, left, right);
             EXPECT_EQ(right, align ? 2000 : 2100);
-            doc.GetCellEdges(4, left, right);
+            GetCellEdges(doc, 4, left, right);
             EXPECT_EQ(right, align ? 4000 : 4100);
             doc.Undo();
             EXPECT_EQ(DumpDocument(doc, kDump), start);
@@ -346,13 +346,13 @@ TEST_F(EditCommandsTest, CuttingWholeRowsDeletesTheRows) {
     TDoc& table = fixture.Doc;
     InstallPictureTableCommands();
     // The first row, up to the end of its end mark.
-    table.SelectRange(0, 0, 0, 1, table.RowEndPar(0));
+    table.SelectRange(0, 0, 0, 1, RowEndPar(table, 0));
     table.SelectionChanged();
-    ASSERT_EQ(table.TableSelectionKind(), 2);
+    ASSERT_EQ(TableSelectionKind(table), 2);
     ExecuteCommand(3420);
     table.ClearTableCaches();
-    EXPECT_EQ(table.TableRowStarts(0).size(), 1u);
-    EXPECT_EQ(table.TextBetween(table.ParRange(0), 0), u"c\r\n");
+    EXPECT_EQ(TableRowStarts(table, 0).size(), 1u);
+    EXPECT_EQ(TextBetween(table, ParRange(table, 0), 0), u"c\r\n");
     ActivateDocument(&Doc);
 }
 
@@ -372,9 +372,9 @@ TEST_F(EditCommandsTest, SelectionCommandsSelectTheWordSentenceAndParagraph) {
     Doc.PlaceCaret(TDocPos{0, 7, 0, 0}, 0);
     ExecuteCommand(3760);
     ASSERT_TRUE(Doc.HasSelection());
-    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0).substr(0, 4), u"beta");
+    EXPECT_EQ(TextBetween(Doc, *Doc.Selection->GetRange(0), 0).substr(0, 4), u"beta");
     ExecuteCommand(3800);
-    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0), u"alpha beta gamma");
+    EXPECT_EQ(TextBetween(Doc, *Doc.Selection->GetRange(0), 0), u"alpha beta gamma");
     // Browsing by object remembers its kind.
     ExecuteCommand(4234);
     EXPECT_EQ(BrowseTarget, 4);

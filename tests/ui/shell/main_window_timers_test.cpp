@@ -193,7 +193,7 @@ std::string FooterOfPage(TDoc& doc, int32_t i) {
     if (!page.FooterField) return {};
     page.RelayoutHeaderFooter(page.FooterField);
     doc.RebuildFieldIndex();
-    return Utf16ToUtf8(doc.RangeTextMulti(doc.FieldRange(*page.FooterField), 0));
+    return Utf16ToUtf8(RangeTextMulti(doc, doc.FieldRange(*page.FooterField), 0));
 }
 
 // A footer "Page n of m": the background builds the pages; once the user

@@ -306,7 +306,7 @@ TEST_F(ParagraphCommandsTest, SelectListKeepsACellMarkOnlyForAWholeCell) {
         }
         if (r.Start.Par == 2) {
             sawC = true;
-            EXPECT_EQ(r.End.Offset, d.Doc.ParRange(2).End.Offset);  // the whole cell: its mark too
+            EXPECT_EQ(r.End.Offset, ParRange(d.Doc, 2).End.Offset);  // the whole cell: its mark too
         }
         EXPECT_NE(r.Start.Par, 1);
     }

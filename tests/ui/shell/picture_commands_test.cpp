@@ -202,7 +202,7 @@ TEST_F(DropCapCommandsTest, RemoveDropCapTakesTheCaretsDropCapAwayInOneStep) {
     Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     ExecuteCommand(15132);
     EXPECT_EQ(Doc.Par(0)->Flags & kParHasDropCap, 0);
-    EXPECT_EQ(Doc.TextBetween(Doc.ParRange(0), 0).substr(0, 4), u"Drop");
+    EXPECT_EQ(TextBetween(Doc, ParRange(Doc, 0), 0).substr(0, 4), u"Drop");
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
 }
@@ -211,7 +211,7 @@ TEST_F(DropCapCommandsTest, SelectDropCapSelectsTheCaretsDropCap) {
     Doc.PlaceCaret(TDocPos{0, 0, 0, 0}, 0);
     ExecuteCommand(15131);
     ASSERT_TRUE(Doc.HasSelection());
-    EXPECT_EQ(Doc.TextBetween(*Doc.Selection->GetRange(0), 0).substr(0, 1), u"D");
+    EXPECT_EQ(TextBetween(Doc, *Doc.Selection->GetRange(0), 0).substr(0, 1), u"D");
 }
 
 // Two in-line pictures among words, then a horizontal line.

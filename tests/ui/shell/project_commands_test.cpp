@@ -344,13 +344,13 @@ TEST_F(TProjectCommandsTest, CombineMakesOneNewDocumentOfTheSelectedOnesWithThei
     ASSERT_NE(merged, second);
     std::u16string text;
     for (int32_t par = 0; par <= merged->StoryLastPar(kStoryMain); ++par)
-        text += merged->TextBetween({{par, 0, 0, 0}, {par, merged->ParLength(par) - 1, 0, 0}}, 0) + u"|";
+        text += TextBetween(*merged, {{par, 0, 0, 0}, {par, merged->ParLength(par) - 1, 0, 0}}, 0) + u"|";
     EXPECT_NE(text.find(u"alpha"), std::u16string::npos) << Utf16ToUtf8(text);
     EXPECT_LT(text.find(u"alpha"), text.find(u"beta")) << Utf16ToUtf8(text);
     EXPECT_NE(text.find(u"gamma"), std::u16string::npos) << Utf16ToUtf8(text) << merged->Pars.Count;
     ASSERT_GT(merged->StoryParCounts[kStoryFootnotes], 0);
     const int32_t note = merged->StoryFirstPar(kStoryFootnotes);
-    EXPECT_NE(merged->TextBetween({{note, 0, 0, 0}, {note, merged->ParLength(note) - 1, 0, 0}}, 0).find(u"note text"),
+    EXPECT_NE(TextBetween(*merged, {{note, 0, 0, 0}, {note, merged->ParLength(note) - 1, 0, 0}}, 0).find(u"note text"),
               std::u16string::npos);
     // The link into the second document now points at its bookmark here.
     bool retargeted = false;

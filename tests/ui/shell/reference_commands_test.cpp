@@ -67,7 +67,7 @@ protected:
     static int32_t NotesOf(TDoc& doc, int32_t story) {
         TList list;
         doc.RebuildFieldIndex();
-        doc.CollectNoteTexts(story, list);
+        CollectNoteTexts(doc, story, list);
         return list.Count;
     }
 
@@ -159,7 +159,7 @@ TEST_F(TReferenceTest, NotesConvertSwapAndDelete) {
     doc.SelectDocRange(TDocRange{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}}, 0);
     RunReferenceCommand(&doc, 5062);
     EXPECT_EQ(NotesOf(doc, kStoryFootnotes), 0);
-    EXPECT_EQ(doc.TextBetween(TDocRange{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}}, 0), u"alpha beta gamma");
+    EXPECT_EQ(TextBetween(doc, TDocRange{{0, 0, 0, 0}, {0, doc.ParLength(0) - 1, 0, 0}}, 0), u"alpha beta gamma");
 }
 
 TEST_F(TReferenceTest, IndexAsksBeforeASecondOneAndMarkAllCounts) {

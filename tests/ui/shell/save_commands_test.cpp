@@ -321,7 +321,7 @@ TEST_F(SaveCommandsTest, SaveSelectionWritesOnlyTheSelection) {
     // Plain text, a selection inside a table cell.
     int32_t cellPar = -1;
     for (int32_t p = 0; p < doc->Pars.Count; ++p)
-        if (doc->IsTablePar(p) && doc->TextBetween(doc->ParRange(p), 0).starts_with(u"Left")) cellPar = p;
+        if (IsTablePar(*doc, p) && TextBetween(*doc, ParRange(*doc, p), 0).starts_with(u"Left")) cellPar = p;
     ASSERT_GE(cellPar, 0);
     doc->SelectRange(cellPar, 5, 0, 10, cellPar);  // "cell "
     names = {{Path("cell.rtf"), false}};

@@ -35,9 +35,9 @@ constexpr char kSectionsRtf[] =
 std::u16string MainText(TDoc& doc) {
     std::u16string text;
     for (int32_t i = 0; i < doc.Pars.Count; ++i) {
-        TDocRange r = doc.ParRange(i);
+        TDocRange r = ParRange(doc, i);
         r.End.Offset -= 1;
-        text += doc.TextBetween(r, 0) + u"\r";
+        text += TextBetween(doc, r, 0) + u"\r";
     }
     return text;
 }

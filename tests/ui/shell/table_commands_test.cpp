@@ -75,21 +75,21 @@ struct TableCommandsTest : ::testing::Test {
     // The first paragraph of the table.
     int32_t TableStart() {
         for (int32_t i = 0; i < Doc.Pars.Count; ++i)
-            if (Doc.IsTablePar(i)) return i;
+            if (IsTablePar(Doc, i)) return i;
         return -1;
     }
     std::vector<TTableRow*> Rows() {
         std::vector<TTableRow*> rows;
         const int32_t start = TableStart();
         if (start < 0) return rows;
-        for (int32_t first : Doc.TableRowStarts(start)) rows.push_back(Doc.TableRowOf(Doc.RowEndPar(first)));
+        for (int32_t first : TableRowStarts(Doc, start)) rows.push_back(TableRowOf(Doc, RowEndPar(Doc, first)));
         return rows;
     }
     // Caret into the cell holding the text (the first paragraph with it).
     void CaretInCell(std::u16string_view text) {
         for (int32_t i = 0; i < Doc.Pars.Count; ++i) {
-            TDocRange r = Doc.ParRange(i);
-            if (Doc.TextBetween(r, 0).find(text) != std::u16string::npos) {
+            TDocRange r = ParRange(Doc, i);
+            if (TextBetween(Doc, r, 0).find(text) != std::u16string::npos) {
                 Doc.ClearSelection(0);
                 Doc.PlaceCaret(TDocPos{i, 0, 0, 0}, 0);
                 return;
@@ -167,10 +167,10 @@ TEST_F(TableCommandsTest, InsertTableRemembersItsValuesAndRefusesOutOfRangeAnswe
     };
     ExecuteCommand(15900);
     EXPECT_FALSE(shown.ConvertMode);
-    EXPECT_TRUE(Doc.IsTablePar(Doc.Caret.Par));
-    const std::vector<int32_t> starts = Doc.TableRowStarts(Doc.Caret.Par);
+    EXPECT_TRUE(IsTablePar(Doc, Doc.Caret.Par));
+    const std::vector<int32_t> starts = TableRowStarts(Doc, Doc.Caret.Par);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(CellCountOf(*Doc.TableRowOf(Doc.RowEndPar(starts[0]))), 4);
+    EXPECT_EQ(CellCountOf(*TableRowOf(Doc, RowEndPar(Doc, starts[0]))), 4);
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
     // The next dialog is preset to the values taken.
@@ -211,10 +211,10 @@ TEST_F(TableCommandsTest, InsertTableRefusesAMultipleSelectionAndConvertsSelecte
     ASSERT_EQ(shown, 1);
     EXPECT_TRUE(seen.ConvertMode);
     EXPECT_EQ(seen.Rows, 2);
-    ASSERT_TRUE(Doc.IsTablePar(0));
-    const std::vector<int32_t> starts = Doc.TableRowStarts(0);
+    ASSERT_TRUE(IsTablePar(Doc, 0));
+    const std::vector<int32_t> starts = TableRowStarts(Doc, 0);
     ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(CellCountOf(*Doc.TableRowOf(Doc.RowEndPar(starts[0]))), 2);
+    EXPECT_EQ(CellCountOf(*TableRowOf(Doc, RowEndPar(Doc, starts[0]))), 2);
     Doc.Undo();
     EXPECT_EQ(Dump(), start);
 }
@@ -306,8 +306,8 @@ TEST_F(TableCommandsTest, TableToTextKeepsTheSeparatorAndRefusesOneThatCannotSta
         EXPECT_EQ(TableTextSeparator, c.Kept);
         EXPECT_EQ(TableStart(), -1);
         if (c.Kept >= 32) {
-            TDocRange r = Doc.ParRange(1);
-            EXPECT_EQ(Doc.TextBetween(r, 0).substr(0, 3), std::u16string(u"a") + char16_t(c.Kept) + u"b");
+            TDocRange r = ParRange(Doc, 1);
+            EXPECT_EQ(TextBetween(Doc, r, 0).substr(0, 3), std::u16string(u"a") + char16_t(c.Kept) + u"b");
         }
         Doc.Undo();
         EXPECT_EQ(Dump(), start);

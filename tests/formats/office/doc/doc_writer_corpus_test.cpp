@@ -232,7 +232,7 @@ std::string PlainText(TDoc& doc) {
     options.Format = kFormatTxt;
     options.Encoding = kEncodingUtf8;
     options.LineEnds = uint8_t(kLineEndLf);
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     EXPECT_EQ(Save(doc, options), kSaveDone);
     return std::string(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
 }

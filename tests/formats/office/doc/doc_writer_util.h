@@ -24,7 +24,7 @@ inline uint8_t SaveAsWord(TDoc& doc, std::string& bytes, const TDocRange* range 
     options.ToMemory = 1;
     options.Dest = &saved;
     options.Format = kFormatDoc;
-    options.Range = range ? *range : doc.MainTextRange();
+    options.Range = range ? *range : MainTextRange(doc);
     const uint8_t result = Save(doc, options);
     bytes.assign(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
     return result;

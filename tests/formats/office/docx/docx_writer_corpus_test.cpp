@@ -294,7 +294,7 @@ TEST(DocxWriterCorpus, EveryDocumentGivesACheckedPackageThatReadsBack) {
             options.ToMemory = 1;
             options.Dest = &saved;
             options.Format = kFormatDocx;
-            options.Range = doc->MainTextRange();
+            options.Range = MainTextRange(*doc);
             ASSERT_EQ(Save(*doc, options), kSaveDone) << path << ": " << doc->FailureReason;
             const std::string bytes(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
             ++written;

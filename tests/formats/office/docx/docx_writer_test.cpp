@@ -59,7 +59,7 @@ std::string SaveDocx(TDoc& doc, uint8_t flags = 0) {
     options.Dest = &saved;
     options.Format = kFormatDocx;
     options.Flags = flags;
-    options.Range = doc.MainTextRange();
+    options.Range = MainTextRange(doc);
     EXPECT_EQ(Save(doc, options), kSaveDone) << doc.FailureReason;
     return std::string(reinterpret_cast<const char*>(saved.Data), size_t(saved.Size));
 }
