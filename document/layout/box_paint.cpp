@@ -659,7 +659,10 @@ void TBox::PaintLines(HDC dc, int32_t x, int32_t y, const std::vector<int32_t>* 
             paintOne(i);
             continue;
         }
-        const TRect near{area.Left, lineTop - kLineClipSlack, area.Right, lineBottom + kLineClipSlack};
+        // The box's painting is clipped to its rectangle: parts beside it
+        // draw nothing of the line.
+        const TRect near{std::max(area.Left, x), lineTop - kLineClipSlack,
+                         std::min(area.Right, x + DeviceBounds.Width()), lineBottom + kLineClipSlack};
         for (const TRect& part : parts) {
             const TRect r = Intersection(part, near);
             if (vlx::IsEmpty(r)) continue;
