@@ -116,9 +116,6 @@ bool IsKnownAbbreviation(std::u16string_view token, int32_t language) {
 
 // ---- word starts ----
 
-namespace {
-
-// The previous paragraph before par that is not hidden, not before first.
 int32_t PrevVisiblePar(const TDoc& doc, int32_t par, int32_t first) {
     int32_t p = par - 1;
     while (p > first && doc.IsParHidden(p)) --p;
@@ -130,8 +127,6 @@ int32_t NextVisiblePar(const TDoc& doc, int32_t par, int32_t last) {
     while (p < last && doc.IsParHidden(p)) ++p;
     return std::min(p, last);
 }
-
-}  // namespace
 
 TDocPos PrevWordStart(const TDoc& doc, const TDocPos& pos) {
     doc.CheckPos(pos);

@@ -18,6 +18,11 @@ namespace vlx {
 class TCompoundFragment;
 class TDoc;
 
+// The paragraph before par that is not hidden, not before first; the one
+// after par that is not hidden, not after last.
+int32_t PrevVisiblePar(const TDoc& doc, int32_t par, int32_t first);
+int32_t NextVisiblePar(const TDoc& doc, int32_t par, int32_t last);
+
 // Flags of RangeText, TextBetween and RangeTextMulti.
 enum TRangeTextFlags : uint32_t {
     kTextSpecialsAsSpaces = 0x01,  // special characters become spaces

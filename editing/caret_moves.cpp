@@ -18,6 +18,7 @@
 #include "document/layout/line.h"
 #include "document/paragraph.h"
 #include "document/selection.h"
+#include "document/text_ranges.h"
 #include "document/text_support.h"
 #include "editing/editing_state.h"
 #include "foundation/char_classes.h"
@@ -25,18 +26,6 @@
 namespace vlx {
 
 namespace {
-
-int32_t PrevShownPar(const TDoc& doc, int32_t par, int32_t first) {
-    int32_t p = par - 1;
-    while (p > first && doc.IsParHidden(p)) --p;
-    return std::max(p, first);
-}
-
-int32_t NextShownPar(const TDoc& doc, int32_t par, int32_t last) {
-    int32_t p = par + 1;
-    while (p < last && doc.IsParHidden(p)) ++p;
-    return std::min(p, last);
-}
 
 // The starts of a paragraph's hard lines: 0 and every position after a
 // column, line or page break that is not the end mark.
@@ -308,12 +297,12 @@ TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool ext
             if (!forward) {
                 if (caret.Offset > 0) return MakePos(caret.Par, caret.Offset - 1);
                 if (firstPar) return caret;
-                const int32_t p = PrevShownPar(doc, caret.Par, nav.Start.Par);
+                const int32_t p = PrevVisiblePar(doc, caret.Par, nav.Start.Par);
                 return MakePos(p, std::max(doc.Par(p)->Length - 1, 0));
             }
             if (caret.Offset + (extend ? 0 : 1) < length) return MakePos(caret.Par, caret.Offset + 1);
             if (lastPar) return caret;
-            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), extend ? 1 : 0);
+            return MakePos(NextVisiblePar(doc, caret.Par, nav.End.Par), extend ? 1 : 0);
         }
         case TCaretUnit::Word: {
             if (!forward) return PrevWordStart(doc, caret);
@@ -345,21 +334,21 @@ TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool ext
             while (i < length - 1 && WhiteSet().Contains(t.At(i))) ++i;
             if (i > caret.Offset && i < length - 1) return MakePos(caret.Par, i);
             if (lastPar) return MakePos(caret.Par, std::max(length - 1, 0));
-            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), 0);
+            return MakePos(NextVisiblePar(doc, caret.Par, nav.End.Par), 0);
         }
         case TCaretUnit::Paragraph: {
             if (!forward) {
                 if (firstPar && caret.Offset == 0) return caret;
                 TDocPos target = caret.Offset > 0 ? MakePos(caret.Par, 0)
-                                                  : MakePos(PrevShownPar(doc, caret.Par, nav.Start.Par), 0);
+                                                  : MakePos(PrevVisiblePar(doc, caret.Par, nav.Start.Par), 0);
                 if (extend && doc.HasSelection() && PosAfter(target, doc.Anchor) && target.Par > nav.Start.Par) {
-                    const int32_t p = PrevShownPar(doc, target.Par, nav.Start.Par);
+                    const int32_t p = PrevVisiblePar(doc, target.Par, nav.Start.Par);
                     target = MakePos(p, doc.Par(p)->Length);
                 }
                 return target;
             }
             if (lastPar) return MakePos(caret.Par, extend ? length : std::max(length - 1, 0));
-            return MakePos(NextShownPar(doc, caret.Par, nav.End.Par), 0);
+            return MakePos(NextVisiblePar(doc, caret.Par, nav.End.Par), 0);
         }
         case TCaretUnit::Line: {
             TPar& here = *doc.Par(caret.Par);
@@ -377,8 +366,8 @@ TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool ext
                         if (!extend) return caret;
                         return forward ? MakePos(nav.End.Par, doc.Par(nav.End.Par)->Length) : nav.Start;
                     }
-                    par = forward ? NextShownPar(doc, caret.Par, nav.End.Par)
-                                  : PrevShownPar(doc, caret.Par, nav.Start.Par);
+                    par = forward ? NextVisiblePar(doc, caret.Par, nav.End.Par)
+                                  : PrevVisiblePar(doc, caret.Par, nav.Start.Par);
                     TPar& next = *doc.Par(par);
                     if (!LaidOut(next)) return MakePos(par, forward ? 0 : std::max(next.Length - 1, 0));
                     target = forward ? 0 : next.LineCount() - 1;
@@ -402,7 +391,8 @@ TDocPos CaretMoveTarget(const TDoc& doc, TCaretUnit unit, bool forward, bool ext
                     if (!extend) return caret;
                     return forward ? nav.End : nav.Start;
                 }
-                par = forward ? NextShownPar(doc, caret.Par, nav.End.Par) : PrevShownPar(doc, caret.Par, nav.Start.Par);
+                par = forward ? NextVisiblePar(doc, caret.Par, nav.End.Par)
+                              : PrevVisiblePar(doc, caret.Par, nav.Start.Par);
                 starts = HardLineStarts(*doc.Par(par));
                 target = forward ? 0 : int32_t(starts.size()) - 1;
             }
